@@ -1,0 +1,90 @@
+#include "arguments.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace tarnwick_cli {
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool startsWithSpace(std::string_view text) {
+    return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
+                             text.front() == '\r' || text.front() == '\v' || text.front() == '\f');
+}
+
+// Whole-text integer in [0, ULLONG_MAX], digits only.
+bool parseDigits(std::string_view text, unsigned long long &value) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+double parseFinite(std::string_view name, std::string_view text) {
+    const std::string copy(text);
+    if (copy.empty() || startsWithSpace(copy)) {
+        throw badInput(std::string(name) + " must be a number, not " + quoted(text));
+    }
+    char *end = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) {
+        throw badInput(std::string(name) + " must be a number, not " + quoted(text));
+    }
+    if (!std::isfinite(value)) {
+        throw badInput(std::string(name) + " must be finite, not " + quoted(text));
+    }
+    return value;
+}
+
+double parseLength(std::string_view name, std::string_view text) {
+    const double value = parseFinite(name, text);
+    if (value < 0.0) {
+        throw badInput(std::string(name) + " must not be negative, not " + quoted(text));
+    }
+    return value;
+}
+
+double parseTheta(std::string_view name, std::string_view text) {
+    const double value = parseFinite(name, text);
+    if (!(value > 0.0)) {
+        throw badInput(std::string(name) + " must be positive, not " + quoted(text));
+    }
+    return value;
+}
+
+long long parsePositiveCount(std::string_view name, std::string_view text, long long limit) {
+    unsigned long long value = 0;
+    if (!parseDigits(text, value) || value == 0) {
+        throw badInput(std::string(name) + " must be a positive whole number, not " + quoted(text));
+    }
+    if (value > static_cast<unsigned long long>(limit)) {
+        throw badInput(std::string(name) + " " + quoted(text) + " is too large (at most " +
+                       std::to_string(limit) + ")");
+    }
+    return static_cast<long long>(value);
+}
+
+unsigned parseSeed(std::string_view text) {
+    unsigned long long value = 0;
+    if (!parseDigits(text, value) || value > UINT_MAX) {
+        throw badInput("--seed must be a whole number from 0 to " + std::to_string(UINT_MAX) +
+                       ", not " + quoted(text));
+    }
+    return static_cast<unsigned>(value);
+}
+
+std::string shortestText(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+}  // namespace tarnwick_cli
