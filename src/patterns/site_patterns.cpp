@@ -1,5 +1,4 @@
-#include <cstring>
-
+#include "../module/arithmetic.hpp"
 #include "case_terms.hpp"
 #include "tarnwick.h"
 
@@ -46,6 +45,12 @@ double sumXYZ(const SiteTerms &t) {
     return (3.0 * p4II) + p4I;
 }
 
+bool sameParameters(const ModelParameters &a, const ModelParameters &b) {
+    return tarnwick::sameBits(a.tau, b.tau) && tarnwick::sameBits(a.t12, b.t12) &&
+           tarnwick::sameBits(a.thetaRoot, b.thetaRoot) &&
+           tarnwick::sameBits(a.thetaInner, b.thetaInner);
+}
+
 // The terms of one tripleProb call, evaluated once and reused for as long as
 // the parameters read through the caller's addresses keep their bits. An
 // output that shares storage with a parameter changes them, and the terms are
@@ -63,7 +68,7 @@ public:
 
     void reread() {
         const ModelParameters fresh = read();
-        if (std::memcmp(&fresh, &params_, sizeof fresh) != 0) {
+        if (!sameParameters(fresh, params_)) {
             params_ = fresh;
             terms_ = tarnwick::siteTerms(params_);
         }

@@ -1,7 +1,6 @@
 #include "sequence.hpp"
 
-#include <cstring>
-
+#include "../module/arithmetic.hpp"
 #include "draw.hpp"
 #include "substitution.hpp"
 #include "tarnwick.h"
@@ -22,7 +21,7 @@ void simulateSequence(const int *seq, const int *siteCount, const double *branch
     SubstitutionTable table = substitutionTable(tableLength);
     for (int i = 0;; ++i) {
         const double length = *branchLength;
-        if (std::memcmp(&length, &tableLength, sizeof length) != 0) {
+        if (!sameBits(length, tableLength)) {
             tableLength = length;
             table = substitutionTable(tableLength);
         }
