@@ -97,7 +97,7 @@ Sequence readFirstRecord(const std::string &path) {
             const int code = codeOf(letter);
             if (code == 0) {
                 const std::string shown =
-                    std::isprint(static_cast<unsigned char>(letter))
+                    std::isprint(static_cast<unsigned char>(letter)) != 0
                         ? std::string(1, letter)
                         : "byte " + std::to_string(static_cast<unsigned char>(letter));
                 throw badInput(where + ": record " + record + ", position " +
