@@ -15,7 +15,7 @@ constexpr unsigned kSeed = 20240611u;
 constexpr std::size_t kDraws = std::size_t{1} << 20;
 
 TEST(Rndu, EveryDrawIsAMultipleOfTwoToTheMinusFifteenInTheUnitInterval) {
-    const RnduFn *rndu = simulation().rndu;
+    RnduFn *const rndu = simulation().rndu;
     std::srand(kSeed);
     std::vector<bool> seen(kDrawValues, false);
     int offGrid = 0;
@@ -42,7 +42,7 @@ TEST(Rndu, EveryDrawIsAMultipleOfTwoToTheMinusFifteenInTheUnitInterval) {
 
 TEST(Rndu, EachDrawIsTheTopFifteenBitsOfTheNextRandValue) {
     const std::vector<int> expected = drawsAfterSeed(kSeed, kDraws);
-    const RnduFn *rndu = simulation().rndu;
+    RnduFn *const rndu = simulation().rndu;
     std::srand(kSeed);
     std::size_t mismatches = 0;
     std::size_t first = kDraws;

@@ -19,7 +19,7 @@ constexpr int kCodes = 4;
 constexpr double kStandardErrors = 5.0;
 
 TEST(JukesCantorStep, DescendantFrequenciesMatchTheTransitionProbabilities) {
-    const NextNucleotideFn *nextNucleotide = simulation().nextNucleotide;
+    NextNucleotideFn *const nextNucleotide = simulation().nextNucleotide;
     for (double branchLength : {0.05, 0.4, 1.5}) {
         SCOPED_TRACE(testing::Message() << "branch " << branchLength);
         long counts[kCodes][kCodes] = {};

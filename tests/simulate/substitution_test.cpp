@@ -64,7 +64,7 @@ void expectCodeOnEveryDraw(int current, double branchLength, const ExpectedCode 
     const RecordedRun &run = recordedRun();
     ASSERT_EQ(run.visits.size(), static_cast<std::size_t>(kDrawValues))
         << "the run from seed " << kSeed << " misses some draws; pick another seed";
-    const NextNucleotideFn *nextNucleotide = simulation().nextNucleotide;
+    NextNucleotideFn *const nextNucleotide = simulation().nextNucleotide;
 
     std::srand(kSeed);
     nextNucleotide(current, branchLength);
@@ -211,7 +211,7 @@ TEST(NextNucleotide, OrdinaryBranchesFollowTheDocumentedThresholdsToTheLastBit) 
 }
 
 TEST(NextNucleotide, CodesOutsideOneToFourDrawAsCodeFour) {
-    const NextNucleotideFn *nextNucleotide = simulation().nextNucleotide;
+    NextNucleotideFn *const nextNucleotide = simulation().nextNucleotide;
     for (double branchLength : {0.2, 1.0, 5.0}) {
         std::srand(kSeed);
         std::vector<int> asFour(kRunLength / 8);
