@@ -18,17 +18,14 @@ struct Thresholds {
 Thresholds substitutionThresholds(int current, double branchLength);
 
 // The first code k with u < ck, strictly (a NaN sum never matches), else 4.
+// The three tests are taken as bits 0 to 2 and the code is one past the
+// lowest set bit, bit 3 standing for code 4: the same code as testing them
+// in turn, without jumps on the draw, which a processor cannot predict.
 inline int chooseCode(const Thresholds &t, double u) {
-    if (u < t.c1) {
-        return 1;
-    }
-    if (u < t.c2) {
-        return 2;
-    }
-    if (u < t.c3) {
-        return 3;
-    }
-    return 4;
+    const unsigned below = static_cast<unsigned>(u < t.c1) |
+                           (static_cast<unsigned>(u < t.c2) << 1u) |
+                           (static_cast<unsigned>(u < t.c3) << 2u) | 8u;
+    return __builtin_ctz(below) + 1;
 }
 
 // The thresholds of every ancestral code on one branch, so that a sequence
