@@ -196,6 +196,24 @@ TEST(ProbsTable, RejectsRowsWithoutFourFieldsAndEmptyInput) {
     }
 }
 
+// The table streams: a table 50 times longer needs no more memory, to
+// within the noise of the allocator.
+TEST(ProbsTable, MemoryDoesNotGrowWithTheNumberOfRows) {
+    auto residentFor = [](int rows) {
+        std::string table;
+        for (int i = 0; i < rows; ++i) {
+            table += std::to_string(0.001 * (i % 1000)) + "\t0.1\t0.5\t0.2\n";
+        }
+        const HostRun run = runHost({"probs", "--table", "-"}, table);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.outLines().size(), static_cast<size_t>(rows) + 1);
+        return run.maxResidentKb;
+    };
+    const long small = residentFor(1000);
+    const long large = residentFor(50000);
+    EXPECT_LT(large - small, 1024) << "kB at 1000 rows: " << small << ", at 50000: " << large;
+}
+
 TEST(ProbsTable, ADirectoryIsNotReadableAsATable) {
     const HostRun run = runHost({"probs", "--table", "/"});
     EXPECT_EQ(run.status, 2);

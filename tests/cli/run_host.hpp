@@ -3,6 +3,7 @@
 #define TARNWICK_TESTS_CLI_RUN_HOST_HPP
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace tarnwick_test {
 
 struct HostRun {
     int status = -1;  // exit status, or 128 + signal
+    long maxResidentKb = 0;
     std::string out;
     std::string err;
 
@@ -79,7 +81,9 @@ inline HostRun runHost(const std::vector<std::string> &args, const std::string &
     }
     HostRun run;
     int wstatus = 0;
-    waitpid(child, &wstatus, 0);
+    struct rusage usage {};
+    wait4(child, &wstatus, 0, &usage);
+    run.maxResidentKb = usage.ru_maxrss;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     run.out = readWhole(outPath);
     run.err = readWhole(errPath);
