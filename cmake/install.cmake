@@ -1,1 +1,52 @@
-# installation rules
+# Installation: the module with its SONAME and version links, the header, a
+# CMake package (find_package(tarnwick) gives tarnwick::tarnwick), a
+# pkg-config file and, when it is built, the command-line host.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(TARNWICK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/tarnwick
+    CACHE STRING "Where tarnwickConfig.cmake is installed, below the prefix")
+
+install(TARGETS tarnwick EXPORT tarnwickTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/tarnwick.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The module needs nothing beyond the C runtime, so the exported targets are
+# the whole package file.
+install(EXPORT tarnwickTargets
+  FILE tarnwickConfig.cmake
+  NAMESPACE tarnwick::
+  DESTINATION ${TARNWICK_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tarnwickConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/tarnwickConfigVersion.cmake
+  DESTINATION ${TARNWICK_INSTALL_CMAKEDIR})
+
+# The pkg-config file names the prefix relative to its own directory, so the
+# tree still works when `cmake --install --prefix` puts it somewhere else.
+set(pc_directory ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+function(tarnwick_pc_path variable directory)
+  if(IS_ABSOLUTE "${directory}")
+    set(${variable} "${directory}" PARENT_SCOPE)
+  else()
+    set(${variable} "\${prefix}/${directory}" PARENT_SCOPE)
+  endif()
+endfunction()
+if(IS_ABSOLUTE "${pc_directory}")
+  set(TARNWICK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH pc_to_prefix /prefix/${pc_directory} /prefix)
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(TARNWICK_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
+tarnwick_pc_path(TARNWICK_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+tarnwick_pc_path(TARNWICK_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwick.pc.in ${PROJECT_BINARY_DIR}/tarnwick.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tarnwick.pc DESTINATION ${pc_directory})
+
+# The host finds the installed module relative to its own directory.
+if(TARGET tarnwick_cli)
+  install(TARGETS tarnwick_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

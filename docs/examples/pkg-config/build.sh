@@ -1,0 +1,2 @@
+${CC:-cc} -o consumer consumer.c $(pkg-config --cflags --libs tarnwick)
+./consumer

@@ -1,0 +1,2 @@
+# Fails with MESSAGE.
+message(FATAL_ERROR "${MESSAGE}")
