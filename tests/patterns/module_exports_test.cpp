@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture.hpp"
+#include "export_names.hpp"
 #include "module.hpp"
 #include "patterns.hpp"
 
@@ -21,25 +22,8 @@ namespace {
 
 using tarnwick_test::modulePath;
 
-const std::set<std::string> kExports = {
-    "caseIIprob",
-    "caseIprob",
-    "findMaxtrixElement",
-    "main",
-    "nextNucleotide",
-    "p0",
-    "p1",
-    "p2",
-    "p4",
-    "pxxx",
-    "pxxy",
-    "pxyx",
-    "pxyz",
-    "pyxx",
-    "rndu",
-    "simnucleotides",
-    "tripleProb",
-};
+const std::set<std::string> kExports(std::begin(tarnwick_test::kExportNames),
+                                     std::end(tarnwick_test::kExportNames));
 
 // The parts of a 64-bit ELF shared object that decide what it exports and
 // what it needs: defined and undefined dynamic symbols, DT_NEEDED entries.

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "capture.hpp"
 #include "simulation.hpp"
-#include "stdout_capture.hpp"
 
 namespace tarnwick_test {
 namespace {
@@ -48,9 +48,8 @@ TEST(DemonstrationEntry, ListsTheCycleThenAncestralAndSimulatedCodesAndReturnsOn
     }
 
     std::srand(kSeed);
-    StdoutCapture capture;
-    const int result = simulation().demonstration();
-    const std::string printed = capture.finish();
+    int result = 0;
+    const std::string printed = captureStdout([&] { result = simulation().demonstration(); });
 
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(generatorAdvancedBy(kSeed, kSites)) << "main draws once per site";
@@ -64,11 +63,13 @@ TEST(DemonstrationEntry, LoadingAndUnloadingTheModuleRunsNothing) {
         GTEST_SKIP() << "the module is already loaded in this process";
     }
     std::srand(kSeed);
-    StdoutCapture capture;
-    void *handle = dlopen(modulePath(), RTLD_NOW | RTLD_LOCAL);
-    const bool loaded = handle != nullptr;
-    const bool closed = loaded && dlclose(handle) == 0;
-    const std::string printed = capture.finish();
+    bool loaded = false;
+    bool closed = false;
+    const std::string printed = captureStdout([&] {
+        void *handle = dlopen(modulePath(), RTLD_NOW | RTLD_LOCAL);
+        loaded = handle != nullptr;
+        closed = loaded && dlclose(handle) == 0;
+    });
 
     ASSERT_TRUE(loaded) << dlerror();
     EXPECT_TRUE(closed);

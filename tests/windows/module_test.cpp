@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "export_names.hpp"
 #include "tarnwick.h"
 
 // The draw takes rand's value as it is only where rand spans 0 to 32767; the
@@ -221,23 +222,6 @@ double (*volatile runtimeExp)(double) = ::exp;
 // ---------------------------------------------------------------- exports
 
 void exportChecks() {
-    static const char *const names[] = {"caseIIprob",
-                                        "caseIprob",
-                                        "findMaxtrixElement",
-                                        "main",
-                                        "nextNucleotide",
-                                        "p0",
-                                        "p1",
-                                        "p2",
-                                        "p4",
-                                        "pxxx",
-                                        "pxxy",
-                                        "pxyx",
-                                        "pxyz",
-                                        "pyxx",
-                                        "rndu",
-                                        "simnucleotides",
-                                        "tripleProb"};
     const HMODULE m = loadModule();
     check(m != nullptr, "LoadLibrary loads " TARNWICK_MODULE_FILE " from the program's folder",
           format("error %lu", GetLastError()));
@@ -245,7 +229,7 @@ void exportChecks() {
         return;
     }
     std::string missing;
-    for (const char *name : names) {
+    for (const char *name : tarnwick_test::kExportNames) {
         if (GetProcAddress(m, name) == nullptr) {
             missing += format(" %s", name);
         }
