@@ -6,7 +6,9 @@
 // table together with the change that explains it. The parameter sets and
 // the seeds live here; the tests read them back from the table.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +23,14 @@ using tarnwick_golden::Params;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
+
+// R's NA: a signalling NaN with the payload 1954, as R hosts pass it.
+double rNA() {
+    const std::uint64_t bits = 0x7ff00000000007a2;
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 
 struct Group {
     const char *comment;
@@ -68,6 +78,11 @@ std::vector<Group> parameterGroups() {
           {0.3, 0.1, kInf, kInf},
           {kNaN, 0.1, 0.5, 0.2},
           {0.3, 0.1, 1e300, 1e300}}},
+        {"R's NA in one parameter comes out as NA (quieted) in every result",
+         {{rNA(), 0.1, 0.5, 0.2},
+          {0.3, rNA(), 0.5, 0.2},
+          {0.3, 0.1, rNA(), 0.2},
+          {0.3, 0.1, 0.5, rNA()}}},
     };
     Group grid{"a grid over tau, t12 and two population sizes", {}};
     for (double tau : {0.01, 0.2, 1.5, 12.0}) {

@@ -54,7 +54,8 @@ inline std::uint64_t bitsOf(double x) {
 inline bool sameBits(double a, double b) { return bitsOf(a) == bitsOf(b); }
 
 // The double as the table writes it: %a, except that a NaN shows its sign
-// and payload as [-]nan(0xMANTISSA), which strtod reads back to the same bits.
+// and all 52 bits of its mantissa as [-]nan(0xMANTISSA), so that signalling
+// NaNs such as R's NA (mantissa 0x7a2) read back unchanged.
 inline std::string hex(double x) {
     char text[48];
     if (x != x) {
@@ -154,6 +155,21 @@ inline std::string digits(const std::vector<int> &codes) {
 }
 
 inline bool parseDouble(const std::string &word, double *value) {
+    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+    constexpr std::uint64_t kExponent = std::uint64_t{0x7ff} << 52;
+    constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+    const bool negative = !word.empty() && word[0] == '-';
+    const std::string unsigned_ = negative ? word.substr(1) : word;
+    if (unsigned_.rfind("nan(0x", 0) == 0 && unsigned_.back() == ')') {
+        char *end = nullptr;
+        const unsigned long long mantissa = std::strtoull(unsigned_.c_str() + 6, &end, 16);
+        if (*end != ')' || mantissa == 0 || mantissa > kMantissa) {
+            return false;
+        }
+        const std::uint64_t bits = (negative ? kSign : 0) | kExponent | mantissa;
+        std::memcpy(value, &bits, sizeof *value);
+        return true;
+    }
     char *end = nullptr;
     *value = std::strtod(word.c_str(), &end);
     return !word.empty() && *end == '\0';

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Fuzzing: builds the libFuzzer target with clang (the module and the target
+# under AddressSanitizer and UndefinedBehaviorSanitizer) and runs it for a
+# bounded time from the committed corpus. New inputs stay in the build tree.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=${TARNWICK_BUILD_ROOT:-build}
+seconds=${TARNWICK_FUZZ_SECONDS:-60}
+dir="$root/fuzz"
+
+cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+
+mkdir -p "$dir/corpus" "$dir/artifacts"
+"$dir/fuzz_exports" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$dir/artifacts/" "$dir/corpus" fuzz/corpus 2>"$dir/fuzz.log" || {
+  status=$?
+  grep -v '^#[0-9]' "$dir/fuzz.log" | tail -n 60 >&2
+  echo "fuzz_exports failed (status $status); the input is in $dir/artifacts/" >&2
+  exit "$status"
+}
+grep '^stat::\|^Done' "$dir/fuzz.log"
