@@ -199,6 +199,9 @@ TEST(ProbsTable, RejectsRowsWithoutFourFieldsAndEmptyInput) {
 // The table streams: a table 50 times longer needs no more memory, to
 // within the noise of the allocator.
 TEST(ProbsTable, MemoryDoesNotGrowWithTheNumberOfRows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer holds freed memory back, so resident size follows the work done";
+#endif
     auto residentFor = [](int rows) {
         std::string table;
         for (int i = 0; i < rows; ++i) {
