@@ -12,6 +12,9 @@
 #if defined(__FAST_MATH__)
 #error "tarnwick must be built without -ffast-math: it reorders the arithmetic"
 #endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "tarnwick must be built without -ffinite-math-only: its results include infinities and NaNs"
+#endif
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #error "tarnwick needs each double operation rounded to double (FLT_EVAL_METHOD 0)"
 #endif

@@ -1,6 +1,6 @@
-#include <cmath>
 #include <cstdio>
 
+#include "../module/runtime.hpp"
 #include "case_terms.hpp"
 #include "constants.hpp"
 #include "kernels.hpp"
@@ -43,21 +43,23 @@ constexpr KernelPair kCaseIIPairs[3] = {
 // q = exp((-2 tau) / thetaInner): lineages 1 and 2 do not coalesce in the
 // inner branch, the probability of case II.
 double caseIIProbability(const ModelParameters &p) {
-    return std::exp((-2.0 * p.tau) / p.thetaInner);
+    return runtimeExp((-2.0 * p.tau) / p.thetaInner);
 }
 
 // exp(((tau + t12) * -8) / 3): the part of E[Y] fixed by the species tree in
 // case I and of E[X] and E[Y] in case II.
-double rootAgeFactor(const ModelParameters &p) { return std::exp(((p.tau + p.t12) * -8.0) / 3.0); }
+double rootAgeFactor(const ModelParameters &p) {
+    return runtimeExp(((p.tau + p.t12) * -8.0) / 3.0);
+}
 
 // Case I: d12 = 2 (t12 + T1), d3 = 2 (t12 + tau + T2), L = 3 t12 + 2 tau + T1 + 2 T2.
 CaseTerms caseITerms(const ModelParameters &p, double q, double f2) {
     CaseTerms t{};
     t.leadWeight = 1.0 - q;
     t.outerWeight = 1.0;
-    t.factor[0] = std::exp(kMinusEightThirds * p.t12);
+    t.factor[0] = runtimeExp(kMinusEightThirds * p.t12);
     t.factor[1] = f2;
-    t.factor[2] = std::exp((-((8.0 * p.tau) + (12.0 * p.t12))) / 3.0);
+    t.factor[2] = runtimeExp((-((8.0 * p.tau) + (12.0 * p.t12))) / 3.0);
     for (int i = 0; i < 3; ++i) {
         t.kernel[i] = caseIKernel(p.tau, p.thetaRoot, p.thetaInner, kCaseIPairs[i].alpha,
                                   kCaseIPairs[i].beta);
@@ -77,7 +79,7 @@ CaseTerms caseIITerms(const ModelParameters &p, double q, double f2) {
     t.outerWeight = (1.0 - wI) / 3.0;
     t.factor[0] = f2;
     t.factor[1] = f2;
-    t.factor[2] = std::exp((p.tau + p.t12) * kMinusFour);
+    t.factor[2] = runtimeExp((p.tau + p.t12) * kMinusFour);
     for (int i = 0; i < 3; ++i) {
         t.kernel[i] = caseIIKernel(p.thetaRoot, kCaseIIPairs[i].alpha, kCaseIIPairs[i].beta);
     }

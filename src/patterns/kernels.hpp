@@ -3,9 +3,8 @@
 #ifndef TARNWICK_PATTERNS_KERNELS_HPP
 #define TARNWICK_PATTERNS_KERNELS_HPP
 
-#include <cmath>
-
 #include "../module/arithmetic.hpp"
+#include "../module/runtime.hpp"
 
 namespace tarnwick {
 
@@ -18,7 +17,7 @@ namespace tarnwick {
 inline double caseIKernel(double tau, double thetaRoot, double thetaInner, double alpha,
                           double beta) {
     const double rI = 2.0 / thetaInner;
-    const double g = std::exp((beta - rI) * tau);
+    const double g = runtimeExp((beta - rI) * tau);
     const double num = (1.0 - g) * 4.0;
     const double rR = 2.0 / thetaRoot;
     const double den = ((thetaInner * thetaRoot) * (rR - alpha)) * (rI - beta);

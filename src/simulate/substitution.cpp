@@ -1,8 +1,7 @@
 #include "substitution.hpp"
 
-#include <cmath>
-
 #include "../module/arithmetic.hpp"
+#include "../module/runtime.hpp"
 #include "draw.hpp"
 #include "tarnwick.h"
 
@@ -22,7 +21,7 @@ struct TransitionValues {
 };
 
 TransitionValues transitionValues(double branchLength) {
-    const double e = std::exp((branchLength * -4.0) / 3.0);
+    const double e = runtimeExp((branchLength * -4.0) / 3.0);
     return {(e * 3.0 + 1.0) * 0.25, (1.0 - e) * 0.25};
 }
 
