@@ -41,6 +41,10 @@ double parseFinite(std::string_view name, std::string_view text) {
     if (!std::isfinite(value)) {
         throw badInput(std::string(name) + " must be finite, not " + quoted(text));
     }
+    if (errno == ERANGE) {
+        throw badInput(std::string(name) + " " + quoted(text) +
+                       " is too small for a normal double");
+    }
     return value;
 }
 

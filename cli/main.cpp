@@ -42,7 +42,8 @@ constexpr const char kUsage[] =
     "                  ahead of the results; by default they go to standard error\n"
     "  --help          this text\n"
     "\n"
-    "Bad input exits with status 2, a module that cannot be used with 1.\n";
+    "Bad input exits with status 2; a module that cannot be used or output that\n"
+    "cannot be written, with 1.\n";
 
 struct CommandLine {
     std::string library;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -42,10 +43,10 @@ Probabilities compute(const Module &module, const Parameters &p) {
 }
 
 // One result row: the parameters as the shortest text that reads back to
-// them, then the five probabilities with 17 significant digits, written by
+// them, then the five probabilities with 17 significant digits (trailing zeros kept), written by
 // one call so that a row is never left half-written by this program.
 void writeRow(FILE *out, const Parameters &p, const Probabilities &r) {
-    std::fprintf(out, "%s\t%s\t%s\t%s\t%.17g\t%.17g\t%.17g\t%.17g\t%.17g\n",
+    std::fprintf(out, "%s\t%s\t%s\t%s\t%#.17g\t%#.17g\t%#.17g\t%#.17g\t%#.17g\n",
                  shortestText(p.value[0]).c_str(), shortestText(p.value[1]).c_str(),
                  shortestText(p.value[2]).c_str(), shortestText(p.value[3]).c_str(), r.value[0],
                  r.value[1], r.value[2], r.value[3], r.value[4]);
@@ -78,11 +79,14 @@ bool splitRow(std::string_view line, std::string_view (&fields)[4]) {
     return count == 4;
 }
 
+// A header names the columns: none of its fields reads as a number (nan
+// and inf included, so a row of them is an error, not a header).
 bool isHeader(const std::string_view (&fields)[4]) {
     for (const std::string_view field : fields) {
-        if (!field.empty() &&
-            (field.front() == '-' || field.front() == '+' || field.front() == '.' ||
-             (field.front() >= '0' && field.front() <= '9'))) {
+        const std::string copy(field);
+        char *end = nullptr;
+        std::strtod(copy.c_str(), &end);
+        if (!copy.empty() && end == copy.c_str() + copy.size()) {
             return false;
         }
     }
@@ -90,7 +94,8 @@ bool isHeader(const std::string_view (&fields)[4]) {
 }
 
 // Streams the table: one line in, one row out, memory bounded by the longest
-// line. A header may stand on the first line; blank lines are skipped. The
+// line. A header may stand on the first line that is not blank; blank lines
+// are skipped. The
 // output header is written with the first result, so a table whose first row
 // is bad leaves nothing behind that looks like a result.
 int runTable(const Module &module, const std::string &source, bool keepTrace) {
@@ -108,6 +113,7 @@ int runTable(const Module &module, const std::string &source, bool keepTrace) {
     std::string line;
     long long lineNumber = 0;
     long long rows = 0;
+    bool first = true;
     while (std::getline(in, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') {
@@ -122,7 +128,9 @@ int runTable(const Module &module, const std::string &source, bool keepTrace) {
             throw badInput(where + "expected four tab- or comma-separated numbers " +
                            "TAU, T12, THETA_ROOT, THETA_INNER");
         }
-        if (rows == 0 && lineNumber == 1 && isHeader(fields)) {
+        const bool mayBeHeader = first;
+        first = false;
+        if (mayBeHeader && isHeader(fields)) {
             continue;
         }
         const Parameters p = parseParameters(fields, where);

@@ -81,12 +81,16 @@ Sequence readFirstRecord(const std::string &path) {
     std::string line;
     while (std::getline(in, line) && line.find_first_not_of(" \t\r") == std::string::npos) {
     }
+    if (in.bad()) {
+        throw badInput("cannot read " + where + ": read error");
+    }
     if (line.empty() || line[0] != '>') {
         throw badInput(where + ": not FASTA: the first record must start with '>'");
     }
     Sequence s;
     s.name = line.substr(1, line.find_first_of(" \t\r", 1) - 1);
-    const std::string record = s.name.empty() ? std::string("the first record") : s.name;
+    const std::string record =
+        s.name.empty() ? std::string("the first record") : "record " + s.name;
     long long position = 0;
     while (std::getline(in, line) && (line.empty() || line[0] != '>')) {
         for (const char letter : line) {
@@ -100,22 +104,25 @@ Sequence readFirstRecord(const std::string &path) {
                     std::isprint(static_cast<unsigned char>(letter)) != 0
                         ? std::string(1, letter)
                         : "byte " + std::to_string(static_cast<unsigned char>(letter));
-                throw badInput(where + ": record " + record + ", position " +
-                               std::to_string(position) + ": letter '" + shown +
-                               "' is not A, C, G or T");
+                throw badInput(where + ": " + record + ", position " + std::to_string(position) +
+                               ": letter '" + shown + "' is not A, C, G or T");
             }
             if (position > kMaxSites) {
-                throw badInput(where + ": record " + record + " is longer than " +
+                throw badInput(where + ": " + record + " is longer than " +
                                std::to_string(kMaxSites) + " sites");
             }
-            s.codes.push_back(code);
+            try {
+                s.codes.push_back(code);
+            } catch (const std::bad_alloc &) {
+                throw badInput(where + ": " + record + " is too long to hold in memory");
+            }
         }
     }
     if (in.bad()) {
         throw badInput("cannot read " + where + ": read error");
     }
     if (s.codes.empty()) {
-        throw badInput(where + ": record " + record + " is empty");
+        throw badInput(where + ": " + record + " is empty");
     }
     return s;
 }
@@ -183,7 +190,12 @@ int runSimulation(const Module &module, const std::vector<std::string> &args) {
     for (size_t start = 0; start < s.codes.size(); start += kFastaWidth) {
         line.clear();
         for (size_t i = start; i < s.codes.size() && i < start + kFastaWidth; ++i) {
-            line.push_back(kBases[s.codes[i] - 1]);
+            const int code = s.codes[i];
+            if (code < 1 || code > 4) {
+                throw Failure(kExitNoModule, "the module returned the code " +
+                                                 std::to_string(code) + ", not 1 to 4");
+            }
+            line.push_back(kBases[code - 1]);
         }
         line.push_back('\n');
         std::fputs(line.c_str(), stdout);

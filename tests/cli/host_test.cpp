@@ -68,6 +68,9 @@ TEST(ProbsCommand, ProbabilitiesCarrySeventeenSignificantDigits) {
     ASSERT_EQ(run.status, 0) << run.err;
     // pxxx = 299/704 here; %.17g of the double nearest it.
     EXPECT_EQ(fields(run.outLines().at(1)).at(4), "0.42471590909090901");
+    // Three independent uniform bases: 1/16 shown to 17 digits, zeros kept.
+    const HostRun limit = runHost({"probs", "20", "50", "1", "1"});
+    EXPECT_EQ(fields(limit.outLines().at(1)).at(4), "0.062500000000000000");
 }
 
 TEST(ProbsCommand, KeepTraceLeavesTheTraceLinesAheadOfTheTable) {
@@ -115,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{{"probs", "0.3", "0.1", "0", "0.2"}, "THETA_ROOT must be positive"},
                     BadCall{{"probs", "0.3", "0.1", "0.5", "-2"}, "THETA_INNER must be positive"},
                     BadCall{{"probs", "0.3", "0.1", "-inf", "0.2"}, "THETA_ROOT must be finite"},
+                    BadCall{{"probs", "1e-400", "0.1", "0.5", "0.2"}, "TAU '1e-400' is too small"},
+                    BadCall{{"probs", "0.3", "0.1", "1e-320", "0.2"},
+                            "THETA_ROOT '1e-320' is too small"},
                     BadCall{{"probs", "--table"}, "got 1"},
                     BadCall{{"probs", "--table", "/nonexistent/rows.tsv"}, "cannot read"}));
 
@@ -187,6 +193,7 @@ TEST(ProbsTable, RejectsRowsWithoutFourFieldsAndEmptyInput) {
         {"0.3 0.1 0.5 0.2\n", "line 1: expected four"},
         {"0.3,0.1,0.5,0.2\ntau,t12,thetaRoot,thetaInner\n", "line 2: TAU must be a number"},
         {"0.3,0.1,0.5,inf\n", "line 1: THETA_INNER must be finite"},
+        {"nan,inf,nan,nan\n", "line 1: TAU must be finite"},
     };
     for (const auto &[input, mentions] : cases) {
         const HostRun run = runHost({"probs", "--table", "-"}, input);
@@ -215,6 +222,13 @@ TEST(ProbsTable, MemoryDoesNotGrowWithTheNumberOfRows) {
     const long small = residentFor(1000);
     const long large = residentFor(50000);
     EXPECT_LT(large - small, 1024) << "kB at 1000 rows: " << small << ", at 50000: " << large;
+}
+
+TEST(ProbsTable, AHeaderMayFollowBlankLines) {
+    const HostRun run = runHost({"probs", "--table", "-"},
+                                "\n  \ntau\tt12\tthetaRoot\tthetaInner\n0.3\t0.1\t0.5\t0.2\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.outLines().size(), 2u);
 }
 
 TEST(ProbsTable, ADirectoryIsNotReadableAsATable) {
@@ -276,6 +290,7 @@ TEST(SimulateCommand, RejectsFastaThatIsNotACGT) {
         {"ACGT\n", "not FASTA"},
         {"", "not FASTA"},
         {">r5\nAC-T\n", "position 3: letter '-'"},
+        {">\nAXGT\n", "the first record, position 2: letter 'X'"},
     };
     for (const auto &[input, mentions] : cases) {
         const std::string path = tarnwick_test::temporaryPath("fasta");
@@ -283,6 +298,10 @@ TEST(SimulateCommand, RejectsFastaThatIsNotACGT) {
         expectRejected(runHost({"simulate", "--branch", "1", "--fasta", path}), mentions);
         std::remove(path.c_str());
     }
+}
+
+TEST(SimulateCommand, ADirectoryIsNotReadableAsFasta) {
+    expectRejected(runHost({"simulate", "--branch", "1", "--fasta", "/"}), "cannot read /");
 }
 
 TEST(DemoCommand, PassesTheModulesTwoThousandLinesThrough) {
