@@ -103,7 +103,10 @@ def module_path():
 def _real(name, value):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
-    value = float(value)
+    try:
+        value = float(value)
+    except OverflowError:
+        raise ValueError(f"{name} must be finite; it is too large for a double") from None
     if not math.isfinite(value):
         raise ValueError(f"{name} must be finite, not {value!r}")
     return value

@@ -119,6 +119,7 @@ class BadArgumentsRaiseBeforeReachingTheModule(unittest.TestCase):
         ((0.3, 0.1, 0.5, -2), ValueError, "theta_inner must be > 0"),
         ((float("nan"), 0.1, 0.5, 0.2), ValueError, "tau must be finite"),
         ((0.3, float("inf"), 0.5, 0.2), ValueError, "t12 must be finite"),
+        ((0.3, 10**400, 0.5, 0.2), ValueError, "t12 must be finite"),
         ((0.3, 0.1, 0.5, float("inf")), ValueError, "theta_inner must be finite"),
     ]
 
