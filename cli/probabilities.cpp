@@ -1,15 +1,13 @@
 #include "probabilities.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string_view>
 
 #include "arguments.hpp"
 #include "failure.hpp"
+#include "input.hpp"
 #include "trace.hpp"
 
 namespace tarnwick_cli {
@@ -95,19 +93,12 @@ bool isHeader(const std::string_view (&fields)[4]) {
 
 // Streams the table: one line in, one row out, memory bounded by the longest
 // line. A header may stand on the first line that is not blank; blank lines
-// are skipped. The
-// output header is written with the first result, so a table whose first row
-// is bad leaves nothing behind that looks like a result.
+// are skipped. The output header is written with the first result, so a
+// table whose first row is bad leaves nothing behind that looks like a result.
 int runTable(const Module &module, const std::string &source, bool keepTrace) {
-    std::ifstream file;
-    if (source != "-") {
-        file.open(source);
-        if (!file) {
-            throw badInput("cannot read " + source + ": " + std::strerror(errno));
-        }
-    }
-    std::istream &in = source == "-" ? std::cin : file;
-    const std::string name = source == "-" ? std::string("standard input") : source;
+    Input input(source);
+    std::istream &in = input.stream();
+    const std::string &name = input.name();
 
     TraceToStderr trace(keepTrace);
     std::string line;
@@ -141,9 +132,7 @@ int runTable(const Module &module, const std::string &source, bool keepTrace) {
         writeRow(trace.results(), p, r);
         ++rows;
     }
-    if (in.bad()) {
-        throw badInput("cannot read " + name + ": read error");
-    }
+    input.checkRead();
     if (rows == 0) {
         throw badInput(name + " holds no parameter rows");
     }

@@ -3,19 +3,17 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iostream>
 #include <new>
 #include <optional>
 
 #include "arguments.hpp"
 #include "failure.hpp"
+#include "input.hpp"
 
 namespace tarnwick_cli {
 namespace {
@@ -68,22 +66,14 @@ Sequence demonstrationCycle(long long sites) {
 // The first record of a FASTA file: its name (the header up to the first
 // blank) and its bases; blanks within sequence lines are ignored.
 Sequence readFirstRecord(const std::string &path) {
-    std::ifstream file;
-    if (path != "-") {
-        file.open(path);
-        if (!file) {
-            throw badInput("cannot read " + path + ": " + std::strerror(errno));
-        }
-    }
-    std::istream &in = path == "-" ? std::cin : file;
-    const std::string where = path == "-" ? std::string("standard input") : path;
+    Input input(path);
+    std::istream &in = input.stream();
+    const std::string &where = input.name();
 
     std::string line;
     while (std::getline(in, line) && line.find_first_not_of(" \t\r") == std::string::npos) {
     }
-    if (in.bad()) {
-        throw badInput("cannot read " + where + ": read error");
-    }
+    input.checkRead();
     if (line.empty() || line[0] != '>') {
         throw badInput(where + ": not FASTA: the first record must start with '>'");
     }
@@ -118,9 +108,7 @@ Sequence readFirstRecord(const std::string &path) {
             }
         }
     }
-    if (in.bad()) {
-        throw badInput("cannot read " + where + ": read error");
-    }
+    input.checkRead();
     if (s.codes.empty()) {
         throw badInput(where + ": " + record + " is empty");
     }

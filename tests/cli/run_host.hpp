@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "capture.hpp"
 
 namespace tarnwick_test {
 
@@ -25,15 +26,6 @@ struct HostRun {
 
     std::vector<std::string> outLines() const { return lines(out); }
     std::vector<std::string> errLines() const { return lines(err); }
-
-    static std::vector<std::string> lines(const std::string &text) {
-        std::vector<std::string> result;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            result.push_back(line);
-        }
-        return result;
-    }
 };
 
 inline std::string readWhole(const std::string &path) {
