@@ -10,9 +10,7 @@
 namespace tarnwick_test {
 
 // The module built by this tree; TARNWICK_MODULE_PATH is set by CMake.
-inline const char *modulePath() {
-    return TARNWICK_MODULE_PATH;
-}
+inline const char *modulePath() { return TARNWICK_MODULE_PATH; }
 
 class Module {
 public:
