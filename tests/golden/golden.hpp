@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bits.hpp"
+
 namespace tarnwick_golden {
 
 using PatternFn = double(double, double, double, double);
@@ -45,13 +47,8 @@ inline constexpr int kClasses = 5;
 inline constexpr const char *kClassNames[kClasses] = {"pxxx", "pxxy", "pyxx", "pxyx", "pxyz"};
 using Five = std::array<double, kClasses>;
 
-inline std::uint64_t bitsOf(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-inline bool sameBits(double a, double b) { return bitsOf(a) == bitsOf(b); }
+using tarnwick_test::bitsOf;
+using tarnwick_test::sameBits;
 
 // The double as the table writes it: %a, except that a NaN shows its sign
 // and all 52 bits of its mantissa as [-]nan(0xMANTISSA), so that signalling

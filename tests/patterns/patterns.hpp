@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "bits.hpp"
 #include "module.hpp"
 
 namespace tarnwick_test {
@@ -42,30 +43,11 @@ inline std::ostream &operator<<(std::ostream &os, const Params &p) {
     return os << text;
 }
 
-inline std::uint64_t bitsOf(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 // Hex of the bits, for messages that must show the last bit.
 inline std::string hexBits(double x) {
     char text[40];
     std::snprintf(text, sizeof text, "%a", x);
     return text;
-}
-
-// Distance of two finite doubles in units in the last place (the number of
-// representable doubles between them, counting across zero).
-inline std::uint64_t ulpDistance(double a, double b) {
-    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-    auto ordered = [](double x) {
-        const std::uint64_t u = bitsOf(x);
-        return (u & kSign) != 0 ? kSign - (u & ~kSign) : kSign + u;
-    };
-    const std::uint64_t x = ordered(a);
-    const std::uint64_t y = ordered(b);
-    return x > y ? x - y : y - x;
 }
 
 // Expects the same binary64 datum, bit for bit (a NaN equals itself, -0 is not 0).

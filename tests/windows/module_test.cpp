@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.hpp"
 #include "export_names.hpp"
 #include "tarnwick.h"
 
@@ -195,24 +196,8 @@ std::string firstDifference(const std::string &got, const std::string &expected)
 
 // ---------------------------------------------------------------- doubles
 
-std::int64_t ordered(double x) {
-    std::int64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits < 0 ? -(bits & INT64_MAX) : bits;
-}
-
-// Distance in units in the last place; +0 and -0 are 0 apart, two NaNs too.
-std::uint64_t ulps(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) {
-        return std::isnan(a) && std::isnan(b) ? 0 : UINT64_MAX;
-    }
-    const std::int64_t x = ordered(a);
-    const std::int64_t y = ordered(b);
-    return x > y ? static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y)
-                 : static_cast<std::uint64_t>(y) - static_cast<std::uint64_t>(x);
-}
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using tarnwick_test::sameBits;
+using tarnwick_test::ulpDistance;
 
 // The C runtime's exp as the module links it (MinGW-w64's libmingwex), called
 // through a volatile pointer so that the compiler cannot fold it at compile
@@ -372,7 +357,7 @@ void probabilityChecks() {
             const double here = runtimeExp(x.argument);
             if (!sameBits(here, x.glibc)) {
                 expDiffers += format(" exp(%a) = %a, glibc %a (%" PRIu64 " ulps);", x.argument,
-                                     here, x.glibc, ulps(here, x.glibc));
+                                     here, x.glibc, ulpDistance(here, x.glibc));
             }
         }
         if (!expDiffers.empty()) {
@@ -398,7 +383,7 @@ void probabilityChecks() {
             if (sameBits(single[k], c.linuxBuild[k])) {
                 continue;
             }
-            const std::uint64_t d = ulps(single[k], c.linuxBuild[k]);
+            const std::uint64_t d = ulpDistance(single[k], c.linuxBuild[k]);
             if (!expDiffers.empty() && d <= kExpToleranceUlps) {
                 note(format("%s%s is %a, %" PRIu64 " ulps from the Linux value %a",
                             kPatternNames[k], at.c_str(), single[k], d, c.linuxBuild[k]));
