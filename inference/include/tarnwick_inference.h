@@ -1,0 +1,272 @@
+/*
+ * tarnwick inference: from three aligned sequences to estimates of the
+ * species tree ((1,2),3) — site-pattern counts, maximum composite
+ * likelihood fits with Wald, jackknife, profile and bootstrap uncertainty,
+ * the symmetry test of taxa 1 and 2 — and the validated, quiet batch calls
+ * of the tarnwick module that the hosts (the command line, Python, R) share.
+ *
+ * Every entry has C linkage and takes every argument by address, scalars as
+ * one-element arrays, so R's .C, Python's ctypes and C call them directly.
+ * Nothing is printed and nothing exits: each entry writes a status (one of
+ * TARNWICK_STATUS_*) and, unless the status is TARNWICK_OK, a one-line
+ * message of at most *messageSize - 1 bytes (NUL-terminated) into the
+ * caller's buffer `message`. Outputs are written only on success unless an
+ * entry says otherwise. The model is evaluated only through the module's
+ * tripleProb; while an entry runs, the module's trace lines are kept off the
+ * process's standard output (they go nowhere) unless *trace is nonzero.
+ *
+ * Layouts: per-block counts are column-major matrices with one column per
+ * block: counts[5 * b + k] is class k of block b (TARNWICK_CLASS_*), and
+ * skipped[3 * b + r] the columns of block b skipped for reason r
+ * (TARNWICK_SKIP_*). Counts are doubles holding whole numbers.
+ */
+#ifndef TARNWICK_INFERENCE_H
+#define TARNWICK_INFERENCE_H
+
+#if defined(_WIN32)
+#if defined(TARNWICK_BUILDING_INFERENCE)
+#define TARNWICK_INFERENCE_API __declspec(dllexport)
+#else
+#define TARNWICK_INFERENCE_API
+#endif
+#else
+#define TARNWICK_INFERENCE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+enum {
+    TARNWICK_OK = 0,
+    TARNWICK_STATUS_BAD_ARGUMENT = 1, /* an argument is out of range; the message names it */
+    TARNWICK_STATUS_BAD_DATA = 2,     /* an alignment or counts that cannot be used */
+    TARNWICK_STATUS_NO_ESTIMATE =
+        3,                          /* the data admit no finite estimate (e.g. p-distance >= 3/4) */
+    TARNWICK_STATUS_FILE_ERROR = 4, /* a file cannot be opened or read */
+    TARNWICK_STATUS_TOO_SMALL = 5   /* the output has room for fewer blocks than needed */
+};
+
+/* A message buffer of this size holds every message in full. */
+#define TARNWICK_MESSAGE_SIZE 512
+
+/* Site-pattern classes, in the module's order: the letters name the bases of
+ * taxa 1, 2 and 3; taxon 3 is the one outside the pair (1,2). */
+enum {
+    TARNWICK_CLASS_XXX = 0,
+    TARNWICK_CLASS_XXY = 1,
+    TARNWICK_CLASS_YXX = 2,
+    TARNWICK_CLASS_XYX = 3,
+    TARNWICK_CLASS_XYZ = 4,
+    TARNWICK_CLASSES = 5
+};
+
+/* Why a column is skipped, in this order of precedence: a gap ('-' or '.')
+ * in any taxon; else N, '?' or another IUPAC ambiguity code; else any other
+ * character. */
+enum {
+    TARNWICK_SKIP_GAP = 0,
+    TARNWICK_SKIP_AMBIGUOUS = 1,
+    TARNWICK_SKIP_OTHER = 2,
+    TARNWICK_SKIP_REASONS = 3
+};
+
+/* ---- Validated batch calls of the module ---------------------------------- */
+
+/* Checks the parameter set (tau, t12, thetaRoot, thetaInner) against the
+ * region where the module's closed form is accurate (every probability in
+ * [0, 1], the five adding to 1 within a few units in the last place).
+ * Writes TARNWICK_OK, or TARNWICK_STATUS_BAD_ARGUMENT with where[0] the
+ * index (0 tau, 1 t12, 2 thetaRoot, 3 thetaInner) of the offending argument
+ * and a message that names it, shows its value and states the region. */
+TARNWICK_INFERENCE_API void tarnwick_check_parameters(const double *tau, const double *t12,
+                                                      const double *thetaRoot,
+                                                      const double *thetaInner, int *status,
+                                                      int *where, char *message,
+                                                      const int *messageSize);
+
+/* Writes the region of accurate parameters as one line of text. */
+TARNWICK_INFERENCE_API void tarnwick_region_text(char *text, const int *textSize);
+
+/* The five site-pattern probabilities of *n parameter sets (arrays of *n
+ * each). First checks every set (nothing is written when one fails: status
+ * TARNWICK_STATUS_BAD_ARGUMENT, where[0] the argument index as above and
+ * where[1] the zero-based element, and a message naming both); then writes
+ * probabilities[k * *n + i], the class k probability of set i: the bits of
+ * the module's tripleProb. Trace lines as described above. */
+TARNWICK_INFERENCE_API void tarnwick_probabilities(const int *n, const double *tau,
+                                                   const double *t12, const double *thetaRoot,
+                                                   const double *thetaInner, const int *trace,
+                                                   double *probabilities, int *status, int *where,
+                                                   char *message, const int *messageSize);
+
+/* Evolves *siteCount codes (1 to 4) of seq along one branch of length
+ * *branch (finite, >= 0) with the module's simnucleotides, writing out
+ * (which may be seq). When *useSeed is nonzero the C runtime's generator,
+ * the one the module draws from, is first seeded with srand(*seed), *seed
+ * being a whole number from 0 to 4294967295; seeding and drawing happen
+ * under one lock, so concurrent callers get whole sequences. A code outside
+ * 1 to 4 is TARNWICK_STATUS_BAD_ARGUMENT with where[1] its index. */
+TARNWICK_INFERENCE_API void tarnwick_simulate(const int *seq, const int *siteCount,
+                                              const double *branch, const int *useSeed,
+                                              const double *seed, int *out, int *status, int *where,
+                                              char *message, const int *messageSize);
+
+/* The module draws r / 32768, so each Jukes–Cantor transition probability
+ * of a branch of length *branch is in effect rounded to a multiple of 2^-15.
+ * Writes the largest relative error |effective - exact| / exact over the
+ * same-base and other-base probabilities (0 for a branch of length 0). */
+TARNWICK_INFERENCE_API void tarnwick_draw_resolution(const double *branch, double *relativeError);
+
+/* ---- Counting ------------------------------------------------------------- */
+
+/* Counts the five site-pattern classes of three aligned sequences given as
+ * NUL-terminated texts sequences[0..2] (taxon 1, 2, 3). Letters count in
+ * either case and U counts as T; blanks (space, tab, CR, LF) are ignored.
+ * *blockLength > 0 splits the columns into consecutive blocks of that many
+ * columns (counted over all columns, skipped ones included); 0 gives one
+ * block. Writes *blockCount; when it exceeds *capacity nothing else is
+ * written and the status is TARNWICK_STATUS_TOO_SMALL. Sequences of unequal
+ * length, or with no usable column, are TARNWICK_STATUS_BAD_DATA. */
+TARNWICK_INFERENCE_API void tarnwick_count_sequences(const char *const *sequences,
+                                                     const int *blockLength, const int *capacity,
+                                                     double *counts, double *skipped,
+                                                     int *blockCount, int *status, char *message,
+                                                     const int *messageSize);
+
+/* Block choices for tarnwick_count_file besides a positive block length. */
+enum {
+    TARNWICK_BLOCK_NONE = 0,      /* one block */
+    TARNWICK_BLOCK_PER_LOCUS = -1 /* one block per locus of a multi-locus file */
+};
+
+/* Counts an alignment file: FASTA or PHYLIP (sequential or interleaved,
+ * relaxed names), either plain or gzip-compressed, told apart by content.
+ * *taxa is NULL or "" for the first three records, or "NAME1,NAME2,NAME3"
+ * choosing and ordering three records of many (NAME3 is taxon 3, the one
+ * outside the pair). A multi-locus file holds one alignment after another
+ * (FASTA records whose names repeat start the next locus; PHYLIP data sets
+ * follow each other); *blockLength is TARNWICK_BLOCK_NONE, a positive
+ * block length in columns (within each locus) or TARNWICK_BLOCK_PER_LOCUS.
+ * Writes *blockCount (TARNWICK_STATUS_TOO_SMALL, nothing else written, when
+ * it exceeds *capacity), counts and skipped as above, and the three taxon
+ * names, tab-separated, into names (at most *namesSize bytes with the NUL).
+ * Records of unequal length, fewer than three records, a named taxon that is
+ * missing and an alignment with no usable column are
+ * TARNWICK_STATUS_BAD_DATA with a message naming the record or the cause. */
+TARNWICK_INFERENCE_API void tarnwick_count_file(const char *const *path, const char *const *taxa,
+                                                const int *blockLength, const int *capacity,
+                                                double *counts, double *skipped, int *blockCount,
+                                                char *names, const int *namesSize, int *status,
+                                                char *message, const int *messageSize);
+
+/* ---- Fitting -------------------------------------------------------------- */
+
+/* Which parameters a fit estimates. thetaRoot = thetaInner = theta in the
+ * first two modes. */
+enum {
+    TARNWICK_FIT_ONE_THETA = 0,       /* free tau, t12, theta (the default) */
+    TARNWICK_FIT_FIXED_THETA = 1,     /* theta fixed at *fixedValue; free tau, t12 */
+    TARNWICK_FIT_FIX_THETA_ROOT = 2,  /* thetaRoot fixed; free tau, t12, thetaInner */
+    TARNWICK_FIT_FIX_THETA_INNER = 3, /* thetaInner fixed; free tau, t12, thetaRoot */
+    TARNWICK_FIT_FIX_T12 = 4,         /* t12 fixed; free tau, thetaRoot, thetaInner */
+    TARNWICK_FIT_FIX_TAU = 5,         /* tau fixed; free t12, thetaRoot, thetaInner */
+    TARNWICK_FIT_ALL_FREE = 6         /* refused: four parameters, three degrees of freedom */
+};
+
+/* Parameters as the fit reports them, in this order. m12 is the mean age of
+ * the coalescence of lineages 1 and 2: t12 + (1 - q) thetaInner / 2 +
+ * q thetaRoot / 2 with q = exp(-2 tau / thetaInner), so t12 + theta / 2 with
+ * one theta. */
+enum {
+    TARNWICK_PARAM_TAU = 0,
+    TARNWICK_PARAM_T12 = 1,
+    TARNWICK_PARAM_THETA_ROOT = 2,
+    TARNWICK_PARAM_THETA_INNER = 3,
+    TARNWICK_PARAM_M12 = 4,
+    TARNWICK_PARAMS = 5
+};
+
+/* Where a field lies in the result of tarnwick_fit: a per-parameter field F
+ * of parameter j is result[F + j]; a scalar field is result[F]. NaN marks a
+ * value that does not apply (a fixed parameter's errors, jackknife values
+ * without blocks, bootstrap values without replicates). */
+enum {
+    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value) */
+    TARNWICK_FIT_FREE = 5,          /* 1 for an estimated parameter, else 0 */
+    TARNWICK_FIT_WEAK = 10,         /* 1 for a weakly identified estimate */
+    TARNWICK_FIT_AT_BOUNDARY = 15,  /* 1 for an estimate at 0 */
+    TARNWICK_FIT_SE_WALD = 20,      /* from the observed information */
+    TARNWICK_FIT_SE_JACKKNIFE = 25, /* delete-one-block jackknife */
+    TARNWICK_FIT_SE_BOOTSTRAP = 30, /* block bootstrap */
+    TARNWICK_FIT_WALD_LOWER = 35,   /* Wald interval on the log scale */
+    TARNWICK_FIT_WALD_UPPER = 40,
+    TARNWICK_FIT_JACKKNIFE_LOWER = 45, /* jackknife interval on the log scale */
+    TARNWICK_FIT_JACKKNIFE_UPPER = 50,
+    TARNWICK_FIT_PROFILE_LOWER = 55, /* profile-likelihood interval */
+    TARNWICK_FIT_PROFILE_UPPER = 60,
+    TARNWICK_FIT_BOOTSTRAP_LOWER = 65, /* bootstrap percentile interval */
+    TARNWICK_FIT_BOOTSTRAP_UPPER = 70,
+    TARNWICK_FIT_CORRELATION = 75, /* 5 x 5, result[75 + 5 * i + j]; NaN off the free set */
+    TARNWICK_FIT_LOGLIK = 100,     /* sum of n_k log p_k at the estimate */
+    TARNWICK_FIT_DEVIANCE = 101,   /* G^2 against the saturated fit */
+    TARNWICK_FIT_DF = 102,         /* its degrees of freedom: 3 - free parameters */
+    TARNWICK_FIT_SITES = 103,      /* counted sites */
+    TARNWICK_FIT_BLOCKS = 104,
+    TARNWICK_FIT_TAU0_STATISTIC = 105,  /* likelihood ratio against tau = 0 */
+    TARNWICK_FIT_TAU0_P = 106,          /* its p under 1/2 chi2_0 + 1/2 chi2_1 */
+    TARNWICK_FIT_SYMMETRY_D = 107,      /* (n_yxx - n_xyx) / (n_yxx + n_xyx) */
+    TARNWICK_FIT_SYMMETRY_P = 108,      /* exact two-sided binomial p */
+    TARNWICK_FIT_SYMMETRY_Z = 109,      /* D over its block-jackknife standard error */
+    TARNWICK_FIT_ITERATIONS = 110,      /* scoring iterations of the fit */
+    TARNWICK_FIT_EVALUATIONS = 111,     /* calls of tripleProb, all stages */
+    TARNWICK_FIT_IDENTIFIABILITY = 112, /* 1 when the free set is not identifiable here */
+    TARNWICK_FIT_LEVEL = 113,           /* confidence level of the intervals */
+    TARNWICK_FIT_MODE = 114,
+    TARNWICK_FIT_REPLICATES = 115, /* bootstrap replicates */
+    TARNWICK_FIT_COUNTS = 116,     /* the five summed class counts */
+    TARNWICK_FIT_RESULT_SIZE = 128
+};
+
+/* Fits the model to *blockCount blocks of class counts (counts[5 * b + k]);
+ * the estimate uses their sum, the jackknife (two or more blocks) and the
+ * bootstrap (*bootstrap > 0 replicates drawn from the library's own
+ * generator seeded with *seed, a whole number from 0 to 2^53) resample
+ * them. *mode is a TARNWICK_FIT_* mode, *fixedValue the value of the fixed
+ * parameter (ignored in the one-theta mode), *level the confidence level of
+ * every interval (0 < level < 1). Writes result[0 .. TARNWICK_FIT_RESULT_SIZE
+ * - 1]. A fit that succeeds with a caveat (identifiability lost, an
+ * estimate on a boundary) writes TARNWICK_OK and the caveat into message;
+ * otherwise message is "". */
+TARNWICK_INFERENCE_API void tarnwick_fit(const int *blockCount, const double *counts,
+                                         const int *mode, const double *fixedValue,
+                                         const int *bootstrap, const double *seed,
+                                         const double *level, const int *trace, double *result,
+                                         int *status, char *message, const int *messageSize);
+
+/* Where a field lies in the result of tarnwick_symmetry_test. */
+enum {
+    TARNWICK_SYMMETRY_D = 0, /* (n_yxx - n_xyx) / m */
+    TARNWICK_SYMMETRY_P = 1, /* exact two-sided binomial p, Binomial(m, 1/2) */
+    TARNWICK_SYMMETRY_Z = 2, /* D / its block-jackknife standard error (NaN for one block) */
+    TARNWICK_SYMMETRY_SE_JACKKNIFE = 3,
+    TARNWICK_SYMMETRY_M = 4, /* n_yxx + n_xyx */
+    TARNWICK_SYMMETRY_YXX = 5,
+    TARNWICK_SYMMETRY_XYX = 6,
+    TARNWICK_SYMMETRY_JACKKNIFE_P = 7, /* two-sided normal p of Z */
+    TARNWICK_SYMMETRY_RESULT_SIZE = 8
+};
+
+/* The symmetry test of taxa 1 and 2 with respect to 3: under the model
+ * n_yxx given m = n_yxx + n_xyx is Binomial(m, 1/2). Writes the fields
+ * above from *blockCount blocks of counts; m = 0 is TARNWICK_STATUS_BAD_DATA. */
+TARNWICK_INFERENCE_API void tarnwick_symmetry_test(const int *blockCount, const double *counts,
+                                                   double *result, int *status, char *message,
+                                                   const int *messageSize);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TARNWICK_INFERENCE_H */

@@ -1,0 +1,136 @@
+// Validated, quiet batch calls of the module for the hosts: many parameter
+// sets through tripleProb, and a seeded simulation through simnucleotides.
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "quiet.hpp"
+#include "region.hpp"
+#include "report.hpp"
+#include "tarnwick.h"
+#include "tarnwick_inference.h"
+
+namespace tarnwick_inference {
+namespace {
+
+// The draw of the module: r / 32768 for r in 0 .. 32767.
+constexpr double kDraws = 32768.0;
+constexpr double kLargestSeed = 4294967295.0;
+
+// Seeding and drawing under one lock, so that a seeded sequence is never
+// interleaved with another caller's draws.
+std::mutex generatorLock;
+
+// How many of the 32768 draws fall below the threshold c: the draw r / 32768
+// chooses a code while it is strictly below its running sum.
+double drawsBelow(double c) {
+    const double n = std::ceil(c * kDraws);
+    return n < 0.0 ? 0.0 : (n > kDraws ? kDraws : n);
+}
+
+}  // namespace
+}  // namespace tarnwick_inference
+
+extern "C" void tarnwick_probabilities(const int *n, const double *tau, const double *t12,
+                                       const double *thetaRoot, const double *thetaInner,
+                                       const int *trace, double *probabilities, int *status,
+                                       int *where, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        static const char *const names[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
+        const long count = *n;
+        if (count < 0) {
+            throw badArgument("n must not be negative");
+        }
+        for (long i = 0; i < count; ++i) {
+            const double p[4] = {tau[i], t12[i], thetaRoot[i], thetaInner[i]};
+            if (where != nullptr) {
+                where[1] = static_cast<int>(i);
+            }
+            checkParameters(p, names, i, where);
+        }
+        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        for (long i = 0; i < count; ++i) {
+            double r[5];
+            tripleProb(&tau[i], &t12[i], &thetaRoot[i], &thetaInner[i], &r[0], &r[1], &r[2], &r[3],
+                       &r[4]);
+            for (int k = 0; k < 5; ++k) {
+                probabilities[k * count + i] = r[k];
+            }
+        }
+    });
+}
+
+extern "C" void tarnwick_simulate(const int *seq, const int *siteCount, const double *branch,
+                                  const int *useSeed, const double *seed, int *out, int *status,
+                                  int *where, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        const int count = *siteCount;
+        if (count < 0) {
+            throw badArgument("the site count must not be negative");
+        }
+        if (!std::isfinite(*branch) || *branch < 0.0) {
+            if (where != nullptr) {
+                where[0] = 1;
+            }
+            throw badArgument("branch must be finite and >= 0");
+        }
+        const bool seeded = *useSeed != 0;
+        if (seeded && !(*seed >= 0.0 && *seed <= kLargestSeed && std::floor(*seed) == *seed)) {
+            if (where != nullptr) {
+                where[0] = 2;
+            }
+            throw badArgument("seed must be a whole number from 0 to 4294967295");
+        }
+        for (int i = 0; i < count; ++i) {
+            if (seq[i] < 1 || seq[i] > 4) {
+                if (where != nullptr) {
+                    where[0] = 0;
+                    where[1] = i;
+                }
+                throw badArgument("seq[" + std::to_string(i + 1) + "] = " + std::to_string(seq[i]) +
+                                  " is not a code from 1 to 4");
+            }
+        }
+        const std::lock_guard<std::mutex> lock(generatorLock);
+        if (seeded) {
+            std::srand(static_cast<unsigned>(*seed));
+        }
+        simnucleotides(seq, siteCount, branch, out);
+    });
+}
+
+extern "C" void tarnwick_draw_resolution(const double *branch, double *relativeError) {
+    using namespace tarnwick_inference;
+    // The module's own transition values: E = exp((b * -4) / 3), same-base
+    // (E * 3 + 1) * 0.25, other-base (1 - E) * 0.25, chosen by running sums.
+    const double e = std::exp((*branch * -4.0) / 3.0);
+    const double same = (e * 3.0 + 1.0) * 0.25;
+    const double other = (1.0 - e) * 0.25;
+    double worst = 0.0;
+    for (int current = 1; current <= 4; ++current) {
+        double below = 0.0;
+        double sum = 0.0;
+        for (int code = 1; code <= 4; ++code) {
+            const double q = code == current ? same : other;
+            double drawsOfCode = 0.0;
+            if (code < 4) {
+                sum += q;
+                const double upTo = drawsBelow(sum);
+                drawsOfCode = upTo - below;
+                below = upTo;
+            } else {
+                drawsOfCode = kDraws - below;
+            }
+            if (q > 0.0) {
+                const double error = std::fabs(drawsOfCode / kDraws - q) / q;
+                worst = error > worst ? error : worst;
+            }
+        }
+    }
+    *relativeError = worst;
+}

@@ -1,0 +1,20 @@
+// The region of parameters where the module's closed form is accurate.
+#ifndef TARNWICK_INFERENCE_REGION_HPP
+#define TARNWICK_INFERENCE_REGION_HPP
+
+#include <string>
+
+namespace tarnwick_inference {
+
+// Throws a bad-argument failure naming `names[i]` (and `element`, when it is
+// not negative) for the first parameter outside the region, and sets
+// *where to its index.
+void checkParameters(const double (&parameters)[4], const char *const (&names)[4], long element,
+                     int *where);
+
+// One line that states the region.
+std::string regionText();
+
+}  // namespace tarnwick_inference
+
+#endif
