@@ -137,8 +137,11 @@ TARNWICK_INFERENCE_API void tarnwick_count_sequences(const char *const *sequence
 
 /* Block choices for tarnwick_count_file besides a positive block length. */
 enum {
-    TARNWICK_BLOCK_NONE = 0,      /* one block */
-    TARNWICK_BLOCK_PER_LOCUS = -1 /* one block per locus of a multi-locus file */
+    TARNWICK_BLOCK_NONE = 0,       /* one block */
+    TARNWICK_BLOCK_PER_LOCUS = -1, /* one block per locus of a multi-locus file */
+    TARNWICK_BLOCK_DEFAULT = -2    /* the jackknife's default: one block per locus of a
+                                      multi-locus file, else 100 blocks of equal length
+                                      (ceil(columns / 100) columns each) */
 };
 
 /* Counts an alignment file: FASTA or PHYLIP (sequential or interleaved,
@@ -148,7 +151,8 @@ enum {
  * outside the pair). A multi-locus file holds one alignment after another
  * (FASTA records whose names repeat start the next locus; PHYLIP data sets
  * follow each other); *blockLength is TARNWICK_BLOCK_NONE, a positive
- * block length in columns (within each locus) or TARNWICK_BLOCK_PER_LOCUS.
+ * block length in columns (within each locus), TARNWICK_BLOCK_PER_LOCUS or
+ * TARNWICK_BLOCK_DEFAULT.
  * Writes *blockCount (TARNWICK_STATUS_TOO_SMALL, nothing else written, when
  * it exceeds *capacity), counts and skipped as above, and the three taxon
  * names, tab-separated, into names (at most *namesSize bytes with the NUL).
