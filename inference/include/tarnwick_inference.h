@@ -18,7 +18,8 @@
  * Layouts: per-block counts are column-major matrices with one column per
  * block: counts[5 * b + k] is class k of block b (TARNWICK_CLASS_*), and
  * skipped[3 * b + r] the columns of block b skipped for reason r
- * (TARNWICK_SKIP_*). Counts are doubles holding whole numbers.
+ * (TARNWICK_SKIP_*). Counts are doubles: whole numbers from counting, any
+ * finite value >= 0 for a fit (expected counts n p, for instance).
  */
 #ifndef TARNWICK_INFERENCE_H
 #define TARNWICK_INFERENCE_H

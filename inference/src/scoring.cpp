@@ -1,0 +1,272 @@
+#include "scoring.hpp"
+
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarnwick_inference {
+namespace {
+
+// Steps of the central differences in u (log or logit units): small enough
+// for a truncation error of about h^2, large enough that the rounding of the
+// probabilities (about 1e-16) stays far below the differences.
+constexpr double kFirstStep = 1e-5;
+constexpr double kSecondStep = 1e-4;
+// A scoring step shorter than this in every coordinate ends the climb.
+constexpr double kConverged = 1e-10;
+constexpr int kHalvings = 30;
+
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+
+// d pi / du_i by central differences, one-sided where one side cannot be
+// evaluated. False when neither side can.
+bool probabilityJacobian(const Likelihood &data, const Submodel &model, const Point &u,
+                         const Merged &pi, double (&jacobian)[kMerged][kMaxFree]) {
+    for (int i = 0; i < model.size; ++i) {
+        Point up = u;
+        Point down = u;
+        up[i] += kFirstStep;
+        down[i] -= kFirstStep;
+        Merged piUp{};
+        Merged piDown{};
+        const bool okUp = data.probabilities(model.parameters(up), piUp);
+        const bool okDown = data.probabilities(model.parameters(down), piDown);
+        for (int j = 0; j < kMerged; ++j) {
+            if (okUp && okDown) {
+                jacobian[j][i] = (piUp[j] - piDown[j]) / (2.0 * kFirstStep);
+            } else if (okUp) {
+                jacobian[j][i] = (piUp[j] - pi[j]) / kFirstStep;
+            } else if (okDown) {
+                jacobian[j][i] = (pi[j] - piDown[j]) / kFirstStep;
+            } else {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+double logLikelihoodAt(const Likelihood &data, const Submodel &model, const Point &u) {
+    Merged pi{};
+    if (!data.probabilities(model.parameters(u), pi)) {
+        return kMinusInfinity;
+    }
+    return data.logLikelihood(pi);
+}
+
+bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b, double *x,
+                   double (*inverse)[kMaxFree][kMaxFree]) {
+    double l[kMaxFree][kMaxFree] = {};
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = a[i][j];
+            for (int k = 0; k < j; ++k) {
+                sum -= l[i][k] * l[j][k];
+            }
+            if (i == j) {
+                if (!(sum > 0.0)) {
+                    return false;
+                }
+                l[i][i] = std::sqrt(sum);
+            } else {
+                l[i][j] = sum / l[j][j];
+            }
+        }
+    }
+    auto solve = [&](const double *rhs, double *out) {
+        double y[kMaxFree];
+        for (int i = 0; i < n; ++i) {
+            double sum = rhs[i];
+            for (int k = 0; k < i; ++k) {
+                sum -= l[i][k] * y[k];
+            }
+            y[i] = sum / l[i][i];
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            double sum = y[i];
+            for (int k = i + 1; k < n; ++k) {
+                sum -= l[k][i] * out[k];
+            }
+            out[i] = sum / l[i][i];
+        }
+    };
+    if (b != nullptr && x != nullptr) {
+        solve(b, x);
+    }
+    if (inverse != nullptr) {
+        for (int c = 0; c < n; ++c) {
+            double e[kMaxFree] = {};
+            double column[kMaxFree] = {};
+            e[c] = 1.0;
+            solve(e, column);
+            for (int r = 0; r < n; ++r) {
+                (*inverse)[r][c] = column[r];
+            }
+        }
+    }
+    return true;
+}
+
+Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
+              int maxIterations) {
+    Maximum m;
+    m.model = model;
+    m.u = model.clamp(start);
+    Merged pi{};
+    if (!data.probabilities(model.parameters(m.u), pi)) {
+        return m;
+    }
+    double current = data.logLikelihood(pi);
+    const Merged &counts = data.merged();
+    const double n = data.sites();
+    int iteration = 0;
+    while (model.size > 0 && iteration < maxIterations) {
+        ++iteration;
+        double jacobian[kMerged][kMaxFree] = {};
+        if (!probabilityJacobian(data, model, m.u, pi, jacobian)) {
+            break;
+        }
+        double score[kMaxFree] = {};
+        double information[kMaxFree][kMaxFree] = {};
+        // The probabilities add up to 1, so sum_j J_j = 0 and the score is
+        // sum_j (m_j / pi_j - n) J_j; written so, it is free of the rounding
+        // of the sum to 1, which the differences would otherwise magnify.
+        for (int j = 0; j < kMerged; ++j) {
+            for (int a = 0; a < model.size; ++a) {
+                score[a] += (counts[j] / pi[j] - n) * jacobian[j][a];
+                for (int b = 0; b < model.size; ++b) {
+                    information[a][b] += n * jacobian[j][a] * jacobian[j][b] / pi[j];
+                }
+            }
+        }
+        double step[kMaxFree] = {};
+        const bool newton = choleskySolve(model.size, information, score, step);
+        if (std::getenv("TW_DEBUG")) {
+            std::fprintf(stderr, "it %d size %d ll %.17g step %g %g %g newton %d\n", iteration, model.size, current, step[0], step[1], step[2], newton);
+        }
+        if (newton) {
+            double largest = 0.0;
+            for (int a = 0; a < model.size; ++a) {
+                largest = std::fmax(largest, std::fabs(step[a]));
+            }
+            if (largest < kConverged) {
+                break;
+            }
+        } else {
+            // A singular information: climb along the score instead.
+            double norm = 0.0;
+            for (int a = 0; a < model.size; ++a) {
+                norm += score[a] * score[a];
+            }
+            norm = std::sqrt(norm);
+            if (!(norm > 0.0)) {
+                break;
+            }
+            for (int a = 0; a < model.size; ++a) {
+                step[a] = 0.1 * score[a] / norm;
+            }
+        }
+        // Rounding of the sum n_k log p_k: a step that loses less than this
+        // has not made the likelihood fall.
+        const double slack = 1e-13 * std::fabs(current) + 1e-300;
+        double scale = 1.0;
+        bool moved = false;
+        for (int h = 0; h < kHalvings; ++h, scale *= 0.5) {
+            Point next = m.u;
+            for (int a = 0; a < model.size; ++a) {
+                next[a] += scale * step[a];
+            }
+            next = model.clamp(next);
+            Merged piNext{};
+            if (!data.probabilities(model.parameters(next), piNext)) {
+                continue;
+            }
+            const double value = data.logLikelihood(piNext);
+            if (value >= current - slack) {
+                double largest = 0.0;
+                for (int a = 0; a < model.size; ++a) {
+                    largest = std::fmax(largest, std::fabs(next[a] - m.u[a]));
+                }
+                m.u = next;
+                pi = piNext;
+                current = value > current ? value : current;
+                moved = largest > kConverged;
+                break;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+    }
+    m.ok = true;
+    m.x = model.parameters(m.u);
+    m.logLikelihood = data.logLikelihood(pi);
+    m.iterations = iteration;
+    return m;
+}
+
+bool observedInformation(const Likelihood &data, const Submodel &model, const Point &u,
+                         double (&information)[kMaxFree][kMaxFree]) {
+    const int d = model.size;
+    const double h = kSecondStep;
+    Merged centre{};
+    if (!data.probabilities(model.parameters(u), centre)) {
+        return false;
+    }
+    auto at = [&](int i, double di, int j, double dj, Merged &pi) {
+        Point v = u;
+        v[i] += di;
+        if (j >= 0) {
+            v[j] += dj;
+        }
+        return data.probabilities(model.parameters(v), pi);
+    };
+    Merged up[kMaxFree];
+    Merged down[kMaxFree];
+    for (int i = 0; i < d; ++i) {
+        if (!at(i, h, -1, 0.0, up[i]) || !at(i, -h, -1, 0.0, down[i])) {
+            return false;
+        }
+    }
+    const Merged &counts = data.merged();
+    const double n = data.sites();
+    for (int a = 0; a < d; ++a) {
+        for (int b = a; b < d; ++b) {
+            double second[kMerged] = {};
+            if (a == b) {
+                for (int j = 0; j < kMerged; ++j) {
+                    second[j] = (up[a][j] - 2.0 * centre[j] + down[a][j]) / (h * h);
+                }
+            } else {
+                Merged pp{};
+                Merged pm{};
+                Merged mp{};
+                Merged mm{};
+                if (!at(a, h, b, h, pp) || !at(a, h, b, -h, pm) || !at(a, -h, b, h, mp) ||
+                    !at(a, -h, b, -h, mm)) {
+                    return false;
+                }
+                for (int j = 0; j < kMerged; ++j) {
+                    second[j] = (pp[j] - pm[j] - mp[j] + mm[j]) / (4.0 * h * h);
+                }
+            }
+            double value = 0.0;
+            for (int j = 0; j < kMerged; ++j) {
+                const double da = (up[a][j] - down[a][j]) / (2.0 * h);
+                const double db = (up[b][j] - down[b][j]) / (2.0 * h);
+                // -d^2/du_a du_b of m_j log pi_j, with sum_j d^2 pi_j = 0 taken
+                // out as in the score.
+                value += counts[j] * da * db / (centre[j] * centre[j]) -
+                         (counts[j] / centre[j] - n) * second[j];
+            }
+            information[a][b] = value;
+            information[b][a] = value;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarnwick_inference
