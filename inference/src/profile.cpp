@@ -10,6 +10,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The search ends this close to the crossing, on the log scale.
 constexpr double kLogTolerance = 1e-3;
 constexpr int kRootSteps = 30;
+// Climbs of the profile start from the neighbouring point, so few steps suffice.
+constexpr int kProfileIterations = 12;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
 
@@ -27,7 +29,7 @@ public:
             x[kThetaRoot] = x[kThetaInner] = v;
         }
         Point start = warm != nullptr ? *warm : model.point(x);
-        const Maximum m = climb(data_, model, start, 50);
+        const Maximum m = climb(data_, model, start, kProfileIterations);
         if (!m.ok) {
             return -kInfinity;
         }

@@ -2,8 +2,7 @@
 
 #include <cmath>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
+#include <vector>
 
 namespace tarnwick_inference {
 namespace {
@@ -14,8 +13,10 @@ namespace {
 constexpr double kFirstStep = 1e-5;
 constexpr double kSecondStep = 1e-4;
 // A scoring step shorter than this in every coordinate ends the climb.
-constexpr double kConverged = 1e-10;
+constexpr double kConverged = 1e-8;
 constexpr int kHalvings = 30;
+// The longest scoring step in any coordinate (log or logit units).
+constexpr double kLongestStep = 2.0;
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
@@ -45,6 +46,79 @@ bool probabilityJacobian(const Likelihood &data, const Submodel &model, const Po
         }
     }
     return true;
+}
+
+// The scoring step with some coordinates held still: those that sit on a
+// bound with the score pushing beyond it, those that a step would carry
+// beyond one, and, where the information is singular, the one with the least
+// information (a parameter at 0, on the log scale, carries none). The others
+// then move as the reduced information asks.
+bool projectedStep(const Submodel &model, const Point &u, const double (&score)[kMaxFree],
+                   const double (&information)[kMaxFree][kMaxFree], double (&step)[kMaxFree]) {
+    bool held[kMaxFree] = {};
+    {
+        Point pushed = u;
+        for (int a = 0; a < model.size; ++a) {
+            pushed[a] += score[a] > 0.0 ? 1e-3 : -1e-3;
+        }
+        const Point kept = model.clamp(pushed);
+        for (int a = 0; a < model.size; ++a) {
+            held[a] = kept[a] == u[a];
+        }
+    }
+    for (int round = 0; round <= 2 * model.size; ++round) {
+        int index[kMaxFree];
+        int d = 0;
+        for (int a = 0; a < model.size; ++a) {
+            if (!held[a]) {
+                index[d++] = a;
+            }
+        }
+        for (double &value : step) {
+            value = 0.0;
+        }
+        if (d == 0) {
+            return true;
+        }
+        double reduced[kMaxFree][kMaxFree] = {};
+        double rhs[kMaxFree] = {};
+        for (int i = 0; i < d; ++i) {
+            rhs[i] = score[index[i]];
+            for (int j = 0; j < d; ++j) {
+                reduced[i][j] = information[index[i]][index[j]];
+            }
+        }
+        double solution[kMaxFree] = {};
+        if (!choleskySolve(d, reduced, rhs, solution)) {
+            int least = index[0];
+            for (int i = 1; i < d; ++i) {
+                if (information[index[i]][index[i]] < information[least][least]) {
+                    least = index[i];
+                }
+            }
+            held[least] = true;
+            continue;
+        }
+        for (int i = 0; i < d; ++i) {
+            step[index[i]] = solution[i];
+        }
+        bool changed = false;
+        Point next = u;
+        for (int a = 0; a < model.size; ++a) {
+            next[a] += step[a];
+        }
+        const Point kept = model.clamp(next);
+        for (int a = 0; a < model.size; ++a) {
+            if (!held[a] && kept[a] != next[a] && kept[a] == u[a]) {
+                held[a] = true;
+                changed = true;
+            }
+        }
+        if (!changed) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -143,10 +217,7 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
             }
         }
         double step[kMaxFree] = {};
-        const bool newton = choleskySolve(model.size, information, score, step);
-        if (std::getenv("TW_DEBUG")) {
-            std::fprintf(stderr, "it %d size %d ll %.17g step %g %g %g newton %d\n", iteration, model.size, current, step[0], step[1], step[2], newton);
-        }
+        const bool newton = projectedStep(model, m.u, score, information, step);
         if (newton) {
             double largest = 0.0;
             for (int a = 0; a < model.size; ++a) {
@@ -172,14 +243,39 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
         // Rounding of the sum n_k log p_k: a step that loses less than this
         // has not made the likelihood fall.
         const double slack = 1e-13 * std::fabs(current) + 1e-300;
-        double scale = 1.0;
-        bool moved = false;
+        // A step longer than kLongestStep in some coordinate is shortened to
+        // it; where such a step heads for a bound (a parameter going to 0, or
+        // phi to 0 or 1) the bound itself is tried first, since the maximum
+        // then often lies on it and the climb would otherwise crawl there.
+        double largestStep = 0.0;
+        for (int a = 0; a < model.size; ++a) {
+            largestStep = std::fmax(largestStep, std::fabs(step[a]));
+        }
+        std::vector<Point> tries;
+        if (largestStep > kLongestStep) {
+            Point toBound = m.u;
+            for (int a = 0; a < model.size; ++a) {
+                toBound[a] += step[a] * 1e6;
+            }
+            toBound = model.clamp(toBound);
+            for (int a = 0; a < model.size; ++a) {
+                if (std::fabs(step[a]) < kLongestStep) {
+                    toBound[a] = m.u[a] + step[a];
+                }
+            }
+            tries.push_back(model.clamp(toBound));
+        }
+        const double shorten = largestStep > kLongestStep ? kLongestStep / largestStep : 1.0;
+        double scale = shorten;
         for (int h = 0; h < kHalvings; ++h, scale *= 0.5) {
             Point next = m.u;
             for (int a = 0; a < model.size; ++a) {
                 next[a] += scale * step[a];
             }
-            next = model.clamp(next);
+            tries.push_back(model.clamp(next));
+        }
+        bool moved = false;
+        for (const Point &next : tries) {
             Merged piNext{};
             if (!data.probabilities(model.parameters(next), piNext)) {
                 continue;
