@@ -15,10 +15,10 @@ namespace tarnwick_inference {
 inline constexpr double kZeroTheta = 1e-9;
 
 struct Estimate {
-    Submodel base;         // the mode's free parameters
-    Maximum best;          // the chosen maximum (its model may be a boundary of base)
-    int boundary = -1;     // the natural parameter at 0, or -1 for an interior estimate
-    Maximum tauZero;       // the maximum with tau = 0 (when tau is free)
+    Submodel base;      // the mode's free parameters
+    Maximum best;       // the chosen maximum (its model may be a boundary of base)
+    int boundary = -1;  // the natural parameter at 0, or -1 for an interior estimate
+    Maximum tauZero;    // the maximum with tau = 0 (when tau is free)
     int iterations = 0;
 };
 

@@ -47,12 +47,13 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
         throw badArgument("mode must be a fitting mode from 0 to 5, not " + std::to_string(mode));
     }
     if (mode != TARNWICK_FIT_ONE_THETA) {
-        static const char *const fixedNames[] = {"", "theta", "thetaRoot", "thetaInner", "t12",
-                                                 "tau"};
+        static const char *const fixedNames[] = {"",           "theta", "thetaRoot",
+                                                 "thetaInner", "t12",   "tau"};
         const bool theta = mode <= TARNWICK_FIT_FIX_THETA_INNER;
         if (!std::isfinite(fixedValue) || (theta ? !(fixedValue > 0.0) : fixedValue < 0.0)) {
-            throw badArgument(std::string("the fixed ") + fixedNames[mode] + " must be finite and " +
-                              (theta ? "> 0" : ">= 0") + ", not " + std::to_string(fixedValue));
+            throw badArgument(std::string("the fixed ") + fixedNames[mode] +
+                              " must be finite and " + (theta ? "> 0" : ">= 0") + ", not " +
+                              std::to_string(fixedValue));
         }
     }
     if (!(level > 0.0 && level < 1.0)) {
@@ -144,8 +145,9 @@ Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Para
 
 bool identifiabilityLost(int mode, const Parameters &x, bool informationOk, std::string &why) {
     if (!informationOk) {
-        why = "the observed information is singular here: the free parameters are not "
-              "identifiable from these counts";
+        why =
+            "the observed information is singular here: the free parameters are not "
+            "identifiable from these counts";
         return true;
     }
     if ((mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12) &&
@@ -200,9 +202,9 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         const double value = estimateOf[i];
         result[TARNWICK_FIT_ESTIMATE + i] = value;
         result[TARNWICK_FIT_FREE + i] = isFree[i] ? 1.0 : 0.0;
-        const bool zero = e.boundary >= 0 &&
-                          (i == e.boundary || (e.base.tied && e.boundary >= kThetaRoot &&
-                                               (i == kThetaRoot || i == kThetaInner)));
+        const bool zero =
+            e.boundary >= 0 && (i == e.boundary || (e.base.tied && e.boundary >= kThetaRoot &&
+                                                    (i == kThetaRoot || i == kThetaInner)));
         result[TARNWICK_FIT_AT_BOUNDARY + i] = zero ? 1.0 : 0.0;
         if (!isFree[i]) {
             result[TARNWICK_FIT_WEAK + i] = 0.0;
@@ -239,8 +241,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
-            const double c = wald.covariance[i][j] /
-                             std::sqrt(wald.covariance[i][i] * wald.covariance[j][j]);
+            const double c =
+                wald.covariance[i][j] / std::sqrt(wald.covariance[i][i] * wald.covariance[j][j]);
             result[TARNWICK_FIT_CORRELATION + kReported * i + j] =
                 isFree[i] && isFree[j] && wald.ok ? c : kNaN;
         }

@@ -39,8 +39,8 @@ std::vector<Counts> readBlocks(const int *blockCount, const double *counts, Coun
             const double n = counts[5 * b + k];
             if (!(n >= 0.0) || !std::isfinite(n)) {
                 static const char *const names[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
-                throw badArgument(std::string("counts must be finite and >= 0, but ") +
-                                  names[k] + " of block " + std::to_string(b + 1) + " is " +
+                throw badArgument(std::string("counts must be finite and >= 0, but ") + names[k] +
+                                  " of block " + std::to_string(b + 1) + " is " +
                                   std::to_string(n));
             }
             blocks[static_cast<std::size_t>(b)][k] = n;
@@ -76,8 +76,8 @@ bool Likelihood::probabilities(const Parameters &x, Merged &pi) const {
 
 double Likelihood::logLikelihood(const Merged &pi) const {
     // The merged class holds yxx and xyx at probability pi[2] / 2 each.
-    return nLogP(counts_[0], pi[0]) + nLogP(counts_[1], pi[1]) +
-           nLogP(merged_[2], pi[2] * 0.5) + nLogP(counts_[4], pi[3]);
+    return nLogP(counts_[0], pi[0]) + nLogP(counts_[1], pi[1]) + nLogP(merged_[2], pi[2] * 0.5) +
+           nLogP(counts_[4], pi[3]);
 }
 
 double Likelihood::saturated() const {

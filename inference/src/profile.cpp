@@ -123,12 +123,11 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
     Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical);
     const Parameters x = reported(e.best, e.boundary);
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
-    const bool atBoundary = e.boundary == natural || (e.base.tied && natural >= kThetaRoot &&
-                                                      e.boundary >= kThetaRoot);
+    const bool atBoundary =
+        e.boundary == natural || (e.base.tied && natural >= kThetaRoot && e.boundary >= kThetaRoot);
     double step = std::isfinite(logScale) ? std::fmin(std::fmax(logScale, 0.05), 2.0) : 0.5;
-    const double smallest = std::log(std::fmax(kSmallestRelative * scale, natural >= kThetaRoot
-                                                                              ? kZeroTheta * 2.0
-                                                                              : 1e-300));
+    const double smallest = std::log(
+        std::fmax(kSmallestRelative * scale, natural >= kThetaRoot ? kZeroTheta * 2.0 : 1e-300));
     const double largest = std::log(kLargest);
     Interval interval{0.0, kInfinity};
     if (atBoundary) {

@@ -9,8 +9,8 @@ namespace tarnwick_inference {
 // goes nowhere: with glibc stdout names a stream that refuses output, else
 // the standard output descriptor points at the null device. What the host
 // had buffered is flushed to the real output first. Output of other threads
-// of the process to standard output meanwhile is lost as well. Nested and concurrent sections share one
-// redirection, undone when the last of them ends.
+// of the process to standard output meanwhile is lost as well. Nested and concurrent sections share
+// one redirection, undone when the last of them ends.
 class QuietTrace {
 public:
     explicit QuietTrace(bool trace);

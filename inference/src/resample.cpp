@@ -28,8 +28,7 @@ double quantile(const std::vector<double> &sorted, double p) {
 }  // namespace
 
 std::vector<double> jackknifeErrors(const std::vector<Counts> &blocks, const Counts &total,
-                                    const std::vector<double> &full,
-                                    const Statistics &statistics) {
+                                    const std::vector<double> &full, const Statistics &statistics) {
     const std::size_t k = full.size();
     std::vector<double> errors(k, kNaN);
     const double n = sitesOf(total);
@@ -72,8 +71,7 @@ std::vector<double> jackknifeErrors(const std::vector<Counts> &blocks, const Cou
 }
 
 BootstrapSummary bootstrap(const std::vector<Counts> &blocks, int replicates, std::uint64_t seed,
-                           double level, std::size_t statisticCount,
-                           const Statistics &statistics) {
+                           double level, std::size_t statisticCount, const Statistics &statistics) {
     BootstrapSummary summary;
     summary.error.assign(statisticCount, kNaN);
     summary.lower.assign(statisticCount, kNaN);

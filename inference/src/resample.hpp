@@ -27,14 +27,13 @@ struct BootstrapSummary {
     std::vector<double> error;  // standard deviation over the replicates
     std::vector<double> lower;  // percentile interval
     std::vector<double> upper;
-    int replicates = 0;         // replicates whose statistics could be computed
+    int replicates = 0;  // replicates whose statistics could be computed
 };
 
 // `replicates` resamples of the blocks with replacement, drawn from the
 // library's own generator seeded with `seed`; percentile intervals at `level`.
 BootstrapSummary bootstrap(const std::vector<Counts> &blocks, int replicates, std::uint64_t seed,
-                           double level, std::size_t statisticCount,
-                           const Statistics &statistics);
+                           double level, std::size_t statisticCount, const Statistics &statistics);
 
 }  // namespace tarnwick_inference
 

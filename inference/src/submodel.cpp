@@ -193,12 +193,12 @@ Submodel Submodel::with(int natural, double value) const {
             pair = true;
             continue;
         }
-        const bool drop = (c == Coordinate::LogTau && natural == kTau) ||
-                          (c == Coordinate::LogT12 && natural == kT12) ||
-                          (c == Coordinate::LogTheta &&
-                           (natural == kThetaRoot || natural == kThetaInner)) ||
-                          (c == Coordinate::LogThetaRoot && natural == kThetaRoot) ||
-                          (c == Coordinate::LogThetaInner && natural == kThetaInner);
+        const bool drop =
+            (c == Coordinate::LogTau && natural == kTau) ||
+            (c == Coordinate::LogT12 && natural == kT12) ||
+            (c == Coordinate::LogTheta && (natural == kThetaRoot || natural == kThetaInner)) ||
+            (c == Coordinate::LogThetaRoot && natural == kThetaRoot) ||
+            (c == Coordinate::LogThetaInner && natural == kThetaInner);
         if (!drop) {
             m.coordinates[m.size++] = c;
         }

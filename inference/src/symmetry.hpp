@@ -9,11 +9,11 @@
 namespace tarnwick_inference {
 
 struct Symmetry {
-    double d;         // (n_yxx - n_xyx) / m
-    double p;         // exact two-sided binomial p
-    double z;         // d over its block-jackknife error
-    double error;     // the block-jackknife error of d
-    double m;         // n_yxx + n_xyx
+    double d;      // (n_yxx - n_xyx) / m
+    double p;      // exact two-sided binomial p
+    double z;      // d over its block-jackknife error
+    double error;  // the block-jackknife error of d
+    double m;      // n_yxx + n_xyx
     double jackknifeP;
 };
 

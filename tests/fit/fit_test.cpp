@@ -35,8 +35,8 @@ void expectRelative(double actual, double expected, double tolerance, const char
 
 TEST(FitOfExactCounts, RecoversTheParametersWithZeroDeviance) {
     for (const Truth &x : kGrid) {
-        SCOPED_TRACE(testing::Message() << "tau " << x.tau << " t12 " << x.t12 << " theta "
-                                        << x.thetaRoot);
+        SCOPED_TRACE(testing::Message()
+                     << "tau " << x.tau << " t12 " << x.t12 << " theta " << x.thetaRoot);
         const Fit f = fitCounts(expectedCounts(x, kSites));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         expectRelative(f.estimate(TARNWICK_PARAM_TAU), x.tau, 1e-6, "tau");
