@@ -202,6 +202,30 @@ TEST(FitOfCounts, TestsTauAgainstZeroWithTheMixtureOfChiSquares) {
     EXPECT_NEAR(away[TARNWICK_FIT_TAU0_P], 0.5 * std::erfc(std::sqrt(statistic / 2.0)), 1e-15);
 }
 
+// Without incomplete lineage sorting (tau / thetaInner above about 9) fixing
+// thetaInner or t12 leaves the other three unidentified: the fit says so.
+TEST(FitWarns, WhereFixingThetaInnerOrT12LosesIdentifiability) {
+    const Truth x{0.1, 0.01, 0.01, 0.01};
+    const Counts n = expectedCounts(x, kSites);
+    const struct {
+        int mode;
+        double fixed;
+        bool lost;
+    } cases[] = {{TARNWICK_FIT_FIX_THETA_INNER, x.thetaInner, true},
+                 {TARNWICK_FIT_FIX_T12, x.t12, true},
+                 {TARNWICK_FIT_ONE_THETA, 0.0, false},
+                 {TARNWICK_FIT_FIXED_THETA, x.thetaRoot, false}};
+    for (const auto &c : cases) {
+        Settings s;
+        s.mode = c.mode;
+        s.fixed = c.fixed;
+        const Fit f = fitCounts(n, s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        EXPECT_EQ(f[TARNWICK_FIT_IDENTIFIABILITY], c.lost ? 1.0 : 0.0) << c.mode;
+        EXPECT_EQ(f.message.find("not identifiable") != std::string::npos, c.lost) << f.message;
+    }
+}
+
 TEST(FitRefuses, FourFreeParametersWithTheReason) {
     Settings s;
     s.mode = TARNWICK_FIT_ALL_FREE;
