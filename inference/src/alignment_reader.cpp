@@ -263,7 +263,7 @@ struct Reading {
 
 std::string lengthFailure(const std::string &name, std::uint64_t has, std::uint64_t nchar) {
     return "record " + quoted(name) + " has " + std::to_string(has) +
-           " bases, the header declares " + std::to_string(nchar);
+           (has == 1 ? " base" : " bases") + ", the header declares " + std::to_string(nchar);
 }
 
 // Record after record: a name, then lines of characters until nchar of

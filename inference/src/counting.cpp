@@ -41,13 +41,15 @@ void checkOutputs(const int *capacity, const int *blockCount) {
     }
 }
 
+std::string bases(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " base" : " bases"); }
+
 // "" when the three lengths agree, else the first record that differs from
 // taxon 1's, compared with it.
 std::string lengthMismatch(const std::array<std::uint64_t, 3> &lengths,
                            const std::array<std::string, 3> &names) {
     for (std::size_t i = 1; i < 3; ++i) {
         if (lengths[i] != lengths[0]) {
-            return names[i] + " has " + std::to_string(lengths[i]) + " bases, " + names[0] + " " +
+            return names[i] + " has " + bases(lengths[i]) + ", " + names[0] + " " +
                    std::to_string(lengths[0]);
         }
     }
