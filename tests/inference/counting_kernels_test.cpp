@@ -48,18 +48,35 @@ const std::string kBases = "ACGTUacgtu";
 const std::string kSkipped =
     std::string("NnRYSWKMBDHVryswkmbdhv?-.XxEeIiOoQqZz*0123!\x01\x7f") + "\x80\xc1\xce\xd4\xff";
 
-// A sequence of `length` characters, mostly runs of bases with a skipped
-// character now and then; `related` makes the taxa agree often, so that
+// The skipped characters of an alignment and how often they occur. Gaps
+// and Ns alone keep the portable kernel on its vector path, which the
+// other characters leave.
+struct Mix {
+    const char *name;
+    std::string skipped;
+    double rate;
+};
+
+const Mix kMixes[] = {
+    {"every character, rarely", kSkipped, 0.02},
+    {"gaps and Ns, rarely", "Nn-.", 0.02},
+    {"gaps and Ns, often", "Nn-.", 0.3},
+    {"every character, often", kSkipped, 0.3},
+};
+
+// A sequence of `length` characters, mostly bases, each else a skipped
+// character of the mix; `related` makes the taxa agree often, so that
 // every class occurs.
-std::string sequence(std::mt19937 &random, std::size_t length, const std::string &related) {
+std::string sequence(std::mt19937 &random, std::size_t length, const std::string &related,
+                     const Mix &mix = kMixes[0]) {
     std::string s(length, 'A');
     std::uniform_int_distribution<std::size_t> base(0, kBases.size() - 1);
-    std::uniform_int_distribution<std::size_t> skipped(0, kSkipped.size() - 1);
+    std::uniform_int_distribution<std::size_t> skipped(0, mix.skipped.size() - 1);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     for (std::size_t i = 0; i < length; ++i) {
         const double draw = u(random);
-        if (draw < 0.02) {
-            s[i] = kSkipped[skipped(random)];
+        if (draw < mix.rate) {
+            s[i] = mix.skipped[skipped(random)];
         } else if (draw < 0.7 && i < related.size()) {
             s[i] = related[i];
         } else {
@@ -93,18 +110,42 @@ TEST(CountingKernels, EveryVersionCountsAsOneColumnAtATime) {
     for (std::size_t n : {4079u, 4080u, 4081u, 8159u, 8160u, 8161u, 100003u}) {
         lengths.push_back(n);
     }
-    for (const std::size_t n : lengths) {
-        const std::size_t offset = n % 7;
-        const std::string a = sequence(random, n + offset, "");
-        const std::string b = sequence(random, n + offset, a);
-        const std::string c = sequence(random, n + offset, n % 2 == 0 ? a : b);
+    for (const Mix &mix : kMixes) {
+        for (const std::size_t n : lengths) {
+            const std::size_t offset = n % 7;
+            const std::string a = sequence(random, n + offset, "", mix);
+            const std::string b = sequence(random, n + offset, a, mix);
+            const std::string c = sequence(random, n + offset, n % 2 == 0 ? a : b, mix);
+            SiteCounts want;
+            tarnwick_inference::countColumnsOneByOne(bytes(a) + offset, bytes(b) + offset,
+                                                     bytes(c) + offset, n, want);
+            for (const Named &kernel : kernels()) {
+                SCOPED_TRACE(std::string(kernel.name) + ", " + mix.name + ", " + std::to_string(n) +
+                             " columns");
+                SiteCounts got;
+                kernel.count(bytes(a) + offset, bytes(b) + offset, bytes(c) + offset, n, got);
+                expectSameCounts(got, want);
+            }
+        }
+    }
+}
+
+TEST(CountingKernels, LongRunsOfOneKindOfColumnDoNotOverflowTheCounters) {
+    // Lanes count in bytes; every lane of every run holds the same kind here.
+    const std::string columns[] = {"AAA", "AAC", "CAA", "ACA", "ACG", "-AA", "NAA", "XAA"};
+    const std::size_t n = 20000;
+    for (const std::string &column : columns) {
+        const std::string a(n, column[0]), b(n, column[1]), c(n, column[2]);
         SiteCounts want;
-        tarnwick_inference::countColumnsOneByOne(bytes(a) + offset, bytes(b) + offset,
-                                                 bytes(c) + offset, n, want);
+        tarnwick_inference::countColumnsOneByOne(bytes(a), bytes(b), bytes(c), n, want);
+        ASSERT_EQ(want.columns(), n);
+        ASSERT_EQ(std::max(*std::max_element(want.classes, want.classes + TARNWICK_CLASSES),
+                           *std::max_element(want.skipped, want.skipped + TARNWICK_SKIP_REASONS)),
+                  n);
         for (const Named &kernel : kernels()) {
-            SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(n) + " columns");
+            SCOPED_TRACE(std::string(kernel.name) + ", columns " + column);
             SiteCounts got;
-            kernel.count(bytes(a) + offset, bytes(b) + offset, bytes(c) + offset, n, got);
+            kernel.count(bytes(a), bytes(b), bytes(c), n, got);
             expectSameCounts(got, want);
         }
     }

@@ -489,6 +489,29 @@ TEST_F(CountFile, LongFilesCountAsTheirSequencesInMemory) {
     }
 }
 
+TEST_F(CountFile, HeadersAreFoundWhereverTheReadsOfTheFileBreak) {
+    // The second header starts one byte before, at and one byte after each
+    // power of two from 64 KiB to 1 MiB, where the reads of a file break.
+    const std::size_t length = 60000;
+    const Records records = longRecords(length);
+    const std::string rest = fasta(Records(records.begin() + 1, records.end()), {60});
+    const std::string data = wrapped(records[0].second, 60, "\n");
+    const Counts want = countSequences(records[0].second, records[1].second, records[2].second);
+    for (std::size_t boundary = std::size_t{1} << 16; boundary <= std::size_t{1} << 20;
+         boundary *= 2) {
+        for (const std::size_t at : {boundary - 1, boundary, boundary + 1}) {
+            SCOPED_TRACE("second header at " + std::to_string(at));
+            // ">a " + padding + "\n" + data puts the second '>' at `at`.
+            const std::string first = ">a " + std::string(at - data.size() - 4, 'x') + "\n" + data;
+            ASSERT_EQ(first.size(), at);
+            const Counts c = countFile(write("boundary.fa", first + rest));
+            ASSERT_EQ(c.status, TARNWICK_OK) << c.message;
+            EXPECT_EQ(c.classes, want.classes);
+            EXPECT_EQ(c.names, "a\tb\tc");
+        }
+    }
+}
+
 TEST_F(CountFile, TaxaChooseAndOrderThreeRecordsOfMany) {
     const Records records = {{"orang", std::string(19, 'A')},
                              {"human", kTaxon1},
