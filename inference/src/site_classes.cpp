@@ -66,8 +66,10 @@ void countColumn(unsigned char a, unsigned char b, unsigned char c, SiteCounts &
 }
 
 // Sixteen bytes side by side; a comparison gives -1 in the lanes where it
-// holds, so subtracting it counts them.
+// holds, so subtracting it from counters (which wrap, being unsigned)
+// counts them.
 using Lanes = signed char __attribute__((vector_size(16)));
+using Counters = unsigned char __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Lanes);
 // Byte counters overflow after 255 additions.
 constexpr std::size_t kRunsBeforeOverflow = 255;
@@ -78,6 +80,13 @@ Lanes load(const unsigned char *p) {
     return v;
 }
 
+// A mask as counters: 255, that is -1, in the lanes where it holds.
+Counters asCounters(Lanes mask) {
+    Counters counters;
+    std::memcpy(&counters, &mask, kLanes);
+    return counters;
+}
+
 bool anyLane(Lanes mask) {
     std::uint64_t halves[2];
     std::memcpy(halves, &mask, kLanes);
@@ -85,7 +94,7 @@ bool anyLane(Lanes mask) {
 }
 
 // The sum of the sixteen byte counters (each at most 255).
-std::uint64_t laneSum(Lanes counters) {
+std::uint64_t laneSum(Counters counters) {
     std::uint64_t halves[2];
     std::memcpy(halves, &counters, kLanes);
     std::uint64_t sum = 0;
@@ -115,7 +124,7 @@ Lanes isGap(Lanes raw) { return (raw == '-') | (raw == '.'); }
 // holds a gap or an N: the classes follow from how many columns agree in
 // each pair of taxa, and the skipped columns from the gaps and the Ns.
 struct RunCounters {
-    Lanes agree12 = {}, agree13 = {}, agree23 = {}, agreeAll = {}, gap = {}, n = {};
+    Counters agree12 = {}, agree13 = {}, agree23 = {}, agreeAll = {}, gap = {}, n = {};
     std::uint64_t columns = 0;
 
     void addTo(SiteCounts &counts) const {
@@ -211,12 +220,12 @@ void countColumnsPortable(const unsigned char *a, const unsigned char *b, const 
             }
             const Lanes agree12 = (ua == ub) & bases;
             const Lanes agree13 = (ua == uc) & bases;
-            run.agree12 -= agree12;
-            run.agree13 -= agree13;
-            run.agree23 -= (ub == uc) & bases;
-            run.agreeAll -= agree12 & agree13;
-            run.gap -= gap;
-            run.n -= nWithoutGap;
+            run.agree12 -= asCounters(agree12);
+            run.agree13 -= asCounters(agree13);
+            run.agree23 -= asCounters((ub == uc) & bases);
+            run.agreeAll -= asCounters(agree12 & agree13);
+            run.gap -= asCounters(gap);
+            run.n -= asCounters(nWithoutGap);
             run.columns += kLanes;
         }
         run.addTo(counts);
