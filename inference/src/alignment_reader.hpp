@@ -30,9 +30,10 @@ struct Layout {
 // PHYLIP: each data set is a header and ntax records of nchar characters,
 // each a name and its characters, either sequential (record after record,
 // over any number of lines) or interleaved (blocks of ntax lines, names in
-// the first); a data set is read as sequential when it parses as one, else
-// as interleaved; data sets follow each other. A file that is neither, or
-// a malformed data set, is a bad-data failure naming the record or cause.
+// the first), whichever parses, trying first the layout of the data set
+// before (sequential for the first); data sets follow each other. A file
+// that is neither, or a malformed data set, is a bad-data failure naming
+// the record or cause.
 Layout readLayout(const Source &source);
 
 // The records of taxa 1, 2 and 3 in each locus.

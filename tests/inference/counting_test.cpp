@@ -262,6 +262,8 @@ TEST(CountSequences, BlocksOfAGivenLengthIncludeTheSkippedColumns) {
         EXPECT_EQ(countSequences(kTaxon1, kTaxon2, kTaxon3, length).blockCount, 1);
     }
     EXPECT_EQ(countSequences(kTaxon1, kTaxon2, kTaxon3, 1).blockCount, 19);
+    // The three texts are one locus.
+    EXPECT_EQ(countSequences(kTaxon1, kTaxon2, kTaxon3, TARNWICK_BLOCK_PER_LOCUS).blockCount, 1);
 }
 
 TEST(CountSequences, RefusesUnequalLengthsNoUsableColumnAndBadArguments) {
@@ -406,6 +408,16 @@ protected:
         gzclose(file);
         return path;
     }
+    // The text compressed in two halves, one gzip member after the other.
+    std::string twoGzipMembers(const std::string &name, const std::string &text) {
+        std::string bytes;
+        for (const std::string &half :
+             {text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) {
+            std::ifstream in(writeGzip("half.gz", half), std::ios::binary);
+            bytes += std::string((std::istreambuf_iterator<char>(in)), {});
+        }
+        return write(name, bytes);
+    }
     std::string dir_;
 };
 
@@ -432,6 +444,7 @@ TEST_F(CountFile, EveryFormatOfOneAlignmentGivesTheSameCounts) {
          write("i2.phy", phylipInterleaved(records, 64, false))},
         {"gzip fasta", writeGzip("a.fa.gz", fasta(records, {61, 80, 13}))},
         {"gzip phylip interleaved", writeGzip("i.phy.gz", phylipInterleaved(records, 30, true))},
+        {"gzip in two members", twoGzipMembers("two.gz", fasta(records, {60}))},
     };
     for (const auto &[label, path] : files) {
         SCOPED_TRACE(label);
@@ -567,6 +580,14 @@ TEST_F(CountFile, RepeatedFastaNamesStartLociCountedInBlocksPerLocus) {
     c = countFile(path);
     expectCounts(c, {6, 2, 3, 1, 2}, kFixtureSkipped);
     EXPECT_EQ(c.blockCount, 1);
+
+    // A locus of empty records is an empty block of its own.
+    c = countFile(write("empty-locus.fa", text + ">human\n>chimp\n>gorilla\n"), nullptr,
+                  TARNWICK_BLOCK_PER_LOCUS);
+    ASSERT_EQ(c.status, TARNWICK_OK) << c.message;
+    ASSERT_EQ(c.blockCount, 3);
+    EXPECT_EQ(c.classes[2], (Classes{}));
+    EXPECT_EQ(c.skipped[2], (Skips{}));
 }
 
 TEST_F(CountFile, PhylipDataSetsFollowingEachOtherAreLoci) {
