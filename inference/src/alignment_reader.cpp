@@ -15,8 +15,6 @@ namespace tarnwick_inference {
 namespace {
 
 constexpr std::size_t kScanSize = std::size_t{1} << 20;
-// Room for the start of an unexpected line in a message.
-constexpr std::size_t kQuotedPrefix = 24;
 // Names listed in a message about a missing one.
 constexpr std::size_t kListedNames = 8;
 constexpr std::uint64_t kLargestCount = std::uint64_t{1} << 53;

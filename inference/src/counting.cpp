@@ -56,14 +56,11 @@ std::string lengthMismatch(const std::array<std::uint64_t, 3> &lengths,
     return std::string();
 }
 
-// Refuses blocks without a usable column between them, then writes
-// *blockCount and, when they fit, the blocks.
-void writeBlocks(const std::vector<SiteCounts> &blocks, const char *columnsWord,
-                 const int *capacity, double *counts, double *skipped, int *blockCount) {
-    SiteCounts total;
-    for (const SiteCounts &block : blocks) {
-        total.add(block);
-    }
+// Refuses an alignment without a usable column, then writes *blockCount
+// and, when they fit, the blocks.
+void writeBlocks(const BlockTally &tally, const char *columnsWord, const int *capacity,
+                 double *counts, double *skipped, int *blockCount) {
+    const SiteCounts &total = tally.total();
     if (total.columns() == 0) {
         throw badData(std::string("no usable column: the ") + columnsWord + " have no columns");
     }
@@ -74,16 +71,17 @@ void writeBlocks(const std::vector<SiteCounts> &blocks, const char *columnsWord,
                       " ambiguous, " + std::to_string(total.skipped[TARNWICK_SKIP_OTHER]) +
                       " other)");
     }
-    if (blocks.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (tally.blockCount() > static_cast<std::uint64_t>(INT_MAX)) {
         throw badData("the columns make more than " + std::to_string(INT_MAX) + " blocks");
     }
-    const int needed = static_cast<int>(blocks.size());
+    const int needed = static_cast<int>(tally.blockCount());
     *blockCount = needed;
     if (needed > *capacity) {
         throw Failure(TARNWICK_STATUS_TOO_SMALL, "the counts need room for " +
                                                      std::to_string(needed) + " blocks, not " +
                                                      std::to_string(*capacity));
     }
+    const std::vector<SiteCounts> &blocks = tally.kept();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
             if (counts != nullptr) {
@@ -108,8 +106,8 @@ extern "C" void tarnwick_count_sequences(const char *const *sequences, const int
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
-        BlockTally tally(checkedBlockLength(blockLength));
         checkOutputs(capacity, blockCount);
+        BlockTally tally(checkedBlockLength(blockLength), static_cast<std::size_t>(*capacity));
         if (sequences == nullptr) {
             throw badArgument("sequences is missing");
         }
@@ -134,7 +132,8 @@ extern "C" void tarnwick_count_sequences(const char *const *sequences, const int
             throw badData(mismatch);
         }
         tally.endLocus();
-        writeBlocks(tally.finish(), "sequences", capacity, counts, skipped, blockCount);
+        tally.finish();
+        writeBlocks(tally, "sequences", capacity, counts, skipped, blockCount);
     });
 }
 
@@ -146,8 +145,8 @@ extern "C" void tarnwick_count_file(const char *const *path, const char *const *
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
-        BlockTally tally(checkedBlockLength(blockLength));
         checkOutputs(capacity, blockCount);
+        BlockTally tally(checkedBlockLength(blockLength), static_cast<std::size_t>(*capacity));
         if (path == nullptr || *path == nullptr) {
             throw badArgument("path is missing");
         }
@@ -178,7 +177,8 @@ extern "C" void tarnwick_count_file(const char *const *path, const char *const *
             }
             tally.endLocus();
         }
-        writeBlocks(tally.finish(), "records", capacity, counts, skipped, blockCount);
+        tally.finish();
+        writeBlocks(tally, "records", capacity, counts, skipped, blockCount);
         copyText(choice.names[0] + '\t' + choice.names[1] + '\t' + choice.names[2], names,
                  namesSize);
     });

@@ -2,7 +2,6 @@
 #include "site_classes.hpp"
 
 #include <cstring>
-#include <utility>
 
 namespace tarnwick_inference {
 namespace {
@@ -235,7 +234,18 @@ void countColumnsPortable(const unsigned char *a, const unsigned char *b, const 
     }
 }
 
-BlockTally::BlockTally(long long blockLength) : blockLength_(blockLength) {}
+BlockTally::BlockTally(long long blockLength, std::size_t keep)
+    : blockLength_(blockLength), keep_(keep) {}
+
+void BlockTally::close() {
+    if (kept_.size() < keep_) {
+        kept_.push_back(current_);
+    }
+    total_.add(current_);
+    ++blockCount_;
+    current_ = SiteCounts();
+    inCurrent_ = 0;
+}
 
 void BlockTally::add(const unsigned char *a, const unsigned char *b, const unsigned char *c,
                      std::size_t n) {
@@ -254,26 +264,21 @@ void BlockTally::add(const unsigned char *a, const unsigned char *b, const unsig
         c += take;
         n -= take;
         if (inCurrent_ == length) {
-            blocks_.push_back(current_);
-            current_ = SiteCounts();
-            inCurrent_ = 0;
+            close();
         }
     }
 }
 
 void BlockTally::endLocus() {
     if (blockLength_ == TARNWICK_BLOCK_PER_LOCUS || inCurrent_ > 0) {
-        blocks_.push_back(current_);
-        current_ = SiteCounts();
-        inCurrent_ = 0;
+        close();
     }
 }
 
-std::vector<SiteCounts> BlockTally::finish() {
+void BlockTally::finish() {
     if (blockLength_ == TARNWICK_BLOCK_NONE) {
-        blocks_.assign(1, current_);
+        close();
     }
-    return std::move(blocks_);
 }
 
 }  // namespace tarnwick_inference

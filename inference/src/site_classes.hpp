@@ -45,28 +45,40 @@ void countColumnsAvx2(const unsigned char *a, const unsigned char *b, const unsi
 bool processorHasAvx2();
 #endif
 
-// Splits the columns of one or more loci into blocks and counts each.
+// Splits the columns of one or more loci into blocks and counts each,
+// keeping at most a given number of blocks (those the caller has room for)
+// and of the others only their number and their sum.
 class BlockTally {
 public:
     // blockLength > 0: consecutive blocks of that many columns within each
     // locus, the last one of a locus possibly shorter; TARNWICK_BLOCK_NONE:
     // one block; TARNWICK_BLOCK_PER_LOCUS: one block per locus.
-    explicit BlockTally(long long blockLength);
+    BlockTally(long long blockLength, std::size_t keep);
 
     // Counts the next n columns of the current locus.
     void add(const unsigned char *a, const unsigned char *b, const unsigned char *c, std::size_t n);
     // Ends the current locus: closes its last block (per locus: its only
     // block, even when the locus has no column).
     void endLocus();
+    // Ends the last locus; with TARNWICK_BLOCK_NONE closes the one block.
+    void finish();
 
-    // The blocks, after the last endLocus; with TARNWICK_BLOCK_NONE one.
-    std::vector<SiteCounts> finish();
+    // After finish: the number of blocks, the first of them (at most
+    // `keep`) and the sum of all.
+    std::uint64_t blockCount() const { return blockCount_; }
+    const std::vector<SiteCounts> &kept() const { return kept_; }
+    const SiteCounts &total() const { return total_; }
 
 private:
+    void close();
+
     long long blockLength_;
+    std::size_t keep_;
     SiteCounts current_;
     std::uint64_t inCurrent_ = 0;  // columns of the open block
-    std::vector<SiteCounts> blocks_;
+    std::uint64_t blockCount_ = 0;
+    std::vector<SiteCounts> kept_;
+    SiteCounts total_;
 };
 
 }  // namespace tarnwick_inference
