@@ -2,7 +2,6 @@
 // from an alignment file, per block.
 #include <array>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>

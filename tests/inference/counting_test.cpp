@@ -684,6 +684,55 @@ TEST_F(CountFile, BadAlignmentsAreRefusedWithTheRecordOrCauseNamed) {
     }
 }
 
+TEST_F(CountFile, MangledFilesAreCountedOrRefusedAsBadData) {
+    // Small alignments with bytes of their structure inserted, deleted or
+    // replaced at random: each is counted, in blocks of at most 3 columns
+    // with a usable column among them, or refused as bad data with a reason.
+    const std::string originals[] = {
+        fasta(kFixture, {7}), fasta(kFixture, {5}, "\r\n"), phylipSequential(kFixture, 6),
+        phylipInterleaved(kFixture, 4, true),
+        fasta(kFixture, {8}) + ">gorilla\nACGT\n>human\nACGA\n>chimp\nACGT\n"};
+    const std::string structure = ">\n\r \t0123456789ACGTN-?";
+    std::mt19937 random(2718);
+    std::uniform_int_distribution<std::size_t> pick(0, structure.size() - 1);
+    std::uniform_int_distribution<int> edits(1, 4), kind(0, 2);
+    for (int trial = 0; trial < 400; ++trial) {
+        std::string text = originals[static_cast<std::size_t>(trial) % std::size(originals)];
+        for (int e = edits(random); e > 0 && !text.empty(); --e) {
+            const std::size_t at =
+                std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
+            switch (kind(random)) {
+                case 0:
+                    text.insert(at, 1, structure[pick(random)]);
+                    break;
+                case 1:
+                    text.erase(at, 1);
+                    break;
+                default:
+                    text[at] = structure[pick(random)];
+            }
+        }
+        SCOPED_TRACE("text: " + text);
+        const Counts c = countFile(write("mangled.txt", text), nullptr, 3);
+        ASSERT_TRUE(c.status == TARNWICK_OK || c.status == TARNWICK_STATUS_BAD_DATA) << c.message;
+        if (c.status == TARNWICK_OK) {
+            for (int b = 0; b < c.blockCount; ++b) {
+                double columns = 0;
+                for (double n : c.classes[b]) {
+                    columns += n;
+                }
+                for (double n : c.skipped[b]) {
+                    columns += n;
+                }
+                EXPECT_LE(columns, 3.0);
+            }
+            EXPECT_GT(c.total()[0] + c.total()[1] + c.total()[2] + c.total()[3] + c.total()[4], 0);
+        } else {
+            EXPECT_FALSE(c.message.empty());
+        }
+    }
+}
+
 TEST_F(CountFile, FilesThatCannotBeReadAreFileErrors) {
     Counts c = countFile(dir_ + "/absent.fa");
     EXPECT_EQ(c.status, TARNWICK_STATUS_FILE_ERROR);
