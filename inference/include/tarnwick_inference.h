@@ -151,8 +151,9 @@ enum {
     TARNWICK_BLOCK_NONE = 0,       /* one block */
     TARNWICK_BLOCK_PER_LOCUS = -1, /* one block per locus of a multi-locus file */
     TARNWICK_BLOCK_DEFAULT = -2    /* the jackknife's default: one block per locus of a
-                                      multi-locus file, else 100 blocks of equal length
-                                      (ceil(columns / 100) columns each) */
+                                      multi-locus file, else 100 blocks of nearly equal
+                                      length (within a tenth of each other; fewer blocks
+                                      below 1000 columns) */
 };
 
 /* Counts an alignment file: FASTA or PHYLIP (sequential or interleaved,

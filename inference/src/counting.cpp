@@ -20,10 +20,10 @@ long long checkedBlockLength(const int *blockLength) {
     if (blockLength == nullptr) {
         throw badArgument("blockLength is missing");
     }
-    if (*blockLength < TARNWICK_BLOCK_PER_LOCUS) {
+    if (*blockLength < TARNWICK_BLOCK_DEFAULT) {
         throw badArgument(
-            "blockLength must be a positive number of columns, 0 (one block) or -1 (one block "
-            "per locus), not " +
+            "blockLength must be a positive number of columns, 0 (one block), -1 (one block "
+            "per locus) or -2 (the default blocks), not " +
             std::to_string(*blockLength));
     }
     return *blockLength;

@@ -236,27 +236,61 @@ void countColumnsPortable(const unsigned char *a, const unsigned char *b, const 
     }
 }
 
+namespace {
+
+// The default splits one locus into this many blocks, grouped from between
+// kFineBlocks / 2 and kFineBlocks fine blocks (fewer in a short alignment).
+constexpr std::size_t kDefaultBlocks = 100;
+constexpr std::size_t kFineBlocks = 2000;
+
+}  // namespace
+
 BlockTally::BlockTally(long long blockLength, std::size_t keep)
     : blockLength_(blockLength), keep_(keep) {}
 
-void BlockTally::close() {
+void BlockTally::keep(const SiteCounts &block) {
     if (kept_.size() < keep_) {
-        kept_.push_back(current_);
+        kept_.push_back(block);
     }
-    total_.add(current_);
+    total_.add(block);
     ++blockCount_;
+}
+
+void BlockTally::close() {
+    keep(current_);
     current_ = SiteCounts();
     inCurrent_ = 0;
 }
 
+void BlockTally::closeFine() {
+    fine_.push_back(current_);
+    locus_.add(current_);
+    current_ = SiteCounts();
+    inCurrent_ = 0;
+    if (fine_.size() == kFineBlocks) {
+        for (std::size_t i = 0; i < fine_.size() / 2; ++i) {
+            SiteCounts merged = fine_[2 * i];
+            merged.add(fine_[2 * i + 1]);
+            fine_[i] = merged;
+        }
+        fine_.resize(fine_.size() / 2);
+        fineLength_ *= 2;
+    }
+}
+
+std::uint64_t BlockTally::openLength() const {
+    return blockLength_ == TARNWICK_BLOCK_DEFAULT ? fineLength_
+                                                  : static_cast<std::uint64_t>(blockLength_);
+}
+
 void BlockTally::add(const unsigned char *a, const unsigned char *b, const unsigned char *c,
                      std::size_t n) {
-    if (blockLength_ <= 0) {
+    if (blockLength_ == TARNWICK_BLOCK_NONE || blockLength_ == TARNWICK_BLOCK_PER_LOCUS) {
         countColumns(a, b, c, n, current_);
         return;
     }
-    const auto length = static_cast<std::uint64_t>(blockLength_);
     while (n > 0) {
+        const std::uint64_t length = openLength();
         const std::uint64_t room = length - inCurrent_;
         const std::size_t take = n < room ? n : static_cast<std::size_t>(room);
         countColumns(a, b, c, take, current_);
@@ -266,12 +300,24 @@ void BlockTally::add(const unsigned char *a, const unsigned char *b, const unsig
         c += take;
         n -= take;
         if (inCurrent_ == length) {
-            close();
+            if (blockLength_ == TARNWICK_BLOCK_DEFAULT) {
+                closeFine();
+            } else {
+                close();
+            }
         }
     }
 }
 
 void BlockTally::endLocus() {
+    if (blockLength_ == TARNWICK_BLOCK_DEFAULT) {
+        if (inCurrent_ > 0) {
+            closeFine();
+        }
+        loci_.push_back(locus_);
+        locus_ = SiteCounts();
+        return;
+    }
     if (blockLength_ == TARNWICK_BLOCK_PER_LOCUS || inCurrent_ > 0) {
         close();
     }
@@ -280,6 +326,27 @@ void BlockTally::endLocus() {
 void BlockTally::finish() {
     if (blockLength_ == TARNWICK_BLOCK_NONE) {
         close();
+    }
+    if (blockLength_ != TARNWICK_BLOCK_DEFAULT) {
+        return;
+    }
+    if (loci_.size() > 1) {
+        for (const SiteCounts &locus : loci_) {
+            keep(locus);
+        }
+        return;
+    }
+    const std::size_t n = fine_.size();
+    const std::size_t groups = n < kDefaultBlocks ? n : kDefaultBlocks;
+    for (std::size_t g = 0; g < groups; ++g) {
+        SiteCounts block;
+        for (std::size_t i = g * n / groups; i < (g + 1) * n / groups; ++i) {
+            block.add(fine_[i]);
+        }
+        keep(block);
+    }
+    if (groups == 0) {
+        keep(SiteCounts());
     }
 }
 

@@ -52,7 +52,9 @@ class BlockTally {
 public:
     // blockLength > 0: consecutive blocks of that many columns within each
     // locus, the last one of a locus possibly shorter; TARNWICK_BLOCK_NONE:
-    // one block; TARNWICK_BLOCK_PER_LOCUS: one block per locus.
+    // one block; TARNWICK_BLOCK_PER_LOCUS: one block per locus;
+    // TARNWICK_BLOCK_DEFAULT: one block per locus of several, else 100
+    // blocks of nearly equal length.
     BlockTally(long long blockLength, std::size_t keep);
 
     // Counts the next n columns of the current locus.
@@ -71,8 +73,19 @@ public:
 
 private:
     void close();
+    void keep(const SiteCounts &block);
+    std::uint64_t openLength() const;
+    // The default blocks: the columns are counted in fine blocks of
+    // fineLength_ columns, and whenever more than kFineBlocks of them gather,
+    // neighbours are merged and the length doubles; at the end they are
+    // grouped into 100 blocks whose lengths differ by at most one fine block.
+    void closeFine();
 
     long long blockLength_;
+    std::uint64_t fineLength_ = 1;
+    std::vector<SiteCounts> fine_;
+    std::vector<SiteCounts> loci_;
+    SiteCounts locus_;
     std::size_t keep_;
     SiteCounts current_;
     std::uint64_t inCurrent_ = 0;  // columns of the open block

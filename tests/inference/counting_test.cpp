@@ -266,6 +266,35 @@ TEST(CountSequences, BlocksOfAGivenLengthIncludeTheSkippedColumns) {
     EXPECT_EQ(countSequences(kTaxon1, kTaxon2, kTaxon3, TARNWICK_BLOCK_PER_LOCUS).blockCount, 1);
 }
 
+// The jackknife's default: 100 blocks whose lengths (in columns, skipped
+// ones included) differ by at most a tenth, fewer for a short alignment.
+TEST(CountSequences, DefaultBlocksAreAHundredOfNearlyEqualLength) {
+    for (const int copies : {1, 60, 1000, 5000}) {
+        SCOPED_TRACE(copies);
+        const std::size_t columns = kTaxon1.size() * copies;
+        const Counts c = countSequences(repeated(kTaxon1, copies), repeated(kTaxon2, copies),
+                                        repeated(kTaxon3, copies), TARNWICK_BLOCK_DEFAULT);
+        ASSERT_EQ(c.status, TARNWICK_OK) << c.message;
+        EXPECT_EQ(c.total(), times(kFixtureClasses, copies));
+        const int expected = columns < 100 ? static_cast<int>(columns) : 100;
+        ASSERT_EQ(c.blockCount, expected);
+        double shortest = 1e300;
+        double longest = 0;
+        for (int b = 0; b < c.blockCount; ++b) {
+            double length = 0;
+            for (const double n : c.classes[b]) {
+                length += n;
+            }
+            for (const double n : c.skipped[b]) {
+                length += n;
+            }
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+        }
+        EXPECT_LE(longest - shortest, std::max(1.0, 0.1 * longest)) << shortest << " " << longest;
+    }
+}
+
 TEST(CountSequences, RefusesUnequalLengthsNoUsableColumnAndBadArguments) {
     Counts c = countSequences("ACGT", "ACG", "ACGT");
     EXPECT_EQ(c.status, TARNWICK_STATUS_BAD_DATA);
@@ -281,7 +310,7 @@ TEST(CountSequences, RefusesUnequalLengthsNoUsableColumnAndBadArguments) {
     EXPECT_EQ(c.status, TARNWICK_STATUS_BAD_DATA);
     EXPECT_EQ(c.message, "no usable column: the sequences have no columns");
 
-    c = countSequences("A", "A", "A", -2);
+    c = countSequences("A", "A", "A", -3);
     EXPECT_EQ(c.status, TARNWICK_STATUS_BAD_ARGUMENT);
     EXPECT_NE(c.message.find("blockLength"), std::string::npos) << c.message;
 
@@ -580,6 +609,12 @@ TEST_F(CountFile, RepeatedFastaNamesStartLociCountedInBlocksPerLocus) {
     c = countFile(path);
     expectCounts(c, {6, 2, 3, 1, 2}, kFixtureSkipped);
     EXPECT_EQ(c.blockCount, 1);
+
+    // The default blocks of a multi-locus file are its loci.
+    c = countFile(path, nullptr, TARNWICK_BLOCK_DEFAULT);
+    ASSERT_EQ(c.status, TARNWICK_OK) << c.message;
+    ASSERT_EQ(c.blockCount, 2);
+    EXPECT_EQ(c.classes[1], locus2);
 
     // A locus of empty records is an empty block of its own.
     c = countFile(write("empty-locus.fa", text + ">human\n>chimp\n>gorilla\n"), nullptr,
