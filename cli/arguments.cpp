@@ -82,9 +82,8 @@ unsigned long long parseWhole(std::string_view name, std::string_view text,
 double parseCount(std::string_view name, std::string_view text) {
     const std::string copy(text);
     char *end = nullptr;
-    const double value = copy.empty() || startsWithSpace(copy)
-                             ? std::nan("")
-                             : std::strtod(copy.c_str(), &end);
+    const double value =
+        copy.empty() || startsWithSpace(copy) ? std::nan("") : std::strtod(copy.c_str(), &end);
     const bool whole = end == copy.c_str() + copy.size() && value >= 0.0 &&
                        value <= kLargestWholeDouble && std::floor(value) == value;
     if (!whole) {

@@ -16,14 +16,12 @@ struct OptionSpec {
 // Every option of the host; one option means the same kind of thing (and
 // takes a value or not) in every command that has it.
 constexpr OptionSpec kOptions[] = {
-    {"--library", true},     {"--trace", false},        {"--keep-trace", false},
-    {"--table", true},       {"--branch", true},        {"--seed", true},
-    {"--sites", true},       {"--fasta", true},         {"--strict", false},
-    {"--taxa", true},        {"--block-length", true},  {"--loci", false},
-    {"--format", true},      {"--counts", true},        {"--counts-table", true},
-    {"--theta", true},       {"--theta-root", true},    {"--theta-inner", true},
-    {"--t12", true},         {"--tau", true},           {"--bootstrap", true},
-    {"--level", true},
+    {"--library", true},    {"--trace", false},      {"--keep-trace", false},  {"--table", true},
+    {"--branch", true},     {"--seed", true},        {"--sites", true},        {"--fasta", true},
+    {"--strict", false},    {"--taxa", true},        {"--block-length", true}, {"--loci", false},
+    {"--format", true},     {"--counts", true},      {"--counts-table", true}, {"--theta", true},
+    {"--theta-root", true}, {"--theta-inner", true}, {"--t12", true},          {"--tau", true},
+    {"--bootstrap", true},  {"--level", true},
 };
 
 struct CommandSpec {

@@ -53,7 +53,9 @@ std::string tsvRow(const AlignmentCounts &a, const std::string &label, const Blo
     return row + "\n";
 }
 
-std::string tsvCounts(const AlignmentCounts &a, bool perBlock) {
+}  // namespace
+
+std::string countsTsv(const AlignmentCounts &a, bool perBlock) {
     std::string text = "taxon1\ttaxon2\ttaxon3\tblock";
     for (const char *name : kClassNames) {
         text += std::string("\t") + name;
@@ -70,6 +72,8 @@ std::string tsvCounts(const AlignmentCounts &a, bool perBlock) {
     return text + tsvRow(a, "total", totalOf(a));
 }
 
+namespace {
+
 std::string jsonBlock(const BlockCounts &block) {
     std::string text = "\"counts\": {";
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
@@ -84,7 +88,9 @@ std::string jsonBlock(const BlockCounts &block) {
     return text + "}";
 }
 
-std::string jsonCounts(const AlignmentCounts &a, bool perBlock) {
+}  // namespace
+
+std::string countsJson(const AlignmentCounts &a, bool perBlock) {
     std::string text = "{\"taxa\": [" + jsonString(a.taxa[0]) + ", " + jsonString(a.taxa[1]) +
                        ", " + jsonString(a.taxa[2]) + "], " + jsonBlock(totalOf(a));
     if (perBlock) {
@@ -97,8 +103,6 @@ std::string jsonCounts(const AlignmentCounts &a, bool perBlock) {
     return text + "}\n";
 }
 
-}  // namespace
-
 int runCount(const CommandLine &c) {
     if (c.arguments().size() != 1) {
         throw badInput("count takes one ALIGNMENT, got " + std::to_string(c.arguments().size()) +
@@ -110,7 +114,7 @@ int runCount(const CommandLine &c) {
     const AlignmentCounts a = countAlignment(c.arguments()[0], taxa, blocks);
     const bool perBlock = blocks != TARNWICK_BLOCK_NONE;
     const Output out(stdout, "the counts");
-    out.write(format == Format::kJson ? jsonCounts(a, perBlock) : tsvCounts(a, perBlock));
+    out.write(format == Format::kJson ? countsJson(a, perBlock) : countsTsv(a, perBlock));
     out.flush();
     return 0;
 }

@@ -60,8 +60,8 @@ FastaRecord readFirstRecord(const std::string &path, long long maxSites) {
                                quoted(std::string(1, letter)) + " is not A, C, G or T");
             }
             if (position > maxSites) {
-                throw badInput(file + ": " + named + " is longer than " +
-                               std::to_string(maxSites) + " sites");
+                throw badInput(file + ": " + named + " is longer than " + std::to_string(maxSites) +
+                               " sites");
             }
             try {
                 record.codes.push_back(code);

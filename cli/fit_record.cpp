@@ -54,8 +54,9 @@ struct Field {
     int offset;          // TARNWICK_FIT_*
 };
 
-constexpr Field kFlags[] = {
-    {"_free", TARNWICK_FIT_FREE}, {"_weak", TARNWICK_FIT_WEAK}, {"_boundary", TARNWICK_FIT_AT_BOUNDARY}};
+constexpr Field kFlags[] = {{"_free", TARNWICK_FIT_FREE},
+                            {"_weak", TARNWICK_FIT_WEAK},
+                            {"_boundary", TARNWICK_FIT_AT_BOUNDARY}};
 constexpr Field kReals[] = {
     {"_se_wald", TARNWICK_FIT_SE_WALD},
     {"_se_jackknife", TARNWICK_FIT_SE_JACKKNIFE},

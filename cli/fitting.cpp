@@ -28,8 +28,10 @@ struct Fixing {
 };
 
 constexpr Fixing kFixings[] = {
-    {"--theta", TARNWICK_FIT_FIXED_THETA},         {"--theta-root", TARNWICK_FIT_FIX_THETA_ROOT},
-    {"--theta-inner", TARNWICK_FIT_FIX_THETA_INNER}, {"--t12", TARNWICK_FIT_FIX_T12},
+    {"--theta", TARNWICK_FIT_FIXED_THETA},
+    {"--theta-root", TARNWICK_FIT_FIX_THETA_ROOT},
+    {"--theta-inner", TARNWICK_FIT_FIX_THETA_INNER},
+    {"--t12", TARNWICK_FIT_FIX_T12},
     {"--tau", TARNWICK_FIT_FIX_TAU},
 };
 

@@ -9,8 +9,7 @@
 
 namespace tarnwick_cli {
 
-Input::Input(const std::string &path)
-    : name_(path == "-" ? std::string("standard input") : path) {
+Input::Input(const std::string &path) : name_(path == "-" ? std::string("standard input") : path) {
     if (path == "-") {
         file_ = stdin;
     } else {

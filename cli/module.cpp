@@ -68,7 +68,7 @@ Module::Module(const std::string &explicitPath) {
     }
     if (handle_ == nullptr) {
         throw Failure(kExitFailure, "cannot load the tarnwick module (tried: " + tried +
-                                         "); name it with --library or TARNWICK_LIBRARY");
+                                        "); name it with --library or TARNWICK_LIBRARY");
     }
     exports_.tripleProb = resolve<decltype(exports_.tripleProb)>(handle_, "tripleProb", loadedPath);
     exports_.simnucleotides =

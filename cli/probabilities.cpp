@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char *kArgumentNames[4] = {"TAU", "T12", "THETA_ROOT", "THETA_INNER"};
 constexpr const char *kColumnNames[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
-constexpr const char *kResultColumns = "tau\tt12\tthetaRoot\tthetaInner\tpxxx\tpxxy\tpyxx\tpxyx\tpxyz\n";
+constexpr const char *kResultColumns =
+    "tau\tt12\tthetaRoot\tthetaInner\tpxxx\tpxxy\tpyxx\tpxyx\tpxyz\n";
 
 struct Parameters {
     double value[4];

@@ -103,8 +103,8 @@ int runSimulation(const CommandLine &c) {
     }
     const double branch = parseLength("--branch", *branchText);
     const auto seedText = c.value("--seed");
-    const unsigned seed = seedText ? static_cast<unsigned>(parseWhole("--seed", *seedText, UINT_MAX))
-                                   : freshSeed();
+    const unsigned seed =
+        seedText ? static_cast<unsigned>(parseWhole("--seed", *seedText, UINT_MAX)) : freshSeed();
     const auto sitesText = c.value("--sites");
     const auto fasta = c.value("--fasta");
     if (sitesText && fasta) {

@@ -111,13 +111,11 @@ std::vector<TableField> Table::split(std::string_view line) const {
             while (next < n && isPad(line[next], separator_) && line[next] != separator_) {
                 ++next;
             }
-            const bool separated = next == n || line[next] == separator_ ||
-                                   (blanks && next > i);
+            const bool separated = next == n || line[next] == separator_ || (blanks && next > i);
             if (!separated) {
                 const size_t stop = line.find(separator_, next);
                 throw badInput(
-                    where(lines_.lineNumber()) + ", column " + std::to_string(field.column) +
-                    ": " +
+                    where(lines_.lineNumber()) + ", column " + std::to_string(field.column) + ": " +
                     quoted(line.substr(next, stop == std::string_view::npos ? stop : stop - next)) +
                     " follows the closing quote of " + quoted(line.substr(start, end - start)));
             }

@@ -23,8 +23,8 @@ struct TableField {
 
 struct TableRow {
     long long line = 0;
-    std::vector<TableField> values;     // the named columns, in the order asked for
-    std::vector<std::string> carried;   // every other column as written, in table order
+    std::vector<TableField> values;          // the named columns, in the order asked for
+    std::vector<std::string> carried;        // every other column as written, in table order
     std::vector<std::string> carriedValues;  // the same without quotes
 };
 
@@ -74,7 +74,7 @@ private:
     long long firstDataLine_ = 0;
     size_t headerFields_ = 0;
     bool rowNamesDecided_ = false;
-    bool rowNames_ = false;  // a leading column of row names the header does not name
+    bool rowNames_ = false;         // a leading column of row names the header does not name
     std::vector<size_t> columnAt_;  // the header field of each named column
     std::vector<std::string> carriedNames_;
     std::vector<std::string> carriedNameValues_;

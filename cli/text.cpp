@@ -138,7 +138,9 @@ std::string tsvReal(double value) {
     return seventeenDigits(value);
 }
 
-std::string jsonReal(double value) { return std::isfinite(value) ? seventeenDigits(value) : "null"; }
+std::string jsonReal(double value) {
+    return std::isfinite(value) ? seventeenDigits(value) : "null";
+}
 
 std::string tsvWhole(double value) {
     if (!std::isfinite(value)) {

@@ -70,7 +70,8 @@ TEST(HostOptions, NameEqualsValueIsNameSpaceValue) {
 TEST(HostOptions, OptionsGoBeforeOrAfterTheCommandAndDoubleDashEndsThem) {
     const HostRun after = runHost({"simulate", "--branch", "0.5", "--seed", "7"});
     EXPECT_EQ(runHost({"--seed", "7", "simulate", "--branch", "0.5"}).out, after.out);
-    expectRejected(runHost({"probs", "--", "--table", "x", "1", "2"}), "TAU must be a number, not '--table'");
+    expectRejected(runHost({"probs", "--", "--table", "x", "1", "2"}),
+                   "TAU must be a number, not '--table'");
 }
 
 class HostRefusal : public testing::TestWithParam<BadCall> {};
@@ -82,8 +83,7 @@ TEST_P(HostRefusal, GetsOneErrorLineAndStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, HostRefusal,
     testing::Values(
-        BadCall{{}, "no command given"},
-        BadCall{{"frobnicate"}, "unknown command 'frobnicate'"},
+        BadCall{{}, "no command given"}, BadCall{{"frobnicate"}, "unknown command 'frobnicate'"},
         BadCall{{"--verbose", "probs"}, "unknown option '--verbose'"},
         BadCall{{"probs", "1", "1", "1", "1", "--colour"}, "unknown option '--colour'"},
         BadCall{{"probs", "1", "1", "1", "1", "--library"}, "--library needs a value"},
@@ -93,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"simulate", "--branch", "1", "--branch", "1"}, "--branch is given twice"},
         BadCall{{"--seed", "1", "simulate", "--branch", "1", "--seed=1"}, "--seed is given twice"},
         BadCall{{"probs", "1", "1", "1", "1", "--trace=yes"}, "--trace takes no value, not 'yes'"},
-        BadCall{{"simulate", "--branch", "1", "--keep-trace"}, "--keep-trace does not apply to simulate"},
-        BadCall{{"--keep-trace", "simulate", "--branch", "1"}, "--keep-trace does not apply to simulate"},
+        BadCall{{"simulate", "--branch", "1", "--keep-trace"},
+                "--keep-trace does not apply to simulate"},
+        BadCall{{"--keep-trace", "simulate", "--branch", "1"},
+                "--keep-trace does not apply to simulate"},
         BadCall{{"simulate", "--branch", "1", "--trace"}, "--trace does not apply to simulate"},
         BadCall{{"demo", "--trace"}, "--trace does not apply to demo"},
         BadCall{{"demo", "--keep-trace"}, "--keep-trace does not apply to demo"},
@@ -102,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"probs", "1", "1", "1", "1", "--strict"}, "--strict does not apply to probs"},
         BadCall{{"count", "a.fa", "--trace"}, "--trace does not apply to count"},
         BadCall{{"count", "a.fa", "--library", "x.so"}, "--library does not apply to count"},
-        BadCall{{"fit", "--counts", "1,2,3,4,5", "--keep-trace"}, "--keep-trace does not apply to fit"},
+        BadCall{{"fit", "--counts", "1,2,3,4,5", "--keep-trace"},
+                "--keep-trace does not apply to fit"},
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--table", "x"}, "--table does not apply to fit"},
         BadCall{{"demo", "extra"}, "no arguments"}));
 
@@ -118,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"simulate", "--branch", "1", "--sites", "-5"}, "positive whole"},
         BadCall{{"simulate", "--branch", "1", "--sites", "2.5"}, "positive whole"},
         BadCall{{"simulate", "--branch", "1", "--sites", "99999999999999999999"}, "positive whole"},
-        BadCall{{"simulate", "--branch", "1", "--sites", "2147483648"}, "too large (at most 2147483647)"},
+        BadCall{{"simulate", "--branch", "1", "--sites", "2147483648"},
+                "too large (at most 2147483647)"},
         BadCall{{"simulate", "--branch", "1", "--seed", "-1"}, "--seed must be a whole number"},
         BadCall{{"simulate", "--branch", "1", "--seed", "4294967296"}, "from 0 to 4294967295"},
         BadCall{{"simulate", "--branch", "1", "--sites", "4", "--fasta", "x.fa"}, "not both"},
@@ -158,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--bootstrap", "10", "--seed", "9007199254740993"},
                 "--seed must be a whole number from 0 to 9007199254740992"},
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--level", "high"}, "--level must be a number"},
-        BadCall{{"fit", "--counts", "1,2,3,4,5", "--taxa", "A,B,C"}, "--taxa applies to an ALIGNMENT"},
+        BadCall{{"fit", "--counts", "1,2,3,4,5", "--taxa", "A,B,C"},
+                "--taxa applies to an ALIGNMENT"},
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--loci"}, "--loci applies to an ALIGNMENT"},
         BadCall{{"fit", "--counts-table", "/nonexistent.tsv"}, "cannot read /nonexistent.tsv"}));
 
@@ -270,8 +275,14 @@ TEST(HostModule, TheLibraryOptionWinsOverTheEnvironment) {
         int status;
     };
     const Choice choices[] = {
-        {"option good, variable bad", {"--library", TARNWICK_MODULE_PATH}, "/nonexistent/env.so", 0},
-        {"option bad, variable good", {"--library", "/nonexistent/option.so"}, TARNWICK_MODULE_PATH, 1},
+        {"option good, variable bad",
+         {"--library", TARNWICK_MODULE_PATH},
+         "/nonexistent/env.so",
+         0},
+        {"option bad, variable good",
+         {"--library", "/nonexistent/option.so"},
+         TARNWICK_MODULE_PATH,
+         1},
         {"variable bad alone", {}, "/nonexistent/env.so", 1},
         {"variable good alone", {}, TARNWICK_MODULE_PATH, 0},
     };

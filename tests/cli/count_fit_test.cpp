@@ -64,8 +64,8 @@ TEST(CountCommand, BlocksAreRowsAheadOfTheTotal) {
 TEST(CountCommand, TaxaChooseAndOrderTheRecords) {
     const HostRun run = runHost({"count", kData + "patterns.fa", "--taxa", "t2,t1,t3"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.outLines(),
-              (std::vector<std::string>{kCountHeader, "t2\tt1\tt3\ttotal\t5\t2\t1\t3\t2\t3\t3\t1"}));
+    EXPECT_EQ(run.outLines(), (std::vector<std::string>{
+                                  kCountHeader, "t2\tt1\tt3\ttotal\t5\t2\t1\t3\t2\t3\t3\t1"}));
 }
 
 TEST(CountCommand, JsonHoldsTheDocumentedFields) {
@@ -161,9 +161,8 @@ TEST(FitCommand, NoiseFreeCountsGiveBackTheParametersInEveryMode) {
     for (const Recovery &c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " at " << c.truth[0] << ", " << c.truth[1]
                                         << ", " << c.truth[2] << ", " << c.truth[3]);
-        std::vector<std::string> args = {"fit", "--counts",
-                                         countList(noiseFreeCounts(c.truth, 1e12)), "--format",
-                                         "json"};
+        std::vector<std::string> args = {
+            "fit", "--counts", countList(noiseFreeCounts(c.truth, 1e12)), "--format", "json"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const HostRun run = runHost(args);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -233,9 +232,10 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
                 h += "\t" + p + suffix;
             }
         }
-        return h + "\tloglik\tdeviance\tdf\tsites\tblocks\tlevel\ttau0_statistic\ttau0_p\t"
-                   "symmetry_D\tsymmetry_p\tsymmetry_z\titerations\tevaluations\treplicates\t"
-                   "identifiable\twarning";
+        return h +
+               "\tloglik\tdeviance\tdf\tsites\tblocks\tlevel\ttau0_statistic\ttau0_p\t"
+               "symmetry_D\tsymmetry_p\tsymmetry_z\titerations\tevaluations\treplicates\t"
+               "identifiable\twarning";
     };
     const std::string counts = countList(noiseFreeCounts({0.002, 0.006, 0.005, 0.003}, 1e6));
     const HostRun oneTheta = runHost({"fit", "--counts", counts});
@@ -264,7 +264,8 @@ TEST(FitCommand, ACountsTableFitsEveryRowUnderItsName) {
     EXPECT_EQ(fits[0]["dataset"].text, "first");
     EXPECT_EQ(fits[1]["dataset"].text, "second");
     const Json single = JsonReader::parse(runHost({"fit", "--counts", b, "--format", "json"}).out);
-    EXPECT_EQ(parameter(fits[1], "tau")["estimate"].text, parameter(single, "tau")["estimate"].text);
+    EXPECT_EQ(parameter(fits[1], "tau")["estimate"].text,
+              parameter(single, "tau")["estimate"].text);
 
     const TemporaryFile unnamed(a + "\n" + b + "\n");
     const HostRun tsv = runHost({"fit", "--counts-table", unnamed.path()});
@@ -272,8 +273,8 @@ TEST(FitCommand, ACountsTableFitsEveryRowUnderItsName) {
     ASSERT_EQ(tsv.outLines().size(), 3u);
     EXPECT_EQ(fields(tsv.outLines()[1])[0], "1");
     EXPECT_EQ(fields(tsv.outLines()[2])[0], "2");
-    const Json numbered =
-        JsonReader::parse(runHost({"fit", "--counts-table", unnamed.path(), "--format", "json"}).out);
+    const Json numbered = JsonReader::parse(
+        runHost({"fit", "--counts-table", unnamed.path(), "--format", "json"}).out);
     EXPECT_EQ(numbered[1]["dataset"].text, "2");
 }
 
@@ -288,9 +289,11 @@ TEST(FitCommand, ACountsTableWithADataSetWithoutEstimateWritesNothing) {
 
 TEST(FitCommand, RefusesFitsTheLibraryRefuses) {
     const std::string a = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
-    for (const std::vector<std::string> &options :
-         {std::vector<std::string>{"--level", "1.5"}, {"--level", "0"}, {"--theta", "0"},
-          {"--theta", "-1"}, {"--tau", "-0.1"}}) {
+    for (const std::vector<std::string> &options : {std::vector<std::string>{"--level", "1.5"},
+                                                    {"--level", "0"},
+                                                    {"--theta", "0"},
+                                                    {"--theta", "-1"},
+                                                    {"--tau", "-0.1"}}) {
         std::vector<std::string> args = {"fit", "--counts", a};
         args.insert(args.end(), options.begin(), options.end());
         const HostRun run = runHost(args);

@@ -18,7 +18,8 @@
 
 namespace tarnwick_test {
 
-inline const std::string kProbsHeader = "tau\tt12\tthetaRoot\tthetaInner\tpxxx\tpxxy\tpyxx\tpxyx\tpxyz";
+inline const std::string kProbsHeader =
+    "tau\tt12\tthetaRoot\tthetaInner\tpxxx\tpxxy\tpyxx\tpxyx\tpxyz";
 
 // The trace line of p1: "P %f %f %f %f %d %f %f %f".
 inline const std::regex &traceLine() {

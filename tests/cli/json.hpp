@@ -73,7 +73,8 @@ private:
     }
     char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
     void blanks() {
-        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) {
+        while (at_ < s_.size() &&
+               (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) {
             ++at_;
         }
     }
@@ -213,21 +214,39 @@ private:
             const char e = peek();
             ++at_;
             switch (e) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
                 case 'u': {
                     const std::string hex = s_.substr(at_, 4);
-                    if (hex.size() != 4 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                    if (hex.size() != 4 ||
+                        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
                         fail("a bad \\u escape");
                     }
                     at_ += 4;
-                    const unsigned code = static_cast<unsigned>(std::strtoul(hex.c_str(), nullptr, 16));
+                    const unsigned code =
+                        static_cast<unsigned>(std::strtoul(hex.c_str(), nullptr, 16));
                     if (code < 0x80) {
                         out.push_back(static_cast<char>(code));
                     } else if (code < 0x800) {
@@ -240,7 +259,8 @@ private:
                     }
                     break;
                 }
-                default: fail("a bad escape");
+                default:
+                    fail("a bad escape");
             }
         }
     }

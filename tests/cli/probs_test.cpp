@@ -105,7 +105,8 @@ std::vector<std::string> expectedOutput(bool keep, const std::vector<std::string
     return lines;
 }
 
-TEST(ProbsCommand, TraceLinesGoNowhereByDefaultToStandardErrorWithTraceAheadOfTheirRowsWithKeepTrace) {
+TEST(ProbsCommand,
+     TraceLinesGoNowhereByDefaultToStandardErrorWithTraceAheadOfTheirRowsWithKeepTrace) {
     const std::string table = "tau\tt12\tthetaRoot\tthetaInner\n0.3\t0.1\t0.5\t0.2\n1\t2\t0.9\t1\n";
     const HostRun single = runHost({"probs", "0.3", "0.1", "0.5", "0.2"});
     const HostRun second = runHost({"probs", "1", "2", "0.9", "1"});
@@ -186,13 +187,16 @@ std::pair<double, double> edgeBetween(std::array<double, 4> p, int axis, double 
 // parameter, up and down, from points well inside: the region the library
 // states, whatever its shape.
 TEST(ProbsRegion, TheHostAcceptsExactlyTheLibrarysRegionAtItsEdges) {
-    const std::array<double, 4> bases[] = {
-        {0.3, 0.1, 0.5, 0.2}, {0.002, 0.006, 0.004, 0.004}, {0.0, 0.0, 0.9, 1.0}, {5.0, 2.0, 0.01, 3.0}};
+    const std::array<double, 4> bases[] = {{0.3, 0.1, 0.5, 0.2},
+                                           {0.002, 0.006, 0.004, 0.004},
+                                           {0.0, 0.0, 0.9, 1.0},
+                                           {5.0, 2.0, 0.01, 3.0}};
     const std::string region = regionText();
     ASSERT_FALSE(region.empty());
     int edges = 0;
     for (const auto &base : bases) {
-        ASSERT_TRUE(insideRegion(base)) << base[0] << " " << base[1] << " " << base[2] << " " << base[3];
+        ASSERT_TRUE(insideRegion(base))
+            << base[0] << " " << base[1] << " " << base[2] << " " << base[3];
         for (int axis = 0; axis < 4; ++axis) {
             for (const bool up : {true, false}) {
                 // Steps of a factor 4 away from the base, then past 0 downwards.
@@ -252,27 +256,27 @@ TEST_P(BadInput, GetsOneErrorLineAndStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Probs, BadInput,
-    testing::Values(BadCall{{"probs", "0.3", "0.1", "0.5"}, "got 3"},
-                    BadCall{{"probs", "0.3", "0.1", "0.5", "0.2", "9"}, "got 5"},
-                    BadCall{{"probs", "x", "0.1", "0.5", "0.2"}, "TAU must be a number"},
-                    BadCall{{"probs", "0.3", "0.1x", "0.5", "0.2"}, "T12 must be a number"},
-                    BadCall{{"probs", "0.3", "", "0.5", "0.2"}, "T12 must be a number"},
-                    BadCall{{"probs", " 0.3", "0.1", "0.5", "0.2"}, "TAU must be a number"},
-                    BadCall{{"probs", "0.3\r", "0.1", "0.5", "0.2"}, "not '0.3\\r'"},
-                    BadCall{{"probs", "-0.3", "0.1", "0.5", "0.2"}, "tau = -0.3 is outside"},
-                    BadCall{{"probs", "0.3", "inf", "0.5", "0.2"}, "T12 must be finite"},
-                    BadCall{{"probs", "nan", "0.1", "0.5", "0.2"}, "TAU must be finite"},
-                    BadCall{{"probs", "0.3", "1e400", "0.5", "0.2"}, "T12 must be finite"},
-                    BadCall{{"probs", "0.3", "0.1", "0", "0.2"}, "thetaRoot = 0 is outside"},
-                    BadCall{{"probs", "0.3", "0.1", "0.5", "-2"}, "thetaInner = -2 is outside"},
-                    BadCall{{"probs", "0.3", "0.1", "-inf", "0.2"}, "THETA_ROOT must be finite"},
-                    BadCall{{"probs", "0.3", "0.1", "1e-200", "0.2"}, "thetaRoot = 1e-200 is outside"},
-                    BadCall{{"probs", "1e-400", "0.1", "0.5", "0.2"}, "TAU '1e-400' is too small"},
-                    BadCall{{"probs", "0.3", "0.1", "1e-320", "0.2"},
-                            "THETA_ROOT '1e-320' is too small"},
-                    BadCall{{"probs", "--table"}, "--table needs a value"},
-                    BadCall{{"probs", "--table", "t.csv", "1", "2", "3", "4"}, "not both"},
-                    BadCall{{"probs", "--table", "/nonexistent/rows.tsv"}, "cannot read"}));
+    testing::Values(
+        BadCall{{"probs", "0.3", "0.1", "0.5"}, "got 3"},
+        BadCall{{"probs", "0.3", "0.1", "0.5", "0.2", "9"}, "got 5"},
+        BadCall{{"probs", "x", "0.1", "0.5", "0.2"}, "TAU must be a number"},
+        BadCall{{"probs", "0.3", "0.1x", "0.5", "0.2"}, "T12 must be a number"},
+        BadCall{{"probs", "0.3", "", "0.5", "0.2"}, "T12 must be a number"},
+        BadCall{{"probs", " 0.3", "0.1", "0.5", "0.2"}, "TAU must be a number"},
+        BadCall{{"probs", "0.3\r", "0.1", "0.5", "0.2"}, "not '0.3\\r'"},
+        BadCall{{"probs", "-0.3", "0.1", "0.5", "0.2"}, "tau = -0.3 is outside"},
+        BadCall{{"probs", "0.3", "inf", "0.5", "0.2"}, "T12 must be finite"},
+        BadCall{{"probs", "nan", "0.1", "0.5", "0.2"}, "TAU must be finite"},
+        BadCall{{"probs", "0.3", "1e400", "0.5", "0.2"}, "T12 must be finite"},
+        BadCall{{"probs", "0.3", "0.1", "0", "0.2"}, "thetaRoot = 0 is outside"},
+        BadCall{{"probs", "0.3", "0.1", "0.5", "-2"}, "thetaInner = -2 is outside"},
+        BadCall{{"probs", "0.3", "0.1", "-inf", "0.2"}, "THETA_ROOT must be finite"},
+        BadCall{{"probs", "0.3", "0.1", "1e-200", "0.2"}, "thetaRoot = 1e-200 is outside"},
+        BadCall{{"probs", "1e-400", "0.1", "0.5", "0.2"}, "TAU '1e-400' is too small"},
+        BadCall{{"probs", "0.3", "0.1", "1e-320", "0.2"}, "THETA_ROOT '1e-320' is too small"},
+        BadCall{{"probs", "--table"}, "--table needs a value"},
+        BadCall{{"probs", "--table", "t.csv", "1", "2", "3", "4"}, "not both"},
+        BadCall{{"probs", "--table", "/nonexistent/rows.tsv"}, "cannot read"}));
 
 TEST(ProbsTable, GivesTheSameRowsAsSingleCalls) {
     const HostRun table = runHost(
@@ -319,21 +323,39 @@ TEST(ProbsTable, ReadsWhatRAndExcelAndOtherToolsWrite) {
         std::vector<std::string> carried;        // of the first row
     };
     const Written cases[] = {
-        {"R write.csv", "\"\",\"tau\",\"t12\",\"thetaRoot\",\"thetaInner\"\n\"1\",0.3,0.1,0.5,0.2\n\"2\",0.001,2,0.9,1\n",
-         {"\"\""}, {"\"1\""}},
-        {"R write.table", "\"tau\" \"t12\" \"thetaRoot\" \"thetaInner\"\n\"1\" 0.3 0.1 0.5 0.2\n\"2\" 0.001 2 0.9 1\n",
-         {""}, {"\"1\""}},
-        {"R write.table, tabs, no quotes", "tau\tt12\tthetaRoot\tthetaInner\n1\t0.3\t0.1\t0.5\t0.2\n2\t0.001\t2\t0.9\t1\n",
-         {""}, {"1"}},
+        {"R write.csv",
+         "\"\",\"tau\",\"t12\",\"thetaRoot\",\"thetaInner\"\n\"1\",0.3,0.1,0.5,0.2\n\"2\",0.001,2,"
+         "0.9,1\n",
+         {"\"\""},
+         {"\"1\""}},
+        {"R write.table",
+         "\"tau\" \"t12\" \"thetaRoot\" \"thetaInner\"\n\"1\" 0.3 0.1 0.5 0.2\n\"2\" 0.001 2 0.9 "
+         "1\n",
+         {""},
+         {"\"1\""}},
+        {"R write.table, tabs, no quotes",
+         "tau\tt12\tthetaRoot\tthetaInner\n1\t0.3\t0.1\t0.5\t0.2\n2\t0.001\t2\t0.9\t1\n",
+         {""},
+         {"1"}},
         {"R write.csv, columns reordered, no row names",
-         "\"id\",\"t12\",\"tau\",\"thetaInner\",\"thetaRoot\"\n\"a, b\",0.1,0.3,0.2,0.5\n\"c\",2,0.001,1,0.9\n",
-         {"\"id\""}, {"\"a, b\""}},
-        {"Excel CSV: byte-order mark, CRLF", "\xEF\xBB\xBFtau,t12,thetaRoot,thetaInner\r\n0.3,0.1,0.5,0.2\r\n0.001,2,0.9,1\r\n",
-         {}, {}},
+         "\"id\",\"t12\",\"tau\",\"thetaInner\",\"thetaRoot\"\n\"a, "
+         "b\",0.1,0.3,0.2,0.5\n\"c\",2,0.001,1,0.9\n",
+         {"\"id\""},
+         {"\"a, b\""}},
+        {"Excel CSV: byte-order mark, CRLF",
+         "\xEF\xBB\xBFtau,t12,thetaRoot,thetaInner\r\n0.3,0.1,0.5,0.2\r\n0.001,2,0.9,1\r\n",
+         {},
+         {}},
         {"CR line ends", "tau,t12,thetaRoot,thetaInner\r0.3,0.1,0.5,0.2\r0.001,2,0.9,1\r", {}, {}},
         {"TSV without a header", "0.3\t0.1\t0.5\t0.2\n0.001\t2\t0.9\t1\n", {}, {}},
-        {"blanks without a header, no line end at the end", "  0.3 0.1   0.5 0.2\n0.001 2 0.9 1", {}, {}},
-        {"quoted numbers", "\"0.3\",\"0.1\",\"0.5\",\"0.2\"\n\"0.001\",\"2\",\"0.9\",\"1\"\n", {}, {}},
+        {"blanks without a header, no line end at the end",
+         "  0.3 0.1   0.5 0.2\n0.001 2 0.9 1",
+         {},
+         {}},
+        {"quoted numbers",
+         "\"0.3\",\"0.1\",\"0.5\",\"0.2\"\n\"0.001\",\"2\",\"0.9\",\"1\"\n",
+         {},
+         {}},
     };
     for (const Written &c : cases) {
         SCOPED_TRACE(c.by);
@@ -378,19 +400,25 @@ TEST(ProbsTable, RefusesBadTablesNamingLineColumnAndWhatWasFound) {
         {"0.3,0.1,0.5\n", "line 1: 3 fields, expected 4 parameter columns (a header names them"},
         {"0.3,0.1,0.5,0.2,7\n", "line 1: 5 fields, expected 4 parameter columns"},
         {"0.3,0.1,0.5,0.2\n0.3,0.1,0.5\n", "line 2: 3 fields, expected 4 parameter columns"},
-        {"0.3,0.1,0.5,0.2\ntau,t12,thetaRoot,thetaInner\n", "line 2, column 1: tau must be a number, not 'tau'"},
+        {"0.3,0.1,0.5,0.2\ntau,t12,thetaRoot,thetaInner\n",
+         "line 2, column 1: tau must be a number, not 'tau'"},
         {"0.3,0.1,0.5,inf\n", "line 1, column 4: thetaInner must be finite"},
         {"nan,inf,nan,nan\n", "line 1, column 1: tau must be finite"},
         {"tau,t12,thetaRoot\n0.3,0.1,0.5\n", "line 1: the header names no column 'thetaInner'"},
-        {"tau,t12,thetaRoot,tau,thetaInner\n", "the header names column 'tau' twice (columns 1 and 4)"},
+        {"tau,t12,thetaRoot,tau,thetaInner\n",
+         "the header names column 'tau' twice (columns 1 and 4)"},
         {"id,tau,t12,thetaRoot,thetaInner\n1,0.3,0.1,0.5,0.2\n2,0.3,0.1,0.5\n",
          "line 3: 4 fields, expected 5 as the header on line 1 names"},
-        {"tau,t12,thetaRoot,thetaInner\n0.3,0.1,0.5,0.2\n0.3,0.1,\xEF\xBB\xBF" "0.5,0.2\n",
+        {"tau,t12,thetaRoot,thetaInner\n0.3,0.1,0.5,0.2\n0.3,0.1,\xEF\xBB\xBF"
+         "0.5,0.2\n",
          "line 3, column 3: thetaRoot must be a number, not '<BOM>0.5'"},
-        {"0.3\t0.1\t0.5\t0.2\x0c\n", "line 1, column 4: thetaInner must be a number, not '0.2\\x0C'"},
-        {"0.3,\"0.1,0.5,0.2\n", "line 1, column 2: the quote that opens '\"0.1,0.5,0.2' does not close"},
+        {"0.3\t0.1\t0.5\t0.2\x0c\n",
+         "line 1, column 4: thetaInner must be a number, not '0.2\\x0C'"},
+        {"0.3,\"0.1,0.5,0.2\n",
+         "line 1, column 2: the quote that opens '\"0.1,0.5,0.2' does not close"},
         {"\"0.3\"x,0.1,0.5,0.2\n", "line 1, column 1: 'x' follows the closing quote of '\"0.3\"'"},
-        {"tau,t12,thetaRoot,thetaInner\n0.3,0.1,0.5,1e-200\n", "line 2: thetaInner = 1e-200 is outside"},
+        {"tau,t12,thetaRoot,thetaInner\n0.3,0.1,0.5,1e-200\n",
+         "line 2: thetaInner = 1e-200 is outside"},
     };
     for (const BadTable &c : cases) {
         SCOPED_TRACE(c.input);
@@ -405,9 +433,11 @@ TEST(ProbsTable, RefusesBadTablesNamingLineColumnAndWhatWasFound) {
 // four numbers is an error, never skipped.
 TEST(ProbsTable, AFirstRowThatIsNeitherHeaderNorDataIsRefused) {
     const BadTable cases[] = {
-        {"x,y,z,w\n0.3,0.1,0.5,0.2\n", "line 1, column 1: tau must be a number, not 'x' (read as data"},
+        {"x,y,z,w\n0.3,0.1,0.5,0.2\n",
+         "line 1, column 1: tau must be a number, not 'x' (read as data"},
         {"0.3,0.1,0.5,0.2x\n0.3,0.1,0.5,0.2\n", "line 1, column 4: thetaInner must be a number"},
-        {"TAU,T12,THETA_ROOT,THETA_INNER\n0.3,0.1,0.5,0.2\n", "line 1, column 1: tau must be a number, not 'TAU'"},
+        {"TAU,T12,THETA_ROOT,THETA_INNER\n0.3,0.1,0.5,0.2\n",
+         "line 1, column 1: tau must be a number, not 'TAU'"},
         {"# parameters\n0.3,0.1,0.5,0.2\n", "line 1: 2 fields, expected 4 parameter columns"},
         {"0.3;0.1;0.5;0.2\n0.3,0.1,0.5,0.2\n", "line 1: 1 field, expected 4"},
     };
@@ -467,8 +497,8 @@ TEST(ProbsTable, MemoryDoesNotGrowWithTheNumberOfRows) {
         };
         const long small = residentFor(1000);
         const long large = residentFor(50000);
-        EXPECT_LT(large - small, 1024) << (pipe ? "pipe" : "file") << ": kB at 1000 rows: "
-                                       << small << ", at 50000: " << large;
+        EXPECT_LT(large - small, 1024) << (pipe ? "pipe" : "file") << ": kB at 1000 rows: " << small
+                                       << ", at 50000: " << large;
     }
 }
 

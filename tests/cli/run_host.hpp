@@ -73,12 +73,12 @@ struct HostCall {
     std::vector<std::string> args;
     std::string input;
     bool inputThroughPipe = false;
-    bool outputThroughPipe = false;    // read by this process, to the end or as below
-    long outputBytesToRead = -1;       // through a pipe: close it after this many bytes
-    std::string outputPath;            // a file (e.g. /dev/full) instead of a capture
-    bool errorClosed = false;          // started with descriptor 2 closed
-    bool outputClosed = false;         // started with descriptor 1 closed
-    bool errorIntoOutput = false;      // 2>&1
+    bool outputThroughPipe = false;  // read by this process, to the end or as below
+    long outputBytesToRead = -1;     // through a pipe: close it after this many bytes
+    std::string outputPath;          // a file (e.g. /dev/full) instead of a capture
+    bool errorClosed = false;        // started with descriptor 2 closed
+    bool outputClosed = false;       // started with descriptor 1 closed
+    bool errorIntoOutput = false;    // 2>&1
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;  // set or unset
 };
 
@@ -118,10 +118,9 @@ inline HostRun runHost(const HostCall &call) {
     if (child == 0) {
         std::signal(SIGPIPE, SIG_DFL);
         const int in = call.inputThroughPipe ? inPipe[0] : open(inPath.c_str(), O_RDONLY);
-        const int out = call.outputThroughPipe ? outPipe[1]
-                        : call.outputPath.empty()
-                            ? open(outPath.c_str(), O_WRONLY | O_TRUNC)
-                            : open(call.outputPath.c_str(), O_WRONLY);
+        const int out = call.outputThroughPipe    ? outPipe[1]
+                        : call.outputPath.empty() ? open(outPath.c_str(), O_WRONLY | O_TRUNC)
+                                                  : open(call.outputPath.c_str(), O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);

@@ -44,7 +44,8 @@ std::string moduleCycle(unsigned seed, int sites, double branch) {
     return bases;
 }
 
-std::vector<std::string> simulateArgs(const std::string &seed, int sites, const std::string &branch) {
+std::vector<std::string> simulateArgs(const std::string &seed, int sites,
+                                      const std::string &branch) {
     return {"simulate", "--branch", branch, "--seed", seed, "--sites", std::to_string(sites)};
 }
 
@@ -110,7 +111,8 @@ TEST(SimulateCommand, TakesTheLargestSiteCountTheModuleCounts) {
 
 TEST(SimulateCommand, AZeroBranchCopiesTheFirstFastaRecordCaseInsensitively) {
     const TemporaryFile fasta(">first some description\nacgT\nGG CA\r\n>second\nTTTT\n");
-    const HostRun run = runHost({"simulate", "--branch", "0", "--fasta", fasta.path(), "--seed", "1"});
+    const HostRun run =
+        runHost({"simulate", "--branch", "0", "--fasta", fasta.path(), "--seed", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, ">first simulated branch=0 seed=1\nACGTGGCA\n");
 }
