@@ -101,6 +101,9 @@ FitRecord fit(const FitSettings &s, const std::vector<double> &counts, const std
         throw badInput(where + message);
     }
     record.warning = message;
+    if (record.warning.empty() && record.result[TARNWICK_FIT_IDENTIFIABILITY] == 1.0) {
+        record.warning = "the free parameters are not identifiable from these counts";
+    }
     if (!record.warning.empty()) {
         std::fprintf(stderr, "tarnwick: warning: %s%s\n", where.c_str(), record.warning.c_str());
     }

@@ -13,6 +13,7 @@
 #include "probabilities.hpp"
 #include "simulation.hpp"
 #include "standard_descriptors.hpp"
+#include "text.hpp"
 #include "usage.hpp"
 
 namespace {
@@ -23,6 +24,10 @@ int run(int argc, char **argv) {
     if (c.helpAsked() || command == "help") {
         const std::string about =
             command == "help" && !c.arguments().empty() ? c.arguments()[0] : command;
+        if (about != "help" && !about.empty() && !tarnwick_cli::knownCommand(about)) {
+            throw tarnwick_cli::badInput("no help on " + tarnwick_cli::quoted(about) +
+                                         ": not a command; see tarnwick --help");
+        }
         tarnwick_cli::writeStandardOutput(tarnwick_cli::helpText(about), "the help");
         return 0;
     }

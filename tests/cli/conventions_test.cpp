@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, HostRefusal,
     testing::Values(
         BadCall{{}, "no command given"}, BadCall{{"frobnicate"}, "unknown command 'frobnicate'"},
+        BadCall{{"frobnicate", "--help"}, "no help on 'frobnicate'"},
+        BadCall{{"help", "frobnicate"}, "no help on 'frobnicate'"},
         BadCall{{"--verbose", "probs"}, "unknown option '--verbose'"},
         BadCall{{"probs", "1", "1", "1", "1", "--colour"}, "unknown option '--colour'"},
         BadCall{{"probs", "1", "1", "1", "1", "--library"}, "--library needs a value"},
