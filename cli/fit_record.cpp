@@ -1,6 +1,7 @@
 #include "fit_record.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "formats.hpp"
@@ -242,6 +243,110 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES, true);
     text += std::string(", \"identifiable\": ") + (identifiable(r) ? "true" : "false");
     return text + ", \"warning\": " + jsonString(r.warning) + "}";
+}
+
+}  // namespace tarnwick_cli
+
+namespace tarnwick_cli {
+namespace {
+
+// Five significant digits for a reader; NA where a value does not apply.
+std::string readable(double value) {
+    if (std::isnan(value)) {
+        return "NA";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Inf" : "-Inf";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", value);
+    return text;
+}
+
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text;
+}
+
+const char *modeText(int mode) {
+    switch (mode) {
+        case TARNWICK_FIT_ONE_THETA:
+            return "one theta (thetaRoot = thetaInner), free tau, t12, theta";
+        case TARNWICK_FIT_FIXED_THETA:
+            return "theta fixed (thetaRoot = thetaInner), free tau, t12";
+        case TARNWICK_FIT_FIX_THETA_ROOT:
+            return "thetaRoot fixed, free tau, t12, thetaInner";
+        case TARNWICK_FIT_FIX_THETA_INNER:
+            return "thetaInner fixed, free tau, t12, thetaRoot";
+        case TARNWICK_FIT_FIX_T12:
+            return "t12 fixed, free tau, thetaRoot, thetaInner";
+        default:
+            return "tau fixed, free t12, thetaRoot, thetaInner";
+    }
+}
+
+}  // namespace
+
+std::string fitText(const FitRecord &r, bool withDataset) {
+    const auto at = [&](int offset, int index) {
+        return r.result[static_cast<size_t>(offset + index)];
+    };
+    const std::string level = readable(100.0 * r.result[TARNWICK_FIT_LEVEL]) + "% interval";
+    std::string text = withDataset ? "data set " + r.dataset + ": " : std::string();
+    text += std::string(modeText(r.mode)) + "; " + tsvWhole(r.result[TARNWICK_FIT_SITES]) +
+            " sites in " + tsvWhole(r.result[TARNWICK_FIT_BLOCKS]) + " block" +
+            (r.result[TARNWICK_FIT_BLOCKS] == 1.0 ? "" : "s") + "\n";
+    text += padded("", 11) + padded("estimate", 12) + padded("Wald SE", 12) +
+            padded("jackknife SE", 14) + padded(level, 26) + "from\n";
+    for (const Parameter &p : parametersOf(r.mode)) {
+        std::string line = padded(p.name, 11);
+        if (!flag(at(TARNWICK_FIT_FREE, p.index))) {
+            text += line + readable(at(TARNWICK_FIT_ESTIMATE, p.index)) + " (fixed)\n";
+            continue;
+        }
+        const bool weak = flag(at(TARNWICK_FIT_WEAK, p.index));
+        const bool profiled = weak && !std::isnan(at(TARNWICK_FIT_PROFILE_LOWER, p.index));
+        const bool jackknifed = !std::isnan(at(TARNWICK_FIT_JACKKNIFE_LOWER, p.index));
+        const int lower = profiled     ? TARNWICK_FIT_PROFILE_LOWER
+                          : jackknifed ? TARNWICK_FIT_JACKKNIFE_LOWER
+                                       : TARNWICK_FIT_WALD_LOWER;
+        const int upper = lower + (TARNWICK_FIT_WALD_UPPER - TARNWICK_FIT_WALD_LOWER);
+        line += padded(readable(at(TARNWICK_FIT_ESTIMATE, p.index)), 12) +
+                padded(readable(at(TARNWICK_FIT_SE_WALD, p.index)), 12) +
+                padded(readable(at(TARNWICK_FIT_SE_JACKKNIFE, p.index)), 14) +
+                padded("[" + readable(at(lower, p.index)) + ", " + readable(at(upper, p.index)) +
+                           "]",
+                       26) +
+                (profiled ? "profile" : jackknifed ? "jackknife" : "Wald");
+        if (weak) {
+            line += ", weakly identified";
+        }
+        if (flag(at(TARNWICK_FIT_AT_BOUNDARY, p.index))) {
+            line += ", at 0";
+        }
+        text += line + "\n";
+    }
+    char logLikelihood[32];
+    std::snprintf(logLikelihood, sizeof logLikelihood, "%.2f", r.result[TARNWICK_FIT_LOGLIK]);
+    text += std::string("log-likelihood ") + logLikelihood + ", deviance " +
+            readable(r.result[TARNWICK_FIT_DEVIANCE]) + " on " +
+            tsvWhole(r.result[TARNWICK_FIT_DF]) + " df\n";
+    if (!std::isnan(r.result[TARNWICK_FIT_TAU0_STATISTIC])) {
+        text += "tau = 0: likelihood ratio " + readable(r.result[TARNWICK_FIT_TAU0_STATISTIC]) +
+                ", p " + readable(r.result[TARNWICK_FIT_TAU0_P]) +
+                " (half chi-square 0, half chi-square 1)\n";
+    }
+    if (!std::isnan(r.result[TARNWICK_FIT_SYMMETRY_D])) {
+        text += "symmetry of taxa 1 and 2: D " + readable(r.result[TARNWICK_FIT_SYMMETRY_D]) +
+                ", binomial p " + readable(r.result[TARNWICK_FIT_SYMMETRY_P]) +
+                ", jackknife z " + readable(r.result[TARNWICK_FIT_SYMMETRY_Z]) + "\n";
+    }
+    if (!r.warning.empty()) {
+        text += "warning: " + r.warning + "\n";
+    }
+    return text;
 }
 
 }  // namespace tarnwick_cli

@@ -29,6 +29,12 @@ std::string fitTsvRow(const FitRecord &record);
 // One data set's JSON object; with `withDataset` it leads with "dataset".
 std::string fitJson(const FitRecord &record, bool withDataset);
 
+// One data set for a reader: a line per parameter with its estimate, its
+// Wald and jackknife errors and the interval to trust (profile for a weak
+// parameter, else jackknife where there are blocks, else Wald), then the
+// likelihood, the test of tau = 0, the symmetry test and any caveat.
+std::string fitText(const FitRecord &record, bool withDataset);
+
 }  // namespace tarnwick_cli
 
 #endif

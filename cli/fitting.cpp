@@ -141,6 +141,9 @@ public:
     void write(const FitRecord &record) {
         if (format_ == Format::kTsv) {
             out_.write((written_ == 0 ? fitTsvHeader(mode_) : std::string()) + fitTsvRow(record));
+        } else if (format_ == Format::kText) {
+            out_.write((written_ == 0 ? std::string() : std::string("\n")) +
+                       fitText(record, table_));
         } else if (table_) {
             out_.write((written_ == 0 ? "[\n" : ",\n") + fitJson(record, true));
         } else {
@@ -252,7 +255,7 @@ int runFit(const CommandLine &c) {
             "fit takes one of ALIGNMENT, --counts nXXX,nXXY,nYXX,nXYX,nXYZ and --counts-table "
             "FILE; see tarnwick fit --help");
     }
-    const Format format = formatChoice(c);
+    const Format format = formatChoice(c, true);
     const FitSettings s = settingsOf(c);
     if (!args.empty()) {
         const int blocks = blockChoice(c, TARNWICK_BLOCK_DEFAULT);

@@ -5,7 +5,7 @@
 
 namespace tarnwick_cli {
 
-Format formatChoice(const CommandLine &c) {
+Format formatChoice(const CommandLine &c, bool text) {
     const auto format = c.value("--format");
     if (!format || *format == "tsv") {
         return Format::kTsv;
@@ -13,7 +13,11 @@ Format formatChoice(const CommandLine &c) {
     if (*format == "json") {
         return Format::kJson;
     }
-    throw badInput("--format takes tsv or json, not " + quoted(*format));
+    if (text && *format == "text") {
+        return Format::kText;
+    }
+    throw badInput(std::string("--format takes tsv") + (text ? ", json or text" : " or json") +
+                   ", not " + quoted(*format));
 }
 
 }  // namespace tarnwick_cli

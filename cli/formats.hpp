@@ -7,10 +7,10 @@
 
 namespace tarnwick_cli {
 
-enum class Format { kTsv, kJson };
+enum class Format { kTsv, kJson, kText };
 
-// --format tsv|json; tsv when it is not given.
-Format formatChoice(const CommandLine &commandLine);
+// --format tsv|json (and text where `text` allows it); tsv when it is not given.
+Format formatChoice(const CommandLine &commandLine, bool text = false);
 
 // The site-pattern classes, in the library's order.
 inline constexpr const char *kClassNames[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};

@@ -126,8 +126,10 @@ constexpr std::string_view kFit =
     "  --taxa A,B,C        the three records of ALIGNMENT, as for count\n"
     "  --block-length N    jackknife blocks of N columns of ALIGNMENT\n"
     "  --loci              one jackknife block per locus (by default one per locus\n"
-    "                      of a multi-locus file, else 100 of equal length)\n"
-    "  --format tsv|json   tab-separated (the default) or JSON\n"
+    "                      of a multi-locus file, else 100 of nearly equal length)\n"
+    "  --format FORMAT     tsv (tab-separated, the default), json, or text (a\n"
+    "                      summary for reading: the interval to trust for each\n"
+    "                      parameter, the tests, the caveats)\n"
     "  --trace             the module's trace lines on standard error\n";
 
 }  // namespace

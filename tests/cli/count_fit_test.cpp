@@ -251,6 +251,27 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
     EXPECT_EQ(fixedRoot.outLines().at(0), header({"tau", "m12", "t12", "thetaRoot", "thetaInner"}));
 }
 
+// The text format leads with tau and m12, gives each free parameter the
+// interval to trust (profile for a weak one) and says where one lies at 0.
+TEST(FitCommand, TextLeadsWithTauAndM12AndMarksWeakParameters) {
+    const HostRun run = runHost({"fit", TARNWICK_SOURCE_DIR "/docs/examples/apes.fa.gz",
+                                 "--format", "text"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_NE(lines[0].find("59230 sites in 100 blocks"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[2].rfind("tau ", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("jackknife"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].rfind("m12 ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("t12 ", 0), 0u) << lines[4];
+    EXPECT_NE(lines[4].find("profile, weakly identified, at 0"), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[5].rfind("theta ", 0), 0u) << lines[5];
+    EXPECT_NE(lines[5].find("weakly identified"), std::string::npos) << lines[5];
+    EXPECT_NE(run.out.find("warning: the estimate of t12 is at the boundary t12 = 0"),
+              std::string::npos);
+    expectRejected(runHost({"count", kData + "patterns.fa", "--format", "text"}), "tsv or json");
+}
+
 // One data set per row: each named by its id column (or its row number),
 // fitted as --counts would fit it.
 TEST(FitCommand, ACountsTableFitsEveryRowUnderItsName) {
