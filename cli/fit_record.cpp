@@ -328,6 +328,19 @@ std::string fitText(const FitRecord &r, bool withDataset) {
         }
         text += line + "\n";
     }
+    if (r.result[TARNWICK_FIT_REPLICATES] > 0.0) {
+        text += "block bootstrap, " + tsvWhole(r.result[TARNWICK_FIT_REPLICATES]) +
+                " replicates:";
+        for (const Parameter &p : parametersOf(r.mode)) {
+            if (flag(at(TARNWICK_FIT_FREE, p.index))) {
+                text += std::string(" ") + p.name + " SE " +
+                        readable(at(TARNWICK_FIT_SE_BOOTSTRAP, p.index)) + " [" +
+                        readable(at(TARNWICK_FIT_BOOTSTRAP_LOWER, p.index)) + ", " +
+                        readable(at(TARNWICK_FIT_BOOTSTRAP_UPPER, p.index)) + "]";
+            }
+        }
+        text += "\n";
+    }
     char logLikelihood[32];
     std::snprintf(logLikelihood, sizeof logLikelihood, "%.2f", r.result[TARNWICK_FIT_LOGLIK]);
     text += std::string("log-likelihood ") + logLikelihood + ", deviance " +

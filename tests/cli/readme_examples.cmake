@@ -1,10 +1,17 @@
-# Runs the command-line examples of the README's command-line section, as
-# written, from the top of the source tree: every line `build/default/tarnwick
-# ...` (up to its comment) whose arguments match ONLY, with HOST in place of
-# build/default/tarnwick. Each must succeed and write something; the output
-# of those matching SHOWN must appear verbatim in the README.
+# Runs the command-line examples of a section of the README (SECTION, by
+# default the command-line section), as written, from the top of the source
+# tree: every line `build/default/tarnwick ...` (up to its comment) whose
+# arguments match ONLY, with HOST in place of build/default/tarnwick. Each
+# must succeed and write something; the output of those matching SHOWN must
+# appear verbatim in the README.
+if(NOT SECTION)
+  set(SECTION "## The command-line host")
+endif()
 file(READ "${README}" readme)
-string(FIND "${readme}" "## The command-line host" start)
+string(FIND "${readme}" "${SECTION}" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "the README has no section ${SECTION}")
+endif()
 string(SUBSTRING "${readme}" ${start} -1 section)
 string(FIND "${section}" "\n## " end)
 string(SUBSTRING "${section}" 0 ${end} section)
@@ -31,6 +38,6 @@ foreach(example IN LISTS examples)
   math(EXPR ran "${ran} + 1")
 endforeach()
 if(ran EQUAL 0)
-  message(FATAL_ERROR "no example in the README's command-line section matches ${ONLY}")
+  message(FATAL_ERROR "no example in the README's section ${SECTION} matches ${ONLY}")
 endif()
 message(STATUS "${ran} examples ran")
