@@ -1,9 +1,24 @@
-// Provisional region: the bounds within which the five probabilities are
-// known to add up to 1 within 1e-15. To be refined by measurement.
+// The region of parameters where the module's closed form is accurate: every
+// one of the five probabilities finite and in [0, 1], the five adding up to 1
+// within 4 * 2^-52, and each within 8 * 2^-52 of the exact closed form.
+// tests/region/measure_region.cpp measures it; two mechanisms bound it.
+//
+// Small thetas: the closed form adds terms of order 1 that cancel down to the
+// small probabilities (pxyz is about thetaRoot^2 / 3 at tau = t12 = 0), and
+// the rounding of those terms, a few times 2^-53, no longer fits below them:
+// probabilities come out at -2^-53 or 1 + 2^-52 for thetas under about 5e-8
+// when tau and t12 are small. The edge 1e-7 leaves a factor of two.
+//
+// Large thetas: the case I kernel forms thetaInner * thetaRoot; once that
+// overflows the kernel comes out 0 where it is about 0.75 / thetaInner. Up
+// to 1e150 each, the product stays below 1e300.
+//
+// Times: every finite tau, t12 >= 0 is accurate within those thetas.
 #include "region.hpp"
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "report.hpp"
 #include "tarnwick_inference.h"
@@ -11,41 +26,55 @@
 namespace tarnwick_inference {
 namespace {
 
-constexpr double kTimeMax = 1000.0;
-constexpr double kThetaMin = 1e-9;
-constexpr double kThetaMax = 1e6;
+constexpr double kThetaMin = 1e-7;
+constexpr double kThetaMax = 1e150;
+
+constexpr int kThetaRoot = 2;
 
 std::string shortest(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 
+// Comparisons written so that a NaN falls outside: every comparison with it
+// is false. -0 counts as 0.
+bool insideRegion(int index, double v) {
+    if (index < kThetaRoot) {
+        return v >= 0.0 && v <= std::numeric_limits<double>::max();
+    }
+    return v >= kThetaMin && v <= kThetaMax;
+}
+
 }  // namespace
 
 std::string regionText() {
-    return "the accurate region is 0 <= tau <= 1000, 0 <= t12 <= 1000, 1e-9 <= thetaRoot <= 1e6, "
-           "1e-9 <= thetaInner <= 1e6";
+    return "0 <= tau < inf, 0 <= t12 < inf, 1e-7 <= thetaRoot <= 1e150, "
+           "1e-7 <= thetaInner <= 1e150";
 }
 
 void checkParameters(const double (&p)[4], const char *const (&names)[4], long element,
                      int *where) {
     for (int i = 0; i < 4; ++i) {
-        const bool time = i < 2;
-        const double v = p[i];
-        const bool inside = time ? (v >= 0.0 && v <= kTimeMax) : (v >= kThetaMin && v <= kThetaMax);
-        if (!inside) {
-            if (where != nullptr) {
-                *where = i;
-            }
-            std::string name = names[i];
-            if (element >= 0) {
-                name += "[" + std::to_string(element + 1) + "]";
-            }
-            throw badArgument(
-                name + " = " + (std::isnan(v) ? std::string("NaN") : shortest(v)) +
-                " is outside the region where the probabilities are accurate: " + regionText());
+        if (insideRegion(i, p[i])) {
+            continue;
         }
+        if (where != nullptr) {
+            *where = i;
+        }
+        std::string name = names[i];
+        if (element >= 0) {
+            name += "[" + std::to_string(element + 1) + "]";
+        }
+        throw badArgument(
+            name + " = " + shortest(p[i]) +
+            " is outside the region where the probabilities are accurate: " + regionText());
     }
 }
 
