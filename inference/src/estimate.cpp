@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "region.hpp"
 #include "report.hpp"
 #include "tarnwick_inference.h"
 
@@ -77,7 +78,7 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     return best;
 }
 
-double zeroOf(int natural) { return natural >= kThetaRoot ? kZeroTheta : 0.0; }
+double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
 
 // Starting points of a tied submodel from the closed forms.
 std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
@@ -99,7 +100,7 @@ std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
             const double t12 = model.fixed[kT12];
             const double theta = 0.75 * (std::exp(-8.0 / 3.0 * t12) / c.a12 - 1.0);
             x[kThetaRoot] = x[kThetaInner] =
-                std::max(theta, 1e-3 * (t12 + kZeroTheta)) * (phi + 0.5);
+                std::max(theta, 1e-3 * (t12 + zeroTheta())) * (phi + 0.5);
         }
         starts.push_back(model.point(x));
     }
@@ -155,6 +156,8 @@ Maximum fitSubmodel(const Likelihood &data, const Submodel &model, const Paramet
 }
 
 }  // namespace
+
+double zeroTheta() { return smallestTheta(); }
 
 Submodel modeSubmodel(int mode, double fixedValue) {
     Submodel m;

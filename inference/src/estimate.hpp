@@ -10,9 +10,10 @@
 
 namespace tarnwick_inference {
 
-// A theta "at 0" is evaluated at this value: the module needs theta > 0, and
-// against any realistic scale of the data this is zero.
-inline constexpr double kZeroTheta = 1e-9;
+// A theta "at 0" is evaluated at the least theta of the accurate region
+// (the module needs theta > 0); against any realistic scale of the data
+// that is zero.
+double zeroTheta();
 
 struct Estimate {
     Submodel base;      // the mode's free parameters

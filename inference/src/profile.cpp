@@ -133,7 +133,7 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
         e.boundary == natural || (e.base.tied && natural >= kThetaRoot && e.boundary >= kThetaRoot);
     double step = std::isfinite(logScale) ? std::fmin(std::fmax(logScale, 0.05), 2.0) : 0.5;
     const double smallest = std::log(
-        std::fmax(kSmallestRelative * scale, natural >= kThetaRoot ? kZeroTheta * 2.0 : 1e-300));
+        std::fmax(kSmallestRelative * scale, natural >= kThetaRoot ? zeroTheta() * 2.0 : 1e-300));
     const double largest = std::log(kLargest);
     Interval interval{0.0, kInfinity};
     if (atBoundary) {

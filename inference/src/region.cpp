@@ -54,6 +54,8 @@ bool insideRegion(int index, double v) {
 
 }  // namespace
 
+double smallestTheta() { return kThetaMin; }
+
 std::string regionText() {
     return "0 <= tau < inf, 0 <= t12 < inf, 1e-7 <= thetaRoot <= 1e150, "
            "1e-7 <= thetaInner <= 1e150";

@@ -15,6 +15,9 @@ void checkParameters(const double (&parameters)[4], const char *const (&names)[4
 // One line that states the region.
 std::string regionText();
 
+// The least theta inside the region: where a fit puts a theta "at 0".
+double smallestTheta();
+
 }  // namespace tarnwick_inference
 
 #endif

@@ -281,13 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProbsTable, GivesTheSameRowsAsSingleCalls) {
     const HostRun table = runHost(
         {"probs", "--table", "-"},
-        "tau,t12,thetaRoot,thetaInner\n0.3,0.1,0.5,0.2\n\n0,0,0.9,1\r\n1e-3 , 2 , 1e-9 , 1e6\n");
+        "tau,t12,thetaRoot,thetaInner\n0.3,0.1,0.5,0.2\n\n0,0,0.9,1\r\n1e-3 , 2 , 1e-7 , 1e6\n");
     ASSERT_EQ(table.status, 0) << table.err;
     const auto lines = table.outLines();
     ASSERT_EQ(lines.size(), 4u) << table.out;
     EXPECT_EQ(lines[0], kProbsHeader);
     const std::vector<std::array<double, 4>> sets = {
-        {0.3, 0.1, 0.5, 0.2}, {0, 0, 0.9, 1}, {1e-3, 2, 1e-9, 1e6}};
+        {0.3, 0.1, 0.5, 0.2}, {0, 0, 0.9, 1}, {1e-3, 2, 1e-7, 1e6}};
     for (size_t i = 0; i < sets.size(); ++i) {
         expectRowOfTheModule(lines[i + 1], sets[i]);
     }

@@ -156,7 +156,7 @@ TEST(FitOfCounts, ScalingTheCountsByKLeavesTheEstimatesAndDividesTheWaldErrorsBy
 TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
     Counts tauZero = expectedCounts({0.0, 0.01, 0.01, 0.01}, kSites);
     tauZero[1] *= 0.99;
-    Counts thetaZero = expectedCounts({0.01, 0.02, 1e-9, 1e-9}, kSites);
+    Counts thetaZero = expectedCounts({0.01, 0.02, 1e-7, 1e-7}, kSites);
     thetaZero[4] *= 1.02;
     Counts t12Zero = expectedCounts({0.01, 0.0, 0.02, 0.02}, kSites);
     t12Zero[4] *= 0.98;
