@@ -4,10 +4,11 @@
 // tests/region/measure_region.cpp measures it; two mechanisms bound it.
 //
 // Small thetas: the closed form adds terms of order 1 that cancel down to the
-// small probabilities (pxyz is about thetaRoot^2 / 3 at tau = t12 = 0), and
-// the rounding of those terms, a few times 2^-53, no longer fits below them:
-// probabilities come out at -2^-53 or 1 + 2^-52 for thetas under about 5e-8
-// when tau and t12 are small. The edge 1e-7 leaves a factor of two.
+// small probabilities (pxyz is about thetaRoot^2 / 3 at tau = t12 = 0, of
+// order thetaInner * thetaRoot once lineages 1 and 2 coalesce in the inner
+// branch), and the rounding of those terms, a few times 2^-53, no longer fits
+// below them: pxyz comes out negative for thetaRoot under about 4e-8 when
+// tau and t12 are small. The edge 1e-7 leaves a factor of 2.5.
 //
 // Large thetas: the case I kernel forms thetaInner * thetaRoot; once that
 // overflows the kernel comes out 0 where it is about 0.75 / thetaInner. Up
