@@ -313,13 +313,15 @@ std::string fitText(const FitRecord &r, bool withDataset) {
                           : jackknifed ? TARNWICK_FIT_JACKKNIFE_LOWER
                                        : TARNWICK_FIT_WALD_LOWER;
         const int upper = lower + (TARNWICK_FIT_WALD_UPPER - TARNWICK_FIT_WALD_LOWER);
-        line += padded(readable(at(TARNWICK_FIT_ESTIMATE, p.index)), 12) +
-                padded(readable(at(TARNWICK_FIT_SE_WALD, p.index)), 12) +
-                padded(readable(at(TARNWICK_FIT_SE_JACKKNIFE, p.index)), 14) +
-                padded("[" + readable(at(lower, p.index)) + ", " + readable(at(upper, p.index)) +
-                           "]",
-                       26) +
-                (profiled ? "profile" : jackknifed ? "jackknife" : "Wald");
+        line +=
+            padded(readable(at(TARNWICK_FIT_ESTIMATE, p.index)), 12) +
+            padded(readable(at(TARNWICK_FIT_SE_WALD, p.index)), 12) +
+            padded(readable(at(TARNWICK_FIT_SE_JACKKNIFE, p.index)), 14) +
+            padded("[" + readable(at(lower, p.index)) + ", " + readable(at(upper, p.index)) + "]",
+                   26) +
+            (profiled     ? "profile"
+             : jackknifed ? "jackknife"
+                          : "Wald");
         if (weak) {
             line += ", weakly identified";
         }
@@ -329,8 +331,7 @@ std::string fitText(const FitRecord &r, bool withDataset) {
         text += line + "\n";
     }
     if (r.result[TARNWICK_FIT_REPLICATES] > 0.0) {
-        text += "block bootstrap, " + tsvWhole(r.result[TARNWICK_FIT_REPLICATES]) +
-                " replicates:";
+        text += "block bootstrap, " + tsvWhole(r.result[TARNWICK_FIT_REPLICATES]) + " replicates:";
         for (const Parameter &p : parametersOf(r.mode)) {
             if (flag(at(TARNWICK_FIT_FREE, p.index))) {
                 text += std::string(" ") + p.name + " SE " +
@@ -353,8 +354,8 @@ std::string fitText(const FitRecord &r, bool withDataset) {
     }
     if (!std::isnan(r.result[TARNWICK_FIT_SYMMETRY_D])) {
         text += "symmetry of taxa 1 and 2: D " + readable(r.result[TARNWICK_FIT_SYMMETRY_D]) +
-                ", binomial p " + readable(r.result[TARNWICK_FIT_SYMMETRY_P]) +
-                ", jackknife z " + readable(r.result[TARNWICK_FIT_SYMMETRY_Z]) + "\n";
+                ", binomial p " + readable(r.result[TARNWICK_FIT_SYMMETRY_P]) + ", jackknife z " +
+                readable(r.result[TARNWICK_FIT_SYMMETRY_Z]) + "\n";
     }
     if (!r.warning.empty()) {
         text += "warning: " + r.warning + "\n";

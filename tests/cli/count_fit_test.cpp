@@ -254,8 +254,8 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
 // The text format leads with tau and m12, gives each free parameter the
 // interval to trust (profile for a weak one) and says where one lies at 0.
 TEST(FitCommand, TextLeadsWithTauAndM12AndMarksWeakParameters) {
-    const HostRun run = runHost({"fit", TARNWICK_SOURCE_DIR "/docs/examples/apes.fa.gz",
-                                 "--format", "text"});
+    const HostRun run =
+        runHost({"fit", TARNWICK_SOURCE_DIR "/docs/examples/apes.fa.gz", "--format", "text"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = run.outLines();
     ASSERT_GE(lines.size(), 9u);
