@@ -127,7 +127,7 @@ TARNWICK_INFERENCE_API void tarnwick_draw_resolution(const double *branch, doubl
  * either case and U counts as T; blanks (space, tab, CR, LF) are ignored.
  * *blockLength > 0 splits the columns into consecutive blocks of that many
  * columns (counted over all columns, skipped ones included); 0 gives one
- * block. Writes *blockCount; when it exceeds *capacity nothing else is
+ * block (the other TARNWICK_BLOCK_* choices below apply too). Writes *blockCount; when it exceeds *capacity nothing else is
  * written and the status is TARNWICK_STATUS_TOO_SMALL. Sequences of unequal
  * length, or with no usable column, are TARNWICK_STATUS_BAD_DATA.
  *
@@ -135,8 +135,9 @@ TARNWICK_INFERENCE_API void tarnwick_draw_resolution(const double *branch, doubl
  * messages), so lengths are compared over all of them, as in "sequence 2
  * has 998 bases, sequence 1 1000". "No usable column" means none in the
  * whole alignment; a block may have none. TARNWICK_BLOCK_PER_LOCUS is
- * accepted and gives one block (the three texts are one locus); a block
- * length below -1, a negative *capacity or a missing pointer among
+ * accepted and gives one block (the three texts are one locus), and
+ * TARNWICK_BLOCK_DEFAULT the default blocks of one locus; a block length
+ * below -2, a negative *capacity or a missing pointer among
  * sequences, blockLength, capacity and blockCount is
  * TARNWICK_STATUS_BAD_ARGUMENT. With *capacity 0, counts and skipped may
  * be NULL: the call then asks for the block count alone. */
@@ -261,8 +262,8 @@ enum {
     TARNWICK_FIT_BOOTSTRAP_UPPER = 70,
     TARNWICK_FIT_CORRELATION = 75, /* 5 x 5, result[75 + 5 * i + j]; NaN off the free set */
     TARNWICK_FIT_LOGLIK = 100,     /* sum of n_k log p_k at the estimate */
-    TARNWICK_FIT_DEVIANCE = 101,   /* G^2 against the saturated fit */
-    TARNWICK_FIT_DF = 102,         /* its degrees of freedom: 3 - free parameters */
+    TARNWICK_FIT_DEVIANCE = 101,   /* G^2 against the saturated five classes */
+    TARNWICK_FIT_DF = 102,         /* its degrees of freedom: 4 - free parameters */
     TARNWICK_FIT_SITES = 103,      /* counted sites */
     TARNWICK_FIT_BLOCKS = 104,
     TARNWICK_FIT_TAU0_STATISTIC = 105,  /* likelihood ratio against tau = 0 */
