@@ -30,6 +30,15 @@ std::mutex redirectionLock;
 int sections = 0;
 int savedStdout = -1;
 
+#if defined(__GLIBC__)
+// glibc's stdout is an ordinary variable. Pointed at a stream open for
+// reading only, every printf of the module fails at once, before it formats
+// anything: formatting the three trace lines costs some forty times the
+// tripleProb call they come from, even when they go to the null device.
+FILE *noWrites = nullptr;
+FILE *savedStream = nullptr;
+#endif
+
 }  // namespace
 
 QuietTrace::QuietTrace(bool trace) {
@@ -47,6 +56,15 @@ QuietTrace::QuietTrace(bool trace) {
         if (nullDevice >= 0) {
             tw_close(nullDevice);
         }
+#if defined(__GLIBC__)
+        if (noWrites == nullptr) {
+            noWrites = std::fopen(TW_NULL_DEVICE, "r");
+        }
+        if (noWrites != nullptr) {
+            savedStream = stdout;
+            stdout = noWrites;
+        }
+#endif
     }
     active_ = true;
 }
@@ -57,6 +75,12 @@ QuietTrace::~QuietTrace() {
     }
     const std::lock_guard<std::mutex> lock(redirectionLock);
     if (--sections == 0) {
+#if defined(__GLIBC__)
+        if (savedStream != nullptr) {
+            stdout = savedStream;
+            savedStream = nullptr;
+        }
+#endif
         std::fflush(stdout);
         if (savedStdout >= 0) {
             tw_dup2(savedStdout, 1);
