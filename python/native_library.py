@@ -142,6 +142,13 @@ def _run(command, log):
         )
 
 
+def compile_command(source, options, target):
+    """The command compiling one source: the builder's CXX and CXXFLAGS,
+    then the unit's options, which so win over anything in CXXFLAGS."""
+    user_flags = shlex.split(os.environ.get("CXXFLAGS", ""))
+    return _compiler() + user_flags + list(options) + ["-c", source, "-o", target]
+
+
 def build(output_directory, temporary_directory, log=print, root=None):
     """Compiles and links the native library into output_directory and
     returns its path. The builder's CXX, CXXFLAGS and LDFLAGS are honoured;
@@ -162,7 +169,7 @@ def build(output_directory, temporary_directory, log=print, root=None):
     for source, options in compile_units(root):
         relative = os.path.relpath(source, root)
         target = os.path.join(objects_directory, relative.replace(os.sep, "_") + ".o")
-        jobs.append((target, compiler + user_flags + list(options) + ["-c", source, "-o", target]))
+        jobs.append((target, compile_command(source, options, target)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
         for future in [pool.submit(_run, command, log) for _, command in jobs]:
             future.result()

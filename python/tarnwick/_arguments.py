@@ -131,16 +131,17 @@ class Broadcast:
 
     def element_name(self, argument, element):
         """The name of the argument's own element that lies at flat position
-        element of the broadcast: "tau", "tau[3]" or "tau[1, 2]"."""
+        element of the broadcast, the first position where that element
+        appears: "tau", "tau[3]" or "tau[1, 2]". (At its first appearance,
+        an axis the argument has once stands at 0 in the broadcast too.)"""
         name = self.names[argument]
         shape = self.shapes[argument]
         if not shape:
             return name
         if self.kind == "list":
-            return f"{name}[{element if shape[0] != 1 else 0}]"
+            return f"{name}[{element}]"
         index = numpy.unravel_index(element, self.shape)[len(self.shape) - len(shape):]
-        own = [0 if extent == 1 else int(i) for i, extent in zip(index, shape)]
-        return f"{name}[{', '.join(map(str, own))}]"
+        return f"{name}[{', '.join(str(int(i)) for i in index)}]"
 
     def element_value(self, argument, element):
         return float(self.columns[argument][element])
