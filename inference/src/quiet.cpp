@@ -57,9 +57,7 @@ QuietTrace::QuietTrace(bool trace) {
             tw_close(nullDevice);
         }
 #if defined(__GLIBC__)
-        if (noWrites == nullptr) {
-            noWrites = std::fopen(TW_NULL_DEVICE, "r");
-        }
+        noWrites = std::fopen(TW_NULL_DEVICE, "r");
         if (noWrites != nullptr) {
             savedStream = stdout;
             stdout = noWrites;
@@ -79,6 +77,10 @@ QuietTrace::~QuietTrace() {
         if (savedStream != nullptr) {
             stdout = savedStream;
             savedStream = nullptr;
+        }
+        if (noWrites != nullptr) {
+            std::fclose(noWrites);
+            noWrites = nullptr;
         }
 #endif
         std::fflush(stdout);
