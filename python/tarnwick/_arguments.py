@@ -2,6 +2,7 @@
 that name the argument: TypeError for the wrong kind of value, ValueError for
 a value of the right kind that cannot be used."""
 
+import array
 import collections.abc
 import numbers
 
@@ -70,6 +71,18 @@ def real_array(name, value):
     raise TypeError(f"{name} must hold real numbers, not {array.dtype}")
 
 
+def _real_column(name, values):
+    """A plain sequence of real numbers as an array of doubles. Floats and
+    ints take the fast way; anything else is checked element by element."""
+    try:
+        column = array.array("d", values)
+        if set(map(type, values)) <= {float, int}:
+            return column
+    except (TypeError, OverflowError):
+        pass
+    return array.array("d", [real(f"{name}[{i}]", x) for i, x in enumerate(values)])
+
+
 class Broadcast:
     """Arguments given as numbers, plain sequences or NumPy arrays, made
     into flat float64 columns of one common length.
@@ -77,7 +90,7 @@ class Broadcast:
     kind is "scalar" (every argument a number), "list" (plain sequences of
     numbers, of one length, with numbers and one-element sequences recycled)
     or "array" (NumPy broadcasting of any shapes). columns holds one flat
-    column per argument (lists of floats, or contiguous float64 arrays),
+    column per argument (array.array doubles, or contiguous float64 arrays),
     shape the common shape and size the number of elements.
     """
 
@@ -93,7 +106,7 @@ class Broadcast:
             self.shapes = [()] * len(values)
             self.shape = ()
             self.size = 1
-            self.columns = [[real(n, v)] for n, v in zip(self.names, values)]
+            self.columns = [array.array("d", [real(n, v)]) for n, v in zip(self.names, values)]
 
     def _arrays(self, values):
         arrays = [real_array(name, value) for name, value in zip(self.names, values)]
@@ -122,10 +135,10 @@ class Broadcast:
         self.columns = []
         for name, value in zip(self.names, values):
             if is_sequence(value):
-                column = [real(f"{name}[{i}]", x) for i, x in enumerate(value)]
+                column = _real_column(name, value)
                 self.shapes.append((len(column),))
             else:
-                column = [real(name, value)]
+                column = array.array("d", [real(name, value)])
                 self.shapes.append(())
             self.columns.append(column * self.size if len(column) == 1 else column)
 

@@ -47,7 +47,8 @@ def probs(tau, t12, theta_root, theta_inner, *, trace=False):
         target = output.ctypes.data_as(ctypes.POINTER(ctypes.c_double))
     else:
         output = (ctypes.c_double * (len(PATTERNS) * n))()
-        columns = [(ctypes.c_double * n)(*c) for c in arguments.columns]
+        columns = [(ctypes.c_double * n).from_buffer(c) if n else None
+                   for c in arguments.columns]
         target = output
     _library.flush_standard_output()
     entries.tarnwick_probabilities(

@@ -47,7 +47,7 @@ class ResultsAreTheModulesOwnBits(unittest.TestCase):
 
 class ShapesOfTheResult(unittest.TestCase):
     def test_numbers_and_one_element_sequences_stand_for_every_set_of_a_list(self):
-        result = tarnwick.probs(0.3, [0.1, 0.5, 2.0], [0.5], 0.2)
+        result = tarnwick.probs(0.3, [0.1, 0.5, 2], [numpy.float32(0.5)], 0.2)
         self.assertEqual(set(map(type, result.values())), {list})
         for i, t12 in enumerate([0.1, 0.5, 2.0]):
             one = tarnwick.probs(0.3, t12, 0.5, 0.2)
@@ -95,6 +95,8 @@ class BadArgumentsNameTheArgument(unittest.TestCase):
         ((0.3, 0.1, 1j, 0.2), TypeError, "theta_root must be a real number"),
         ((0.3, [0.1, "x"], 0.5, 0.2), TypeError, "t12[1] must be a real number"),
         ((0.3, [[0.1]], 0.5, 0.2), TypeError, "t12[0] must be a real number"),
+        ((0.3, [0.1, True], 0.5, 0.2), TypeError, "t12[1] must be a real number, not bool"),
+        ((0.3, 0.1, [0.5, 10**400], 0.2), ValueError, "theta_root[1] = 1000"),
         ((numpy.array([True]), 0.1, 0.5, 0.2), TypeError, "tau must hold real numbers, not bool"),
         ((0.3, 0.1, numpy.array(["a"]), 0.2), TypeError, "theta_root must hold real numbers"),
         ((0.3, 10**400, 0.5, 0.2), ValueError, "t12 = 1000"),
