@@ -21,7 +21,7 @@ _BLOCK_DEFAULT = -2
 _DEFAULT_BLOCKS = 100
 _MAX_INT = 2**31 - 1
 _NAMES_SIZE = 1 << 16
-_BLANKS = str.maketrans("", "", " \t\r\n")
+_BLANKS = (b" ", b"\t", b"\r", b"\n")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -178,10 +178,14 @@ def _count_with_capacity(call_with, first_capacity):
         return block_count.value, counts, skipped
 
 
-def _count_sequences(sequences, taxa, block_length):
-    texts = [_text_of(f"sequence {i + 1}", s) for i, s in enumerate(sequences)]
+def _columns(texts):
+    """The most columns of the texts, blanks not counted."""
+    return max(len(t) - sum(t.count(blank) for blank in _BLANKS) for t in texts)
+
+
+def _count_sequences(texts, taxa, block_length):
     names = _taxa_names(taxa) if taxa is not None else ("1", "2", "3")
-    columns = max(len(t.decode("ascii").translate(_BLANKS)) for t in texts)
+    columns = _columns(texts)
     blocks_asked = block_length not in (None, _BLOCK_NONE)
     length = block_length if blocks_asked else 0
     expected = math.ceil(columns / length) if blocks_asked and columns else 1
@@ -234,11 +238,10 @@ def count_data(data, taxa, block_length, loci, default_blocks):
     jackknife's default blocks."""
     if len(data) == 3:
         choice = _block_choice(block_length, loci, from_file=False)
+        texts = [_text_of(f"sequence {i + 1}", s) for i, s in enumerate(data)]
         if choice is None and default_blocks:
-            texts = [_text_of(f"sequence {i + 1}", s) for i, s in enumerate(data)]
-            columns = max(len(t.decode("ascii").translate(_BLANKS)) for t in texts)
-            choice = max(1, math.ceil(columns / _DEFAULT_BLOCKS))
-        return _count_sequences(data, taxa, choice)
+            choice = max(1, math.ceil(_columns(texts) / _DEFAULT_BLOCKS))
+        return _count_sequences(texts, taxa, choice)
     if len(data) == 1 and _is_path(data[0]):
         choice = _block_choice(block_length, loci, from_file=True)
         if choice is None and default_blocks:

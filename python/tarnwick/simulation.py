@@ -20,7 +20,7 @@ MAX_SEED = 2**32 - 1
 RESOLUTION_TOLERANCE = 0.01
 
 _TO_CODES = bytes.maketrans(b"ACGTacgt", b"\x01\x02\x03\x04\x01\x02\x03\x04")
-_TO_BASES = bytes.maketrans(b"\x01\x02\x03\x04", b"ACGT")
+_TO_BASES = bytes.maketrans(b"\x01\x02\x03\x04", BASES.encode("ascii"))
 _LOW_BYTE = slice(0, None, 4) if sys.byteorder == "little" else slice(3, None, 4)
 
 
@@ -38,9 +38,9 @@ def _widen(codes):
 
 
 def _code_bytes(seq):
-    """The codes of a list or other iterable of integers, one byte each;
-    every element must be an int (not a bool) from 0 to 255, the library
-    checks 1 to 4."""
+    """The codes of a list or other iterable of integers, one byte each.
+    bytes() takes any int from 0 to 255 in one pass; the library checks 1 to
+    4. A bool, a float or a number out of range is named here."""
     codes = seq if isinstance(seq, list) else list(seq)
     try:
         packed = bytes(codes)
@@ -48,7 +48,7 @@ def _code_bytes(seq):
         packed = None
     kinds = set(map(type, codes))
     if packed is not None and bool not in kinds:
-        return codes, packed
+        return packed
     for index, code in enumerate(codes):
         if isinstance(code, bool) or not hasattr(code, "__index__"):
             raise TypeError(f"seq[{index}] must be an integer code 1 to 4, not {type(code).__name__}")
@@ -66,7 +66,7 @@ def _array_codes(seq):
     if bad.any():
         index = numpy.unravel_index(int(numpy.flatnonzero(bad)[0]), array.shape)
         shown = ", ".join(map(str, index))
-        raise ValueError(f"seq[{shown}] must be a code from 1 to 4, not {array[index]!r}")
+        raise ValueError(f"seq[{shown}] must be a code from 1 to 4, not {int(array[index])}")
     return array
 
 
@@ -126,8 +126,8 @@ def simulate(seq, branch, *, seed=None):
     if seed is not None:
         seed = _arguments.whole("seed", seed, 0, MAX_SEED)
     if isinstance(seq, (str, bytes)):
-        kind = type(seq)
-        text = seq.encode("ascii", errors="replace") if kind is str else seq
+        kind = str if isinstance(seq, str) else bytes
+        text = seq.encode("ascii", errors="replace") if kind is str else bytes(seq)
         codes = text.translate(_TO_CODES)
         if len(codes.translate(None, b"\x01\x02\x03\x04")):
             index = next(i for i, c in enumerate(codes) if not 1 <= c <= 4)
@@ -141,7 +141,7 @@ def simulate(seq, branch, *, seed=None):
         if not isinstance(seq, collections.abc.Iterable):
             raise TypeError(f"seq must be a sequence of codes 1 to 4 or a str of bases, "
                             f"not {type(seq).__name__}")
-        _, codes = _code_bytes(seq)
+        codes = _code_bytes(seq)
     count = array.size if kind == "array" else len(codes)
     if count > MAX_SITES:
         raise ValueError(f"seq has {count} sites; at most {MAX_SITES} fit")
