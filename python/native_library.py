@@ -5,13 +5,19 @@ the CMake build, so that every result has the bits of the CMake-built module.
 
 The source files are the ones the CMake targets `tarnwick` and
 `tarnwick_inference` list (read from src/CMakeLists.txt and
-inference/CMakeLists.txt), so a file added there is built here as well.
-Used by setup.py; the tests compare these options and files with what the
-CMake build compiles.
+inference/CMakeLists.txt, objects of another target of the same file
+included), so a file added there is built here as well. The counting
+kernels' AVX2 versions (inference/src/*_avx2.cpp) are built on x86-64 only,
+with -mavx2, and every inference source then sees TARNWICK_AVX2_KERNELS, as
+in the CMake build, which chooses among the versions at run time. Used by
+setup.py; the tests compare these options and files with what the CMake
+build compiles.
 """
 
 import concurrent.futures
+import glob
 import os
+import platform
 import re
 import shlex
 import subprocess
@@ -52,6 +58,12 @@ MODULE_OPTIONS = COMMON_OPTIONS + (
 
 INFERENCE_OPTIONS = COMMON_OPTIONS + ("-pthread", "-DTARNWICK_BUILDING_INFERENCE")
 
+# The counting kernels' AVX2 versions, and what they and the sources that
+# choose among the versions are compiled with.
+AVX2_SOURCES = "*_avx2.cpp"
+AVX2_OPTIONS = ("-mavx2",)
+AVX2_DEFINITION = "-DTARNWICK_AVX2_KERNELS"
+
 LINK_LIBRARIES = ("-lz", "-pthread", "-lm")
 
 SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx")
@@ -80,23 +92,38 @@ def _without_comments(text):
 
 def target_sources(cmake_lists, target):
     """The C and C++ sources that add_library(target ...) and
-    target_sources(target ...) name in one CMakeLists.txt, as absolute paths
-    in the order given. Other files (a .def) and generator expressions are
-    left out."""
+    target_sources(target ...) name in one CMakeLists.txt, with those of a
+    target of the same file whose objects it takes ($<TARGET_OBJECTS:name>),
+    as absolute paths in the order given. Other files (a .def), variables
+    and other generator expressions are left out."""
     with open(cmake_lists, encoding="utf-8") as stream:
         text = _without_comments(stream.read())
     directory = os.path.dirname(os.path.abspath(cmake_lists))
-    pattern = r"\b(?:add_library|target_sources)\s*\(\s*" + re.escape(target) + r"\s+([^)]*)\)"
-    sources = []
-    for block in re.findall(pattern, text):
-        for word in block.split():
-            if word.endswith(SOURCE_EXTENSIONS) and "$" not in word:
-                path = os.path.normpath(os.path.join(directory, word))
-                if path not in sources:
-                    sources.append(path)
+
+    def named(name, seen):
+        pattern = (r"\b(?:add_library|target_sources)\s*\(\s*" + re.escape(name)
+                   + r"\s+((?:[^()]|\([^()]*\))*)\)")
+        sources = []
+        for block in re.findall(pattern, text):
+            for word in block.split():
+                objects = re.fullmatch(r"\$<TARGET_OBJECTS:([\w.-]+)>", word)
+                if objects and objects.group(1) not in seen:
+                    found = named(objects.group(1), seen | {objects.group(1)})
+                elif word.endswith(SOURCE_EXTENSIONS) and "$" not in word:
+                    found = [os.path.normpath(os.path.join(directory, word))]
+                else:
+                    continue
+                sources.extend(s for s in found if s not in sources)
+        return sources
+
+    sources = named(target, {target})
     if not sources:
         raise NativeBuildError(f"{cmake_lists} names no sources of the target {target}")
     return sources
+
+
+def has_avx2_kernels():
+    return platform.machine().lower() in ("x86_64", "amd64")
 
 
 def exported_module_names(root):
@@ -119,14 +146,23 @@ def version_script(root):
 def compile_units(root):
     """(source, options) for every source of the module and the inference library."""
     includes = ("-I" + os.path.join(root, "include"),)
-    inference_includes = includes + ("-I" + os.path.join(root, "inference", "include"),)
+    inference_includes = includes + (
+        "-I" + os.path.join(root, "inference", "include"),
+        "-I" + os.path.join(root, "inference", "src"),
+    )
     module = target_sources(os.path.join(root, "src", "CMakeLists.txt"), "tarnwick")
     inference = target_sources(
         os.path.join(root, "inference", "CMakeLists.txt"), "tarnwick_inference"
     )
-    return [(s, MODULE_OPTIONS + includes) for s in module] + [
-        (s, INFERENCE_OPTIONS + inference_includes) for s in inference
-    ]
+    units = [(s, MODULE_OPTIONS + includes) for s in module]
+    if has_avx2_kernels():
+        inference_options = INFERENCE_OPTIONS + (AVX2_DEFINITION,) + inference_includes
+        avx2 = sorted(glob.glob(os.path.join(root, "inference", "src", AVX2_SOURCES)))
+        units += [(s, inference_options) for s in inference if s not in avx2]
+        units += [(s, inference_options + AVX2_OPTIONS) for s in avx2]
+    else:
+        units += [(s, INFERENCE_OPTIONS + inference_includes) for s in inference]
+    return units
 
 
 def _compiler():

@@ -17,16 +17,17 @@ SKIP_REASONS = ("gap", "ambiguous", "other")
 _BLOCK_NONE = 0
 _BLOCK_PER_LOCUS = -1
 _BLOCK_DEFAULT = -2
-# The jackknife's default for three strings, as for one alignment in a file.
-_DEFAULT_BLOCKS = 100
 _MAX_INT = 2**31 - 1
+# Room for the default blocks of one alignment (100) at the first call.
+_DEFAULT_CAPACITY = 128
 _NAMES_SIZE = 1 << 16
 _BLANKS = (b" ", b"\t", b"\r", b"\n")
 
 
 @dataclasses.dataclass(frozen=True)
 class ClassCounts:
-    """The five site-pattern class counts (letters: the bases of taxa 1, 2, 3).
+    """The five site-pattern class counts (letters: the bases of taxa 1, 2, 3):
+    ints, or floats for a fit of expected counts that are not whole.
     Iterating gives them in this order, so a ClassCounts is itself counts
     that fit() takes."""
 
@@ -188,7 +189,8 @@ def _count_sequences(texts, taxa, block_length):
     columns = _columns(texts)
     blocks_asked = block_length not in (None, _BLOCK_NONE)
     length = block_length if blocks_asked else 0
-    expected = math.ceil(columns / length) if blocks_asked and columns else 1
+    expected = (math.ceil(columns / length) if length > 0 and columns
+                else _DEFAULT_CAPACITY if length == _BLOCK_DEFAULT else 1)
     pointers = (ctypes.c_char_p * 3)(*texts)
 
     def call_with(capacity, counts, skipped, block_count, call):
@@ -220,7 +222,7 @@ def _count_file(path, taxa, block_choice):
             skipped, ctypes.byref(block_count), names, ctypes.byref(ctypes.c_int(_NAMES_SIZE)),
             ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
 
-    block_count, counts, skipped = _count_with_capacity(call_with, 128)
+    block_count, counts, skipped = _count_with_capacity(call_with, _DEFAULT_CAPACITY)
     taxon_names = names.value.decode("utf-8", errors="replace").split("\t")
     if len(taxon_names) != 3:
         raise _library.DataError(f"the counter gave {len(taxon_names)} taxon names, not 3")
@@ -240,7 +242,7 @@ def count_data(data, taxa, block_length, loci, default_blocks):
         choice = _block_choice(block_length, loci, from_file=False)
         texts = [_text_of(f"sequence {i + 1}", s) for i, s in enumerate(data)]
         if choice is None and default_blocks:
-            choice = max(1, math.ceil(_columns(texts) / _DEFAULT_BLOCKS))
+            choice = _BLOCK_DEFAULT
         return _count_sequences(texts, taxa, choice)
     if len(data) == 1 and _is_path(data[0]):
         choice = _block_choice(block_length, loci, from_file=True)

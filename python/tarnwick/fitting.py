@@ -180,10 +180,16 @@ def _integer(value):
     return None if math.isnan(value) else int(value)
 
 
+def _count(value):
+    """A count as an int when it is whole (counted sites), else as the
+    float it is (expected counts n p)."""
+    return int(value) if float(value).is_integer() else float(value)
+
+
 def _check_count(name, value):
     value = _arguments.real(name, value)
-    if not (math.isfinite(value) and value >= 0.0 and value == math.floor(value)):
-        raise ValueError(f"{name} = {value!r} is not a count (a whole number >= 0)")
+    if not (math.isfinite(value) and value >= 0.0):
+        raise ValueError(f"{name} = {value!r} is not a count (a finite number >= 0)")
     return value
 
 
@@ -196,12 +202,12 @@ def _rows_of_counts(counts):
         if array.ndim not in (1, 2) or array.shape[-1] != len(CLASSES) or array.size == 0:
             raise ValueError(f"counts must be five numbers or rows of five (one per block), "
                              f"not an array of shape {array.shape}")
-        bad = ~(numpy.isfinite(array) & (array >= 0) & (array == numpy.floor(array)))
+        bad = ~(numpy.isfinite(array) & (array >= 0))
         if bad.any():
             index = numpy.unravel_index(int(numpy.flatnonzero(bad)[0]), array.shape)
             shown = "".join(f"[{i}]" for i in index)
             raise ValueError(f"counts{shown} = {float(array[index])!r} is not a count "
-                             "(a whole number >= 0)")
+                             "(a finite number >= 0)")
         flat = numpy.ascontiguousarray(array, dtype=numpy.float64).reshape(-1)
         return flat, 1 if array.ndim == 1 else array.shape[0]
     if not _arguments.is_sequence(counts) and not isinstance(counts, ClassCounts):
@@ -280,12 +286,13 @@ def decode_fit(result, warning):
     matrix = tuple(tuple(_number(result[_CORRELATION + 5 * i + j]) for _, j in free)
                    for _, i in free)
     return Fit(
-        counts=ClassCounts(*(int(result[_COUNTS + k]) for k in range(5))),
+        counts=ClassCounts(*(_count(result[_COUNTS + k]) for k in range(5))),
         mode=MODES[mode] if 0 <= mode < len(MODES) else str(mode),
         parameters=parameters,
         correlation=Correlation(tuple(name for name, _ in free), matrix),
         loglik=_number(result[_LOGLIK]), deviance=_number(result[_DEVIANCE]),
-        df=_integer(result[_DF]), sites=_integer(result[_SITES]),
+        df=_integer(result[_DF]), sites=None if math.isnan(result[_SITES]) else _count(
+            result[_SITES]),
         blocks=_integer(result[_BLOCKS]), level=_number(result[_LEVEL]),
         tau0=Tau0Test(_number(result[_TAU0_STATISTIC]), _number(result[_TAU0_P])),
         symmetry=Symmetry(*(_number(result[f]) for f in (_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z))),
@@ -300,12 +307,14 @@ def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum
     composite likelihood.
 
-    data: the counts (five numbers nXXX, nXXY, nYXX, nXYX, nXYZ; or rows of
+    data: the counts (five numbers nXXX, nXXY, nYXX, nXYX, nXYZ, each finite
+    and >= 0, whole or not: expected counts n p fit as well; or rows of
     five, one per block, as a list of lists or a 2-D NumPy array; or a
     Count), or what count() takes: one alignment path or three sequences,
     with taxa, block_length and loci as there. Alignments are cut into the
     jackknife's default blocks unless block_length or loci says otherwise
-    (one block per locus of a multi-locus file, else 100 blocks).
+    (one block per locus of a multi-locus file, else 100 blocks of nearly
+    equal length).
 
     By default one theta (thetaRoot = thetaInner) and free tau, t12, theta.
     theta= fixes both thetas; exactly one of theta_root=, theta_inner=,

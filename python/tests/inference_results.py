@@ -2,8 +2,8 @@
 fitter: counts worked out by hand, estimates recovered from noise-free
 counts and the closed forms the likelihood's maximum obeys.
 
-These need the library's counting and fitting entries (CTest runs them as
-hosts.python_inference_results); the wrappers' own behaviour is tested in
+CTest runs them as hosts.python_inference_results; the wrappers' own
+behaviour, whatever the library computes, is tested in
 test_inference_wrappers.py.
 """
 
@@ -33,16 +33,15 @@ FIXTURE_BLOCKS = [((1, 1, 1, 1, 0), (0, 0, 0)), ((1, 1, 0, 0, 1), (1, 0, 0)),
 # Parameter sets (tau, t12, theta) of the one-theta model.
 GRID = [(0.002, 0.006, 0.004), (0.01, 0.02, 0.01), (0.05, 0.01, 0.03), (0.3, 0.1, 0.2),
         (0.001, 0.05, 0.002)]
-# Sites in noise-free data: rounding n p to whole counts moves the estimates
-# by far less than the tolerance.
-SITES = 10.0**15
+SITES = 10.0**6
 
 COUNTS = [60000, 20000, 9000, 8000, 3000]
 
 
 def noise_free_counts(tau, t12, theta):
+    """The expected counts n p of SITES sites (not whole numbers)."""
     p = tarnwick.probs(tau, t12, theta, theta)
-    return [round(SITES * p[name]) for name in tarnwick.PATTERNS]
+    return [SITES * p[name] for name in tarnwick.PATTERNS]
 
 
 def estimates(result):
@@ -89,7 +88,7 @@ class CountingTheFixture(unittest.TestCase):
     def test_unusable_alignments_are_data_errors_that_name_the_cause(self):
         fasta = self.write("short.fa", ">alpha\nACGT\n>beta\nACG\n>gamma\nACGT\n")
         for call, words in (
-                (lambda: tarnwick.count("ACGT", "ACG", "ACGT"), "length"),
+                (lambda: tarnwick.count("ACGT", "ACG", "ACGT"), "sequence 2 has 3 bases"),
                 (lambda: tarnwick.count("----", "ACGT", "ACGT"), "usable"),
                 (lambda: tarnwick.count(fasta), "beta"),
                 (lambda: tarnwick.count(self.write("two.fa", ">a\nAC\n>b\nAC\n")), "three"),
@@ -110,8 +109,8 @@ class FittingRecoversTheModel(unittest.TestCase):
                                     ("m12", t12 + theta / 2)):
                     self.assertLess(abs(found[name] - value), 1e-6 * max(value, 1e-3), name)
                 self.assertLess(abs(result.deviance), 1e-6)
-                self.assertEqual((result.mode, result.df, result.sites),
-                                 ("one-theta", 0, sum(noise_free_counts(tau, t12, theta))))
+                self.assertEqual(result.mode, "one-theta")
+                self.assertAlmostEqual(result.sites / SITES, 1, places=12)
 
     def test_a_fixed_theta_gives_back_tau_and_t12(self):
         tau, t12, theta = GRID[1]
@@ -122,12 +121,14 @@ class FittingRecoversTheModel(unittest.TestCase):
         self.assertLess(abs(result["t12"].estimate - t12), 1e-6 * t12)
 
     def test_an_interior_tau_is_three_eighths_of_log_a12_over_a13(self):
-        n = numpy.array(COUNTS, dtype=float)
+        # Expected counts moved off the model, the maximum still inside.
+        n = numpy.array(noise_free_counts(0.01, 0.02, 0.01))
+        n[1] *= 1.01
         f = n / n.sum()
         a12 = 1 - 4 / 3 * (f[2] + f[3] + f[4])
         a13 = 1 - 4 / 3 * (f[1] + (f[2] + f[3]) / 2 + f[4])
-        result = tarnwick.fit(COUNTS)
-        self.assertFalse(result["tau"].boundary)
+        result = tarnwick.fit(n)
+        self.assertFalse(any(p.boundary for p in result.parameters.values()))
         self.assertAlmostEqual(result["tau"].estimate / (3 / 8 * math.log(a12 / a13)), 1, places=8)
 
     def test_swapping_taxa_1_and_2_leaves_the_estimates_and_flips_d(self):
@@ -146,9 +147,15 @@ class FittingRecoversTheModel(unittest.TestCase):
             self.assertAlmostEqual(four[name].estimate / one[name].estimate, 1, places=8)
             self.assertAlmostEqual(four[name].se.wald / one[name].se.wald, 0.5, places=6)
 
-    def test_tau_at_zero_when_xxy_is_no_more_than_the_mean_of_yxx_and_xyx(self):
-        result = tarnwick.fit([60000, 8000, 9000, 8000, 3000])
+    def test_tau_at_zero_when_xxy_is_below_the_mean_of_yxx_and_xyx(self):
+        counts = noise_free_counts(0.0, 0.01, 0.01)
+        counts[1] *= 0.99
+        self.assertLess(counts[1], (counts[2] + counts[3]) / 2)
+        with self.assertWarns(tarnwick.FitWarning):
+            result = tarnwick.fit(counts)
         self.assertEqual((result["tau"].estimate, result["tau"].boundary), (0.0, True))
+        self.assertIn("tau", result.warning)
+        self.assertEqual((result.tau0.statistic, result.tau0.p), (0.0, 1.0))
 
     def test_a_p_distance_of_three_quarters_has_no_estimate(self):
         with self.assertRaises(tarnwick.NoEstimate):
@@ -179,10 +186,13 @@ class FittingAnAlignment(unittest.TestCase):
                 stream.write(f">taxon{t + 1}\n" + "".join(c[t] for c in columns) + "\n")
         from_file = tarnwick.fit(path)
         from_counts = tarnwick.fit(tarnwick.count(path).counts)
+        from_strings = tarnwick.fit(*("".join(c[t] for c in columns) for t in range(3)))
         self.assertEqual(from_file.blocks, 100)
         self.assertEqual(tuple(from_file.counts), (600, 200, 90, 80, 30))
         self.assertEqual(estimates(from_file), estimates(from_counts))
         self.assertIsNotNone(from_file["tau"].se.jackknife)
+        self.assertEqual(from_strings.blocks, 100)
+        self.assertEqual(from_strings["tau"].se.jackknife, from_file["tau"].se.jackknife)
 
 
 class SymmetryTest(unittest.TestCase):
@@ -202,7 +212,7 @@ class Quiet(unittest.TestCase):
     def test_no_trace_line_reaches_standard_output(self):
         run = run_python("import tarnwick\n"
                          f"tarnwick.fit({COUNTS!r})\n"
-                         f"tarnwick.fit({COUNTS!r}, tau=0.01, bootstrap=20)\n"
+                         f"tarnwick.fit([{COUNTS!r}] * 4, tau=0.01, bootstrap=20)\n"
                          "tarnwick.count('ACGT', 'ACGA', 'ACTT')\n"
                          "print('done')\n")
         self.assertEqual((run.returncode, run.stdout), (0, "done\n"), run.stderr)

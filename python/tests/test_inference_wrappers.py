@@ -136,6 +136,15 @@ class FitReadsTheResultAsTheHeaderLaysItOut(unittest.TestCase):
                          ("one-theta", True, ""))
         self.assertTrue(all(type(v) is int for v in result.counts))
 
+    def test_counts_that_are_not_whole_come_back_as_they_are(self):
+        values = fit_result(ONE_THETA, (0, 1, 2, 4))
+        values[116:121] = [972446.81, 11733.0, 7827.85, 7827.85, 164.43]
+        values[103] = 1000000.0
+        with stand_in_fit(values):
+            result = tarnwick.fit([1, 2, 3, 4, 5])
+        self.assertEqual(tuple(result.counts), (972446.81, 11733, 7827.85, 7827.85, 164.43))
+        self.assertEqual((type(result.counts.nXXY), type(result.sites)), (int, int))
+
     def test_a_caveat_is_the_warning_field_and_a_fit_warning(self):
         values = fit_result(ONE_THETA, (0, 1, 2, 4))
         values[112] = 1.0  # not identifiable here
@@ -203,6 +212,10 @@ class FitPassesItsArguments(unittest.TestCase):
                 call = self.passed(data)
                 self.assertEqual((call["blocks"], call["counts"]), (3, flat))
 
+    def test_expected_counts_need_not_be_whole(self):
+        call = self.passed([972446.81, 11733.054, 7827.8514, 7827.8514, 164.43319])
+        self.assertEqual(call["counts"], [972446.81, 11733.054, 7827.8514, 7827.8514, 164.43319])
+
     def test_a_count_gives_its_blocks_or_else_its_totals(self):
         blocks = tuple(tarnwick.Block(tarnwick.ClassCounts(*row), tarnwick.Skipped(0, 0, 0))
                        for row in ([1, 2, 3, 4, 5], [6, 7, 8, 9, 10]))
@@ -229,11 +242,11 @@ class FitRefusesBadArguments(unittest.TestCase):
         ((COUNTS,), {"trace": None}, TypeError, "trace must be True or False"),
         (([1, 2, 3, 4],), {}, ValueError, "counts must be five numbers (nXXX, nXXY, nYXX"),
         (([1, 2, 3, 4, -5],), {}, ValueError, "counts[4] = -5.0 is not a count"),
-        (([1, 2, 3.5, 4, 5],), {}, ValueError, "counts[2] = 3.5 is not a count"),
+        (([1, 2, float("inf"), 4, 5],), {}, ValueError, "counts[2] = inf is not a count"),
         (([1, 2, NAN, 4, 5],), {}, ValueError, "counts[2] = nan is not a count"),
         (([1, 2, "3", 4, 5],), {}, TypeError, "counts[2] must be a real number"),
         (([[1, 2, 3, 4, 5], [1, 2, 3, 4]],), {}, ValueError, "counts[1] has 4 numbers, not five"),
-        (([[1, 2, 3, 4, 5], [1, 2, 3, 4, 0.5]],), {}, ValueError, "counts[1][4] = 0.5"),
+        (([[1, 2, 3, 4, 5], [1, 2, 3, 4, -0.5]],), {}, ValueError, "counts[1][4] = -0.5"),
         ((numpy.array([[1, 2, 3, 4, 5], [1, 2, -3, 4, 5]]),), {}, ValueError,
          "counts[1][2] = -3.0 is not a count"),
         ((numpy.ones((2, 4)),), {}, ValueError, "not an array of shape (2, 4)"),
@@ -380,7 +393,7 @@ class CountPassesItsArgumentsAndReadsTheBlocks(unittest.TestCase):
         self.assertEqual([c["block_length"] for c in recorder.calls], [-2, 7])
         self.assertEqual(fitted.calls[0]["blocks"], 4)
 
-    def test_fit_of_three_strings_cuts_them_into_a_hundred_blocks(self):
+    def test_fit_of_three_strings_asks_for_the_jackknifes_default_blocks(self):
         recorder = Recorder()
         sequence = "AC GT\n" * 50  # 200 columns
         with entries_replaced(tarnwick_count_sequences=count_sequences_stand_in(recorder, 1),
@@ -389,7 +402,7 @@ class CountPassesItsArgumentsAndReadsTheBlocks(unittest.TestCase):
                 tarnwick.fit(sequence, sequence, sequence)
                 tarnwick.symmetry_test("A" * 250, "A" * 250, "A" * 250)
                 tarnwick.fit("A" * 50, "A" * 50, "A" * 50)
-        self.assertEqual([c["block_length"] for c in recorder.calls], [2, 3, 1])
+        self.assertEqual([c["block_length"] for c in recorder.calls], [-2, -2, -2])
 
 
 class CountRefusesBadArguments(unittest.TestCase):

@@ -15,12 +15,12 @@ from helpers import PYTHON_DIRECTORY
 sys.path.insert(0, PYTHON_DIRECTORY)
 import native_library  # noqa: E402
 
-ROOT = native_library.source_root()
+ROOT = os.path.realpath(native_library.source_root())
 COMPILE_COMMANDS = os.environ.get("TARNWICK_COMPILE_COMMANDS", "")
-# Options a sanitized or instrumented CMake build adds that the package's
-# build has no business copying.
-INSTRUMENTATION = ("-fsanitize", "-fno-sanitize", "-fno-omit-frame-pointer", "-fprofile",
-                   "-fcoverage")
+# Options a sanitized or instrumented CMake build, or its builder's own
+# flags, add that the package's build has no business copying.
+NOT_COPIED = ("-fsanitize", "-fno-sanitize", "-fno-omit-frame-pointer", "-fprofile",
+              "-fcoverage", "-march", "-mtune", "-fdiagnostics")
 
 
 def cmake_units():
@@ -30,15 +30,18 @@ def cmake_units():
     units = {"module": {}, "inference": {}}
     for entry in entries:
         words = entry.get("arguments") or shlex.split(entry["command"])
-        for target, define in (("module", "-DTARNWICK_BUILDING_MODULE"),
-                               ("inference", "-DTARNWICK_BUILDING_INFERENCE")):
-            if define in words:
-                units[target][os.path.realpath(entry["file"])] = words
+        source = os.path.realpath(entry["file"])
+        for target, directory in (("module", "src"), ("inference", os.path.join("inference", "src"))):
+            if source.startswith(os.path.join(ROOT, directory) + os.sep):
+                units[target][source] = words
     return units
 
 
 def code_options(words):
-    return {w for w in words if w.startswith("-f") and not w.startswith(INSTRUMENTATION)}
+    """The options that decide the code: -f, -m and -D (but not the -D of
+    CMake's own <target>_EXPORTS)."""
+    return {w for w in words if w.startswith(("-f", "-m", "-D")) and not w.startswith(NOT_COPIED)
+            and not w.endswith("_EXPORTS")}
 
 
 def floating_point(options):
@@ -54,6 +57,8 @@ class TheSameSourcesAndOptionsAsTheCMakeBuild(unittest.TestCase):
         for source, options in native_library.compile_units(ROOT):
             target = "module" if "-DTARNWICK_BUILDING_MODULE" in options else "inference"
             self.package[target][os.path.realpath(source)] = options
+        self.assertTrue(self.cmake["module"] and self.cmake["inference"],
+                        "the CMake build compiles no module or inference source")
 
     def test_every_source_of_the_module_and_the_inference_library_is_compiled(self):
         for target in ("module", "inference"):
@@ -61,7 +66,7 @@ class TheSameSourcesAndOptionsAsTheCMakeBuild(unittest.TestCase):
                 self.assertTrue(self.cmake[target])
                 self.assertEqual(sorted(self.package[target]), sorted(self.cmake[target]))
 
-    def test_each_source_gets_every_code_generation_option_of_its_cmake_target(self):
+    def test_each_source_gets_every_code_generation_option_and_definition_cmake_gives_it(self):
         for target in ("module", "inference"):
             for source, words in self.cmake[target].items():
                 with self.subTest(source=os.path.relpath(source, ROOT)):
@@ -114,10 +119,13 @@ class Exports(unittest.TestCase):
 class ReadingTheSourceLists(unittest.TestCase):
     def test_sources_come_from_add_library_and_target_sources_of_the_target_only(self):
         text = """
+add_library(kernels OBJECT k.cpp)
+target_sources(kernels PRIVATE ${avx2_kernels})
 add_library(tarnwick SHARED  # the module
   module/a.cpp
   # module/commented_out.cpp
-  patterns/b.cpp)
+  patterns/b.cpp
+  $<TARGET_OBJECTS:kernels>)
 add_library(other SHARED other.cpp)
 if(WIN32)
   target_sources(tarnwick PRIVATE module/tarnwick.def)
@@ -130,7 +138,7 @@ target_sources(tarnwick PRIVATE $<$<BOOL:X>:gen.cpp> simulate/c.cpp)
                 stream.write(text)
             sources = native_library.target_sources(path, "tarnwick")
             self.assertEqual([os.path.relpath(s, directory) for s in sources],
-                             ["module/a.cpp", "patterns/b.cpp", "simulate/c.cpp"])
+                             ["module/a.cpp", "patterns/b.cpp", "k.cpp", "simulate/c.cpp"])
             with self.assertRaises(native_library.NativeBuildError):
                 native_library.target_sources(path, "absent")
 

@@ -61,6 +61,20 @@ class ConcurrentCalls(unittest.TestCase):
                 # (a list comparison: a difference report of the sequences takes minutes)
                 self.assertTrue(parallel == serial, "a thread's sequence differs from its serial run")
 
+    def test_what_another_thread_writes_meanwhile_reaches_standard_output(self):
+        run = run_python(
+            "import os, threading, time, tarnwick\n"
+            "def write():\n"
+            "    for _ in range(200):\n"
+            "        os.write(1, b'line\\n')\n"
+            "        time.sleep(0.0005)\n"
+            "writer = threading.Thread(target=write)\n"
+            "writer.start()\n"
+            "while writer.is_alive():\n"
+            "    tarnwick.probs(0.3, [0.1] * 20000, 0.5, 0.2)\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, "line\n" * 200)
+
     def test_standard_output_works_after_quiet_calls_from_several_threads(self):
         run = run_python(
             "import concurrent.futures, tarnwick\n"

@@ -3,11 +3,13 @@ environment, offline, from a copy of the source tree; checks that the
 installed package loads its own native library (with no environment
 variable, and whatever the variables say), reproduces the module's bits and
 the seeded codes, exports only the module's names and the inference
-entries, and runs the README's example; then uninstalls it and checks that
+entries, and runs the README's examples; then uninstalls it and checks that
 nothing is left.
 
     python3 python_package_install.py --source ROOT --work DIR
-        --direct-call PROGRAM --golden TABLE --example FILE --example-output FILE
+        --direct-call PROGRAM --golden TABLE --examples FILE...
+
+Each example FILE must print exactly the text of FILE.out.
 """
 
 import argparse
@@ -94,8 +96,9 @@ def clean_environment(**extra):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("source", "work", "direct-call", "golden", "example", "example-output"):
+    for name in ("source", "work", "direct-call", "golden"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--examples", nargs="+", required=True)
     arguments = parser.parse_args()
 
     shutil.rmtree(arguments.work, ignore_errors=True)
@@ -155,12 +158,13 @@ def main():
     expect(len(module) == 17 and entries, "cannot read the export lists")
     expect(exported == sorted(module + entries), f"exports: {exported}")
 
-    # The README's example, run as the README runs it.
-    example = run([python, arguments.example], cwd=arguments.work, env=environment)
-    with open(arguments.example_output, encoding="utf-8") as stream:
-        expected_output = stream.read()
-    expect(example.stdout == expected_output,
-           f"the example printed\n{example.stdout}instead of\n{expected_output}")
+    # The README's examples, run as the README runs them.
+    for example in arguments.examples:
+        printed = run([python, example], cwd=arguments.work, env=environment).stdout
+        with open(example + ".out", encoding="utf-8") as stream:
+            expected_output = stream.read()
+        expect(printed == expected_output,
+               f"{example} printed\n{printed}instead of\n{expected_output}")
 
     # Uninstalled: nothing left, and nothing to import.
     run([os.path.join(venv, "bin", "pip"), "uninstall", "-y", "tarnwick"], env=environment)
