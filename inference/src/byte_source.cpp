@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(TARNWICK_HAVE_ZLIB)
 #include <zlib.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -117,6 +119,7 @@ private:
     std::shared_ptr<const Descriptor> file_;
 };
 
+#if defined(TARNWICK_HAVE_ZLIB)
 // The reading failure of a zlib stream, as a file error.
 Failure gzipError(gzFile file, const std::string &label) {
     int code = Z_OK;
@@ -216,6 +219,43 @@ std::string readWhole(int fd, const std::string &label) {
     return text;
 }
 
+#else
+// Without zlib a compressed alignment cannot be read: say so, and how to mend it.
+Failure noGzip(const std::string &label) {
+    return Failure(TARNWICK_STATUS_FILE_ERROR,
+                   "cannot read " + label +
+                       ": it is gzip-compressed, and this build of tarnwick was made without "
+                       "zlib (install zlib1g-dev and build again, or decompress it first)");
+}
+
+// The whole of a stream that cannot be read twice.
+std::string readWhole(int fd, const std::string &label) {
+    std::string text;
+    std::vector<char> buffer(kReadSize);
+    while (true) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            throw fileError("read", label, error);
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (text.size() >= sizeof kGzipMagic &&
+        std::memcmp(text.data(), kGzipMagic, sizeof kGzipMagic) == 0) {
+        throw noGzip(label);
+    }
+    return text;
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Source> openFile(const std::string &path) {
@@ -243,7 +283,11 @@ std::unique_ptr<Source> openFile(const std::string &path) {
     const std::string_view start = probe.next(sizeof kGzipMagic);
     if (start.size() == sizeof kGzipMagic &&
         std::memcmp(start.data(), kGzipMagic, sizeof kGzipMagic) == 0) {
+#if defined(TARNWICK_HAVE_ZLIB)
         return std::make_unique<GzipSource>(path, std::move(label));
+#else
+        throw noGzip(label);
+#endif
     }
     return std::make_unique<PlainSource>(std::move(file), std::move(label));
 }

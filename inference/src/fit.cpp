@@ -22,10 +22,12 @@ namespace tarnwick_inference {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// A free parameter whose Wald error exceeds this fraction of its estimate is
-// weakly identified: the data fix it only loosely (in practice t12 and theta,
-// whose sum m12 the data fix well).
+// A free parameter whose Wald error exceeds this fraction of its estimate,
+// or whose profile interval is wider than the estimate itself or reaches 0,
+// is weakly identified: the data fix it only loosely (in practice t12 and
+// theta, whose sum m12 the data fix well).
 constexpr double kWeakRelativeError = 0.25;
+constexpr double kWeakRelativeWidth = 1.0;
 // Without incomplete lineage sorting (tau / thetaInner beyond about 9, so
 // that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the
 // other parameters unidentified.
@@ -232,11 +234,15 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         }
         const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
         const Interval interval = profileInterval(data, e, i, z * z, logError);
-        result[TARNWICK_FIT_PROFILE_LOWER + i] = interval.lower;
-        result[TARNWICK_FIT_PROFILE_UPPER + i] = interval.upper;
-        if (e.base.tied && i == kThetaRoot) {
-            result[TARNWICK_FIT_PROFILE_LOWER + kThetaInner] = interval.lower;
-            result[TARNWICK_FIT_PROFILE_UPPER + kThetaInner] = interval.upper;
+        const bool wide =
+            !(interval.lower > 0.0) ||
+            !((interval.upper - interval.lower) / estimateOf[i] <= kWeakRelativeWidth);
+        for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
+            result[TARNWICK_FIT_PROFILE_LOWER + j] = interval.lower;
+            result[TARNWICK_FIT_PROFILE_UPPER + j] = interval.upper;
+            if (wide) {
+                result[TARNWICK_FIT_WEAK + j] = 1.0;
+            }
         }
     }
     for (int i = 0; i < kReported; ++i) {

@@ -14,6 +14,8 @@ constexpr int kRootSteps = 30;
 constexpr int kProfileIterations = 12;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
+// A free parameter starts a profile climb at least this fraction of the scale.
+constexpr double kLifted = 1e-4;
 
 class Profile {
 public:
@@ -21,14 +23,26 @@ public:
         : data_(data), e_(e), natural_(natural), target_(target) {}
 
     // l_p(v) - target, the profile maximum at natural = v less the target.
+    // The climb starts from the neighbouring point, or the estimate, with
+    // each free parameter lifted off 0: on the log scale a parameter at 0
+    // has no slope, and could never leave the boundary as v moves.
     double excess(double v, const Point *warm) {
         const Submodel model = e_.base.with(natural_, v);
-        Parameters x = e_.best.x;
+        Parameters x = warm != nullptr ? model.parameters(*warm) : e_.best.x;
         x[natural_] = v;
         if (model.tied && natural_ >= kThetaRoot) {
             x[kThetaRoot] = x[kThetaInner] = v;
         }
-        Point start = warm != nullptr ? *warm : model.point(x);
+        const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
+        for (int i = 0; i < kNaturals; ++i) {
+            if (model.isFree(i)) {
+                x[i] = std::fmax(x[i], kLifted * scale);
+            }
+        }
+        if (model.tied) {
+            x[kThetaInner] = x[kThetaRoot];
+        }
+        const Point start = model.point(x);
         const Maximum m = climb(data_, model, start, kProfileIterations);
         if (!m.ok) {
             return -kInfinity;
@@ -48,7 +62,7 @@ private:
 
 // Walks from the estimate (log value `from`, excess >= 0) in `direction`
 // with growing steps until the excess turns negative, then narrows the
-// crossing by false position (Illinois). Returns the log of the crossing,
+// crossing by safeguarded false position. Returns the log of the crossing,
 // or +-infinity when the walk reaches `limit` first.
 double crossing(Profile &profile, double from, double direction, double step, double limit) {
     double inside = from;
@@ -88,29 +102,21 @@ double crossing(Profile &profile, double from, double direction, double step, do
     if (!std::isfinite(outsideExcess)) {
         outsideExcess = -1e3;
     }
-    int side = 0;
+    // False position, kept within the middle four fifths of the bracket so
+    // that a profile far steeper on one side than the other still narrows
+    // the bracket by a fifth or more at every step.
     for (int i = 0; i < kRootSteps && std::fabs(outside - inside) > kLogTolerance; ++i) {
-        const double t = insideExcess / (insideExcess - outsideExcess);
-        double next = inside + t * (outside - inside);
-        if (!std::isfinite(next)) {
-            next = 0.5 * (inside + outside);
-        }
+        double t = insideExcess / (insideExcess - outsideExcess);
+        t = std::isfinite(t) ? std::fmin(std::fmax(t, 0.1), 0.9) : 0.5;
+        const double next = inside + t * (outside - inside);
         const double value = profile.excess(std::exp(next), &warm);
         if (value >= 0.0) {
             inside = next;
             insideExcess = value;
             warm = profile.last();
-            if (side == 1) {
-                outsideExcess *= 0.5;
-            }
-            side = 1;
         } else {
             outside = next;
-            outsideExcess = std::isfinite(value) ? value : outsideExcess * 2.0;
-            if (side == -1) {
-                insideExcess *= 0.5;
-            }
-            side = -1;
+            outsideExcess = std::isfinite(value) ? value : -1e3;
         }
     }
     return 0.5 * (inside + outside);

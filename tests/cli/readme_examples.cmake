@@ -1,0 +1,43 @@
+# Runs the command-line examples of a section of the README (SECTION, by
+# default the command-line section), as written, from the top of the source
+# tree: every line `build/default/tarnwick ...` (up to its comment) whose
+# arguments match ONLY, with HOST in place of build/default/tarnwick. Each
+# must succeed and write something; the output of those matching SHOWN must
+# appear verbatim in the README.
+if(NOT SECTION)
+  set(SECTION "## The command-line host")
+endif()
+file(READ "${README}" readme)
+string(FIND "${readme}" "${SECTION}" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "the README has no section ${SECTION}")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 section)
+string(FIND "${section}" "\n## " end)
+string(SUBSTRING "${section}" 0 ${end} section)
+string(REGEX MATCHALL "\nbuild/default/tarnwick [^\n]*" examples "${section}")
+set(ran 0)
+foreach(example IN LISTS examples)
+  string(REGEX REPLACE "^\nbuild/default/tarnwick " "" arguments "${example}")
+  string(REGEX REPLACE " +#.*$" "" arguments "${arguments}")
+  if(NOT arguments MATCHES "${ONLY}")
+    continue()
+  endif()
+  separate_arguments(argv UNIX_COMMAND "${arguments}")
+  execute_process(COMMAND ${HOST} ${argv} WORKING_DIRECTORY ${SOURCE_DIR}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "tarnwick ${arguments}: status ${status}\n${out}\n${err}")
+  endif()
+  if(SHOWN AND arguments MATCHES "${SHOWN}")
+    string(FIND "${readme}" "${out}" shown)
+    if(shown EQUAL -1)
+      message(FATAL_ERROR "the README does not show what tarnwick ${arguments} writes:\n${out}")
+    endif()
+  endif()
+  math(EXPR ran "${ran} + 1")
+endforeach()
+if(ran EQUAL 0)
+  message(FATAL_ERROR "no example in the README's section ${SECTION} matches ${ONLY}")
+endif()
+message(STATUS "${ran} examples ran")
