@@ -58,13 +58,19 @@ MODULE_OPTIONS = COMMON_OPTIONS + (
 
 INFERENCE_OPTIONS = COMMON_OPTIONS + ("-pthread", "-DTARNWICK_BUILDING_INFERENCE")
 
+# zlib reads gzip-compressed alignments where its headers are installed (as
+# in the CMake build, which defines TARNWICK_HAVE_ZLIB then); without them
+# the library reads plain files only.
+ZLIB_DEFINITION = "-DTARNWICK_HAVE_ZLIB"
+ZLIB_LIBRARY = "-lz"
+
 # The counting kernels' AVX2 versions, and what they and the sources that
 # choose among the versions are compiled with.
 AVX2_SOURCES = "*_avx2.cpp"
 AVX2_OPTIONS = ("-mavx2",)
 AVX2_DEFINITION = "-DTARNWICK_AVX2_KERNELS"
 
-LINK_LIBRARIES = ("-lz", "-pthread", "-lm")
+LINK_LIBRARIES = ("-pthread", "-lm")
 
 SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx")
 
@@ -126,6 +132,22 @@ def has_avx2_kernels():
     return platform.machine().lower() in ("x86_64", "amd64")
 
 
+_zlib = None
+
+
+def has_zlib():
+    """True when the compiler finds zlib's header (its preprocessor is asked)."""
+    global _zlib
+    if _zlib is None:
+        try:
+            run = subprocess.run(_compiler() + ["-E", "-x", "c++", "-", "-o", os.devnull],
+                                 input="#include <zlib.h>\n", capture_output=True, text=True)
+            _zlib = run.returncode == 0
+        except OSError:
+            _zlib = False
+    return _zlib
+
+
 def exported_module_names(root):
     """The seventeen names the module's version script exports."""
     with open(os.path.join(root, "src", "module", "tarnwick.map"), encoding="utf-8") as stream:
@@ -155,13 +177,14 @@ def compile_units(root):
         os.path.join(root, "inference", "CMakeLists.txt"), "tarnwick_inference"
     )
     units = [(s, MODULE_OPTIONS + includes) for s in module]
+    inference_options = INFERENCE_OPTIONS + ((ZLIB_DEFINITION,) if has_zlib() else ())
     if has_avx2_kernels():
-        inference_options = INFERENCE_OPTIONS + (AVX2_DEFINITION,) + inference_includes
+        inference_options += (AVX2_DEFINITION,) + inference_includes
         avx2 = sorted(glob.glob(os.path.join(root, "inference", "src", AVX2_SOURCES)))
         units += [(s, inference_options) for s in inference if s not in avx2]
         units += [(s, inference_options + AVX2_OPTIONS) for s in avx2]
     else:
-        units += [(s, INFERENCE_OPTIONS + inference_includes) for s in inference]
+        units += [(s, inference_options + inference_includes) for s in inference]
     return units
 
 
@@ -226,8 +249,12 @@ def build(output_directory, temporary_directory, log=print, root=None):
             "-Wl,-soname," + LIBRARY_NAME,
         ]
         + shlex.split(os.environ.get("LDFLAGS", ""))
+        + ([ZLIB_LIBRARY] if has_zlib() else [])
         + list(LINK_LIBRARIES)
     )
+    if not has_zlib():
+        log("zlib's header was not found (Debian: zlib1g-dev): gzip-compressed alignments "
+            "cannot be read")
     _run(link, log)
     return output
 

@@ -28,9 +28,12 @@ PARAMETER_SETS = [(0.3, 0.1, 0.5, 0.2), (0.0, 0.0, 0.9, 0.4), (20.0, 0.5, 0.7, 1
 
 # Run by the installed package's interpreter: the results as JSON.
 CHECK = r"""
-import json, os, sys
+import gzip, json, os, sys, tempfile
 import tarnwick
 parameters, sims = json.load(sys.stdin)
+alignment = os.path.join(tempfile.mkdtemp(), "three.fa.gz")
+with gzip.open(alignment, "wt") as stream:
+    stream.write(">a\nACGTA\n>b\nACGTT\n>c\nACCTA\n")
 probs = []
 for p in parameters:
     try:
@@ -39,7 +42,8 @@ for p in parameters:
         probs.append(str(error))
 codes = [tarnwick.simulate(a, b, seed=s) for s, b, a in sims]
 json.dump({"file": tarnwick.__file__, "library": tarnwick.library_path(),
-           "region": tarnwick.region(), "probs": probs, "codes": codes}, sys.stdout)
+           "region": tarnwick.region(), "probs": probs, "codes": codes,
+           "counts": list(tarnwick.count(alignment).counts)}, sys.stdout)
 """
 
 
@@ -147,6 +151,9 @@ def main():
                f"{given}: {got} differs from the direct C call")
     for (seed, branch, _, simulated), got in zip(sims, result["codes"]):
         expect(got == simulated, f"seed {seed}, branch {branch}: {got} != {simulated}")
+
+    # A gzip-compressed alignment is read: xxx, xxx, xxy, xxx, xyx.
+    expect(result["counts"] == [3, 1, 0, 1, 0], f"counts of the gzip alignment: {result['counts']}")
 
     # Exactly the module's seventeen names and the inference entries.
     symbols = run(["nm", "-D", "--defined-only", os.path.join(package, "libtarnwick-python.so")])
