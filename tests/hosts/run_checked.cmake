@@ -1,9 +1,10 @@
 # Runs the command given after "--" and fails unless it exits with status 0
-# and, when given, its output matches EXPECT and the file PNG starts with the
-# PNG signature. The module's trace lines are part of the output; they are
+# and, when given, its output matches EXPECT, its standard output is exactly
+# the text of the file EXPECT_FILE, and the file PNG starts with the PNG
+# signature. The module's trace lines are part of the output; they are
 # kept out of the test log unless the run fails.
 #
-#   cmake [-DEXPECT=regex] [-DPNG=file] [-DWORKING_DIRECTORY=dir] -P run_checked.cmake -- program args...
+#   cmake [-DEXPECT=regex] [-DEXPECT_FILE=file] [-DPNG=file] [-DWORKING_DIRECTORY=dir] -P run_checked.cmake -- program args...
 set(command)
 set(after_separator FALSE)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -33,6 +34,13 @@ if(NOT status EQUAL 0)
 endif()
 if(DEFINED EXPECT AND NOT "${out}${err}" MATCHES "${EXPECT}")
   message(FATAL_ERROR "${shown}: output does not match ${EXPECT}\n--- stdout\n${out}\n--- stderr\n${err}")
+endif()
+if(DEFINED EXPECT_FILE)
+  file(READ "${EXPECT_FILE}" expected)
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "${shown}: standard output is not the text of ${EXPECT_FILE}\n"
+      "--- expected\n${expected}\n--- stdout\n${out}\n--- stderr\n${err}")
+  endif()
 endif()
 if(PNG)
   if(NOT EXISTS "${PNG}")

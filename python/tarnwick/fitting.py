@@ -1,0 +1,378 @@
+"""Maximum composite likelihood fits of the species tree ((1,2),3) to
+site-pattern counts, and the symmetry test of taxa 1 and 2, by the
+inference library."""
+
+import ctypes
+import dataclasses
+import math
+import os
+import warnings
+from typing import Dict, Optional, Tuple
+
+from . import _arguments, _library
+from .counting import CLASSES, ClassCounts, Count, count_data
+
+# Where a field lies in the fit's result: a per-parameter field F of
+# parameter j is result[F + j], a scalar field result[F].
+_ESTIMATE, _FREE, _WEAK, _AT_BOUNDARY = 0, 5, 10, 15
+_SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP = 20, 25, 30
+_INTERVALS = {"wald": (35, 40), "jackknife": (45, 50), "profile": (55, 60), "bootstrap": (65, 70)}
+_CORRELATION = 75
+_LOGLIK, _DEVIANCE, _DF, _SITES, _BLOCKS = 100, 101, 102, 103, 104
+_TAU0_STATISTIC, _TAU0_P = 105, 106
+_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z = 107, 108, 109
+_ITERATIONS, _EVALUATIONS, _NOT_IDENTIFIABLE, _LEVEL, _MODE, _REPLICATES = (
+    110, 111, 112, 113, 114, 115)
+_COUNTS = 116
+_RESULT_SIZE = 128
+_SYMMETRY_RESULT_SIZE = 8
+
+# The library's parameter indices: tau, t12, thetaRoot, thetaInner, m12.
+_TAU, _T12, _THETA_ROOT, _THETA_INNER, _M12 = range(5)
+
+# The fit modes, by the library's index, as the result names them.
+MODES = ("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner", "fixed-t12",
+         "fixed-tau")
+# The argument that fixes a parameter, and the mode it selects.
+_FIXING = (("theta", 1), ("theta_root", 2), ("theta_inner", 3), ("t12", 4), ("tau", 5))
+
+# Parameters in the order the result gives them: tau and m12 lead.
+_ONE_THETA_PARAMETERS = (("tau", _TAU), ("m12", _M12), ("t12", _T12), ("theta", _THETA_ROOT))
+_TWO_THETA_PARAMETERS = (("tau", _TAU), ("m12", _M12), ("t12", _T12),
+                         ("thetaRoot", _THETA_ROOT), ("thetaInner", _THETA_INNER))
+
+_MAX_INT = 2**31 - 1
+_MAX_BOOTSTRAP_SEED = 2**53
+
+
+class FitWarning(UserWarning):
+    """A fit that succeeded with a caveat: identifiability lost, or an
+    estimate on a boundary. The text is also the result's warning."""
+
+
+@dataclasses.dataclass(frozen=True)
+class StandardErrors:
+    """Standard errors of one estimate (None where they do not apply)."""
+
+    wald: Optional[float]
+    jackknife: Optional[float]
+    bootstrap: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
+class Intervals:
+    """Confidence intervals (lower, upper) of one estimate at the fit's
+    level; None for a bound that does not apply."""
+
+    wald: Tuple[Optional[float], Optional[float]]
+    jackknife: Tuple[Optional[float], Optional[float]]
+    profile: Tuple[Optional[float], Optional[float]]
+    bootstrap: Tuple[Optional[float], Optional[float]]
+
+
+@dataclasses.dataclass(frozen=True)
+class Parameter:
+    """One parameter of a fit: its estimate (a fixed one's value), whether it
+    was estimated (free), weakly identified (weak) or estimated at 0
+    (boundary), its standard errors and intervals."""
+
+    name: str
+    estimate: float
+    free: bool
+    weak: bool
+    boundary: bool
+    se: StandardErrors
+    ci: Intervals
+
+    def as_dict(self):
+        return {"name": self.name, "estimate": self.estimate, "free": self.free,
+                "weak": self.weak, "boundary": self.boundary,
+                "se": dataclasses.asdict(self.se),
+                "ci": {k: list(v) for k, v in dataclasses.asdict(self.ci).items()}}
+
+
+@dataclasses.dataclass(frozen=True)
+class Correlation:
+    """Correlations of the free estimates, names in the parameters' order."""
+
+    names: Tuple[str, ...]
+    matrix: Tuple[Tuple[Optional[float], ...], ...]
+
+
+@dataclasses.dataclass(frozen=True)
+class Tau0Test:
+    """Likelihood ratio against tau = 0, p under 1/2 chi2_0 + 1/2 chi2_1."""
+
+    statistic: Optional[float]
+    p: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
+class Symmetry:
+    """D = (nYXX - nXYX) / (nYXX + nXYX), its exact two-sided binomial p and
+    its block-jackknife z."""
+
+    D: Optional[float]
+    p: Optional[float]
+    z: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
+class SymmetryTest(Symmetry):
+    """symmetry_test's result: Symmetry's fields, the jackknife standard
+    error of D, m = nYXX + nXYX, the two counts and the normal p of z."""
+
+    se_jackknife: Optional[float]
+    m: int
+    nYXX: int
+    nXYX: int
+    p_jackknife: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
+class Fit:
+    """A maximum composite likelihood fit; the fields are those of fit's
+    JSON. parameters maps each name to its Parameter in the result's order
+    (tau, m12, t12, theta; or tau, m12, t12, thetaRoot, thetaInner)."""
+
+    counts: ClassCounts
+    mode: str
+    parameters: Dict[str, Parameter]
+    correlation: Correlation
+    loglik: Optional[float]
+    deviance: Optional[float]
+    df: Optional[int]
+    sites: Optional[int]
+    blocks: Optional[int]
+    level: Optional[float]
+    tau0: Tau0Test
+    symmetry: Symmetry
+    iterations: Optional[int]
+    evaluations: Optional[int]
+    replicates: Optional[int]
+    identifiable: bool
+    warning: str
+
+    def __getitem__(self, name):
+        return self.parameters[name]
+
+    def as_dict(self):
+        """The fields as fit's JSON names and nests them."""
+        shown = {"counts": self.counts.as_dict(), "mode": self.mode,
+                 "parameters": [p.as_dict() for p in self.parameters.values()],
+                 "correlation": {"names": list(self.correlation.names),
+                                 "matrix": [list(row) for row in self.correlation.matrix]}}
+        for name in ("loglik", "deviance", "df", "sites", "blocks", "level"):
+            shown[name] = getattr(self, name)
+        shown["tau0"] = dataclasses.asdict(self.tau0)
+        shown["symmetry"] = dataclasses.asdict(self.symmetry)
+        for name in ("iterations", "evaluations", "replicates", "identifiable", "warning"):
+            shown[name] = getattr(self, name)
+        return shown
+
+
+def _number(value):
+    """A result value: None for NaN, the value that does not apply."""
+    return None if math.isnan(value) else float(value)
+
+
+def _integer(value):
+    return None if math.isnan(value) else int(value)
+
+
+def _count(value):
+    """A count as an int when it is whole (counted sites), else as the
+    float it is (expected counts n p)."""
+    return int(value) if float(value).is_integer() else float(value)
+
+
+def _check_count(name, value):
+    value = _arguments.real(name, value)
+    if not (math.isfinite(value) and value >= 0.0):
+        raise ValueError(f"{name} = {value!r} is not a count (a finite number >= 0)")
+    return value
+
+
+def _rows_of_counts(counts):
+    """counts (five numbers, or rows of five, one per block) as a flat list
+    of doubles, block after block, and the number of blocks."""
+    if _arguments.is_array(counts):
+        numpy = _arguments.numpy
+        array = _arguments.real_array("counts", counts)
+        if array.ndim not in (1, 2) or array.shape[-1] != len(CLASSES) or array.size == 0:
+            raise ValueError(f"counts must be five numbers or rows of five (one per block), "
+                             f"not an array of shape {array.shape}")
+        bad = ~(numpy.isfinite(array) & (array >= 0))
+        if bad.any():
+            index = numpy.unravel_index(int(numpy.flatnonzero(bad)[0]), array.shape)
+            shown = "".join(f"[{i}]" for i in index)
+            raise ValueError(f"counts{shown} = {float(array[index])!r} is not a count "
+                             "(a finite number >= 0)")
+        flat = numpy.ascontiguousarray(array, dtype=numpy.float64).reshape(-1)
+        return flat, 1 if array.ndim == 1 else array.shape[0]
+    if not _arguments.is_sequence(counts) and not isinstance(counts, ClassCounts):
+        raise TypeError(f"counts must be five numbers or rows of five, not {type(counts).__name__}")
+    rows = list(counts)
+    nested = [_arguments.is_sequence(row) or isinstance(row, ClassCounts) for row in rows]
+    if rows and all(nested):
+        flat = []
+        for b, row in enumerate(rows):
+            row = list(row)
+            if len(row) != len(CLASSES):
+                raise ValueError(f"counts[{b}] has {len(row)} numbers, not five")
+            flat.extend(_check_count(f"counts[{b}][{k}]", x) for k, x in enumerate(row))
+        return flat, len(rows)
+    if any(nested):
+        raise TypeError("counts must be five numbers or rows of five, not a mixture")
+    if len(rows) != len(CLASSES):
+        raise ValueError(f"counts must be five numbers (nXXX, nXXY, nYXX, nXYX, nXYZ), "
+                         f"not {len(rows)}")
+    return [_check_count(f"counts[{k}]", x) for k, x in enumerate(rows)], 1
+
+
+def _is_alignment(data):
+    return len(data) == 3 or (
+        len(data) == 1 and isinstance(data[0], (str, bytes, os.PathLike)))
+
+
+def _blocks_of(data, taxa, block_length, loci):
+    """The counts of the data given to fit or symmetry_test, as (a pointer
+    to the doubles, block after block, that keeps them alive; the number of
+    blocks)."""
+    if _is_alignment(data):
+        source = count_data(data, taxa, block_length, loci, default_blocks=True).block_counts()
+    elif len(data) == 1:
+        for name, value in (("taxa", taxa), ("block_length", block_length)):
+            if value is not None:
+                raise ValueError(f"{name} applies to an alignment, not to counts")
+        if loci:
+            raise ValueError("loci applies to an alignment, not to counts")
+        source = data[0].block_counts() if isinstance(data[0], Count) else data[0]
+    else:
+        raise TypeError(f"give counts, a Count, one alignment path or three sequences, "
+                        f"not {len(data)} arguments")
+    flat, blocks = _rows_of_counts(source)
+    if isinstance(flat, list):
+        return (ctypes.c_double * len(flat))(*flat), blocks
+    return flat.ctypes.data_as(ctypes.POINTER(ctypes.c_double)), blocks
+
+
+def _mode(fixing):
+    given = [(name, value) for name, value in fixing if value is not None]
+    if len(given) > 1:
+        raise ValueError("fix at most one of theta, theta_root, theta_inner, t12, tau; given: "
+                         + ", ".join(name for name, _ in given))
+    if not given:
+        return 0, 0.0
+    name, value = given[0]
+    mode = dict(_FIXING)[name]
+    return mode, _arguments.real(name, value)
+
+
+def _parameter(result, name, j):
+    se = StandardErrors(*(_number(result[f + j]) for f in (_SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP)))
+    ci = Intervals(**{kind: (_number(result[lo + j]), _number(result[hi + j]))
+                      for kind, (lo, hi) in _INTERVALS.items()})
+    return Parameter(name, float(result[_ESTIMATE + j]), result[_FREE + j] == 1.0,
+                     result[_WEAK + j] == 1.0, result[_AT_BOUNDARY + j] == 1.0, se, ci)
+
+
+def decode_fit(result, warning):
+    """A Fit from the library's result array and its caveat text."""
+    mode = int(result[_MODE])
+    listed = _ONE_THETA_PARAMETERS if mode in (0, 1) else _TWO_THETA_PARAMETERS
+    parameters = {name: _parameter(result, name, j) for name, j in listed}
+    free = [(name, j) for name, j in listed if parameters[name].free]
+    matrix = tuple(tuple(_number(result[_CORRELATION + 5 * i + j]) for _, j in free)
+                   for _, i in free)
+    return Fit(
+        counts=ClassCounts(*(_count(result[_COUNTS + k]) for k in range(5))),
+        mode=MODES[mode] if 0 <= mode < len(MODES) else str(mode),
+        parameters=parameters,
+        correlation=Correlation(tuple(name for name, _ in free), matrix),
+        loglik=_number(result[_LOGLIK]), deviance=_number(result[_DEVIANCE]),
+        df=_integer(result[_DF]), sites=None if math.isnan(result[_SITES]) else _count(
+            result[_SITES]),
+        blocks=_integer(result[_BLOCKS]), level=_number(result[_LEVEL]),
+        tau0=Tau0Test(_number(result[_TAU0_STATISTIC]), _number(result[_TAU0_P])),
+        symmetry=Symmetry(*(_number(result[f]) for f in (_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z))),
+        iterations=_integer(result[_ITERATIONS]), evaluations=_integer(result[_EVALUATIONS]),
+        replicates=_integer(result[_REPLICATES]),
+        identifiable=result[_NOT_IDENTIFIABLE] == 0.0,
+        warning=warning)
+
+
+def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=None,
+        theta_inner=None, t12=None, tau=None, bootstrap=0, seed=1, level=0.95, trace=False):
+    """Fits the species tree ((1,2),3) to site-pattern counts by maximum
+    composite likelihood.
+
+    data: the counts (five numbers nXXX, nXXY, nYXX, nXYX, nXYZ, each finite
+    and >= 0, whole or not: expected counts n p fit as well; or rows of
+    five, one per block, as a list of lists or a 2-D NumPy array; or a
+    Count), or what count() takes: one alignment path or three sequences,
+    with taxa, block_length and loci as there. Alignments are cut into the
+    jackknife's default blocks unless block_length or loci says otherwise
+    (one block per locus of a multi-locus file, else 100 blocks of nearly
+    equal length).
+
+    By default one theta (thetaRoot = thetaInner) and free tau, t12, theta.
+    theta= fixes both thetas; exactly one of theta_root=, theta_inner=,
+    t12=, tau= fixes that parameter and frees the other three. Never four
+    free parameters: the counts carry three degrees of freedom.
+
+    bootstrap: block bootstrap replicates, drawn from the library's own
+    generator seeded with seed (0 to 2**53), reproducible for a seed.
+    level: the confidence level of every interval (0 < level < 1).
+    trace: let the module's trace lines through to standard output.
+
+    Returns a Fit. A fit that succeeds with a caveat gives a FitWarning and
+    the caveat in Fit.warning. Data that admit no finite estimate raise
+    NoEstimate; unusable counts, DataError (both ValueError).
+    """
+    mode, fixed_value = _mode([(name, value) for name, value in zip(
+        (n for n, _ in _FIXING), (theta, theta_root, theta_inner, t12, tau))])
+    bootstrap = _arguments.whole("bootstrap", bootstrap, 0, _MAX_INT)
+    seed = _arguments.whole("seed", seed, 0, _MAX_BOOTSTRAP_SEED)
+    level = _arguments.real("level", level)
+    trace = _arguments.flag("trace", trace)
+    pointer, blocks = _blocks_of(data, taxa, block_length, loci)
+    result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))
+    call = _library.Call()
+    _library.flush_standard_output()
+    _library.entries().tarnwick_fit(
+        ctypes.byref(ctypes.c_int(blocks)), pointer, ctypes.byref(ctypes.c_int(mode)),
+        ctypes.byref(ctypes.c_double(fixed_value)), ctypes.byref(ctypes.c_int(bootstrap)),
+        ctypes.byref(ctypes.c_double(seed)), ctypes.byref(ctypes.c_double(level)),
+        ctypes.byref(ctypes.c_int(int(trace))), result, ctypes.byref(call.status), call.buffer,
+        ctypes.byref(call.size))
+    if trace:
+        _library.flush_c_output()
+    call.raise_failure()
+    outcome = decode_fit(result, _library.python_names(call.message))
+    if outcome.warning:
+        warnings.warn(outcome.warning, FitWarning, stacklevel=2)
+    return outcome
+
+
+def symmetry_test(*data, taxa=None, block_length=None, loci=False):
+    """The symmetry test of taxa 1 and 2 with respect to taxon 3: under the
+    model nYXX given m = nYXX + nXYX is Binomial(m, 1/2). data as for fit
+    (alignments cut into the jackknife's default blocks). Returns a
+    SymmetryTest; m = 0 is DataError.
+
+    A rejection means taxa 1 and 2 are not exchangeable with respect to 3:
+    gene flow with taxon 3, but equally sequencing error or rate
+    differences between 1 and 2.
+    """
+    pointer, blocks = _blocks_of(data, taxa, block_length, loci)
+    result = (ctypes.c_double * _SYMMETRY_RESULT_SIZE)(*([math.nan] * _SYMMETRY_RESULT_SIZE))
+    call = _library.Call()
+    _library.entries().tarnwick_symmetry_test(
+        ctypes.byref(ctypes.c_int(blocks)), pointer, result, ctypes.byref(call.status),
+        call.buffer, ctypes.byref(call.size))
+    call.raise_failure()
+    return SymmetryTest(
+        D=_number(result[0]), p=_number(result[1]), z=_number(result[2]),
+        se_jackknife=_number(result[3]), m=int(result[4]), nYXX=int(result[5]),
+        nXYX=int(result[6]), p_jackknife=_number(result[7]))
