@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=${TARNWICK_BUILD_ROOT:-build}
 seconds=${TARNWICK_FUZZ_SECONDS:-60}
+inference_seconds=${TARNWICK_FUZZ_INFERENCE_SECONDS:-30}
 dir="$root/fuzz"
 
 cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -20,3 +21,20 @@ mkdir -p "$dir/corpus" "$dir/artifacts"
   exit "$status"
 }
 grep '^stat::\|^Done' "$dir/fuzz.log"
+
+# The inference library's readers of outside input, from the alignments of
+# its tests and the examples.
+mkdir -p "$dir/inference-corpus" "$dir/inference-seeds"
+for seed in tests/cli/data/* docs/examples/in.fa; do
+  [ -f "$seed" ] || continue
+  { printf '\000'; head -c 4096 "$seed"; } >"$dir/inference-seeds/$(basename "$seed")"
+done
+"$dir/fuzz_inference" -max_total_time="$inference_seconds" -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$dir/artifacts/" "$dir/inference-corpus" "$dir/inference-seeds" \
+  2>"$dir/fuzz-inference.log" || {
+  status=$?
+  grep -v '^#[0-9]' "$dir/fuzz-inference.log" | tail -n 60 >&2
+  echo "fuzz_inference failed (status $status); the input is in $dir/artifacts/" >&2
+  exit "$status"
+}
+grep '^stat::\|^Done' "$dir/fuzz-inference.log"
