@@ -1,3 +1,5 @@
+#include "../module/arithmetic.hpp"
+
 #include <cstdio>
 
 #include "../module/runtime.hpp"
