@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The R package as CRAN checks it. Assembles the source tarball with
+# The R package as CRAN checks it. Checks that its help pages are roxygen2's
+# output for its comments. Assembles the source tarball with
 # scripts/r-package, runs R CMD check --as-cran --no-manual on it, and fails
 # on any ERROR or WARNING and on any NOTE that the README's R section does
 # not explain. Then builds the package with R's toolchain and flags that
@@ -10,6 +11,20 @@ cd "$(dirname "$0")/../.."
 root=${TARNWICK_BUILD_ROOT:-build}
 out=$(mkdir -p "$root/r-package" && cd "$root/r-package" && pwd)
 export MAKEFLAGS="-j$(nproc)"
+
+# The committed help pages and NAMESPACE are roxygen2's output for the
+# comments in R/: regenerate them in a copy and compare.
+echo "-- man/ and NAMESPACE against the roxygen comments"
+fresh=$out/roxygen/tarnwick
+rm -rf "$out/roxygen"
+mkdir -p "$fresh"
+cp -R r/tarnwick/DESCRIPTION r/tarnwick/R "$fresh/"
+Rscript --vanilla -e 'roxygen2::roxygenise(commandArgs(TRUE), load_code = "source")' "$fresh" \
+  >"$out/roxygen.out" 2>&1 || { cat "$out/roxygen.out" >&2; exit 1; }
+if ! diff -r r/tarnwick/man "$fresh/man" || ! diff r/tarnwick/NAMESPACE "$fresh/NAMESPACE"; then
+  echo "r/tarnwick/man or NAMESPACE is stale: run roxygen2::roxygenise() in r/tarnwick" >&2
+  exit 1
+fi
 
 tarball=$(bash scripts/r-package --output "$out")
 echo "-- R CMD check --as-cran --no-manual $(basename "$tarball")"
