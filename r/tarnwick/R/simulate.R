@@ -58,8 +58,10 @@ tarnwick_simulate <- function(seq, branch, seed = NULL) {
   out
 }
 
-# The evolved codes of `codes`, from the library's seeded call of simnucleotides.
-simulate_codes <- function(codes, branch, use_seed, seed, call) {
+# The evolved codes of `codes`, from the library's seeded call of
+# simnucleotides. The library checks the codes; `name_code(i)` names the
+# i-th when it is not one from 1 to 4, else the library's message does.
+simulate_codes <- function(codes, branch, use_seed, seed, call, name_code = NULL) {
   n <- length(codes)
   if (n > .Machine$integer.max) {
     abort(sprintf("seq has more than %d sites", .Machine$integer.max), call = call)
@@ -67,6 +69,9 @@ simulate_codes <- function(codes, branch, use_seed, seed, call) {
   r <- .C(C_tarnwick_simulate, as.integer(codes), as.integer(n), branch, as.integer(use_seed),
           seed, out = integer(n), status = integer(1), where = integer(2),
           message = raw(message_size), message_size, NAOK = TRUE)
+  if (r$status != 0L && r$where[[1L]] == 0L && !is.null(name_code)) {
+    abort(name_code(r$where[[2L]] + 1L), call = call)
+  }
   stop_for_status(r$status, r$message, call)
   warn_draw_resolution(branch, call)
   r$out
@@ -98,17 +103,17 @@ simulate_letters <- function(seq, branch, use_seed, seed, call) {
     abort(sprintf("seq[%d] is NA, not a sequence of bases", missing[[1L]]), call = call)
   }
   sizes <- nchar(seq, type = "bytes")
-  bytes <- charToRaw(paste(seq, collapse = ""))
-  codes <- base_codes[as.integer(bytes) + 1L]
-  bad <- which(codes == 0L)
-  if (length(bad) > 0L) {
-    at <- bad[[1L]]
+  bytes <- charToRaw(if (length(seq) == 1L) seq else paste(seq, collapse = ""))
+  # Any other byte becomes code 0, which the library refuses by its index.
+  name_byte <- function(at) {
     element <- findInterval(at - 1L, cumsum(c(0, sizes))[-length(sizes) - 1L])
     position <- at - sum(sizes[seq_len(element - 1L)])
-    abort(sprintf("seq[%d] holds \"%s\" at position %d: only the bases A, C, G and T evolve",
-                  element, rawToChar(bytes[at]), position), call = call)
+    byte <- as.integer(bytes[at])
+    shown <- if (byte < 0x20L || byte > 0x7eL) sprintf("\\x%02x", byte) else rawToChar(bytes[at])
+    sprintf("seq[%d] holds \"%s\" at position %d: only the bases A, C, G and T evolve",
+            element, shown, position)
   }
-  out <- simulate_codes(codes, branch, use_seed, seed, call)
+  out <- simulate_codes(base_codes[as.integer(bytes) + 1L], branch, use_seed, seed, call, name_byte)
   lower <- bytes >= as.raw(0x61L)
   letters <- charToRaw("ACGT")[out]
   letters[lower] <- charToRaw("acgt")[out[lower]]
