@@ -38,9 +38,10 @@ echo "-- R CMD check --as-cran --no-manual $(basename "$tarball")"
 #     system clock instead of asking a web time service.
 # --no-manual: the PDF manual needs LaTeX, which the check machine lacks;
 # the Rd files are still checked and rendered to HTML and text.
+# The log is read below in English and UTF-8, whatever the machine's locale.
 status=0
 (cd "$out" && _R_CHECK_CRAN_INCOMING_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false \
-  _R_CHECK_SYSTEM_CLOCK_=false \
+  _R_CHECK_SYSTEM_CLOCK_=false LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=en \
   R CMD check --as-cran --no-manual "$(basename "$tarball")") >"$out/check.out" 2>&1 || status=$?
 log=$out/tarnwick.Rcheck/00check.log
 if [ ! -f "$log" ] || ! grep -q '^Status:' "$log"; then

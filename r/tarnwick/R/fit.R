@@ -113,11 +113,18 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, blocks = NULL, bootstrap =
   if (nzchar(outcome$caveat)) {
     warning(simpleWarning(outcome$caveat, call))
   }
+  new_fit(outcome, data, settings, call)
+}
+
+# A tarnwick_fit from the library's result and caveat (`outcome`), the data
+# and settings it was fitted with, and the user's call.
+new_fit <- function(outcome, data, settings, call) {
+  code <- settings$mode$code
   fit <- c(
     list(counts = stats::setNames(outcome$result[fit_field$counts + 1:5], class_names),
-         mode = fit_modes[[mode$code + 1L]],
-         parameters = parameter_table(outcome$result, mode$code)),
-    scalar_fields(outcome$result, mode$code),
+         mode = fit_modes[[code + 1L]],
+         parameters = parameter_table(outcome$result, code)),
+    scalar_fields(outcome$result, code),
     list(warning = outcome$caveat, taxa = data$taxa, call = call, data = data$counts,
          settings = settings)
   )
@@ -309,8 +316,7 @@ print.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ..
     row.names = p$name, check.names = FALSE
   )
   print(shown, right = TRUE)
-  cat(sprintf("log-likelihood %s with %d free parameters\n", format(x$loglik, digits = digits),
-              free_count(x)))
+  cat(sprintf("log-likelihood %.2f with %d free parameters\n", x$loglik, free_count(x)))
   weak <- p$name[p$weak %in% TRUE]
   if (length(weak) > 0L) {
     cat(sprintf("Weakly identified: %s; trust their profile intervals: confint(fit) and plot(fit)\n",
@@ -396,8 +402,8 @@ print.summary.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") -
   fit <- x$fit
   p <- fit$parameters
   cat(fit_heading(fit), "\n", sep = "")
-  cat("counts: ", paste(names(fit$counts), format(fit$counts), sep = " ", collapse = ", "), "\n\n",
-      sep = "")
+  cat("counts: ", paste(names(fit$counts), format(fit$counts, trim = TRUE), sep = " ",
+                        collapse = ", "), "\n\n", sep = "")
   percent <- format(100 * fit$level)
   table <- data.frame(
     estimate = format_numbers(p$estimate, digits),
@@ -414,8 +420,8 @@ print.summary.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") -
             format_numbers(p$profile_upper, digits)))
   table$note <- parameter_notes(p)
   print(table, right = TRUE)
-  cat(sprintf("\nlog-likelihood %s (%d free parameters); deviance %s on %s df\n",
-              format(fit$loglik, digits = digits), free_count(fit),
+  cat(sprintf("\nlog-likelihood %.2f (%d free parameters); deviance %s on %s df\n",
+              fit$loglik, free_count(fit),
               format(fit$deviance, digits = digits), format(fit$df)))
   cat(sprintf("tau = 0: likelihood ratio %s, p = %s (1/2 chi2_0 + 1/2 chi2_1)\n",
               format(fit$tau0$statistic, digits = digits), format.pval(fit$tau0$p, digits = digits)))
