@@ -3,9 +3,10 @@
 # output for its comments. Assembles the source tarball with
 # scripts/r-package, runs R CMD check --as-cran --no-manual on it, and fails
 # on any ERROR or WARNING and on any NOTE that the README's R section does
-# not explain. Then builds the package with R's toolchain and flags that
-# contract into fused multiply-adds, and checks that the module's bits are
-# still those of the golden table.
+# not explain. Installs it from (a copy of) the source tree as well. Then
+# builds the package with R's toolchain and flags that contract into fused
+# multiply-adds, and checks that the module's bits are still those of the
+# golden table.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=${TARNWICK_BUILD_ROOT:-build}
@@ -75,6 +76,21 @@ if [ -n "$unexplained" ] || [ -n "$unknown" ]; then
   exit 1
 fi
 sed -n '/checking compiled code ... NOTE/,/^\* checking/p' "$log" | sed '$d'
+
+# R CMD INSTALL r/tarnwick from the source tree copies the sources in
+# itself: tried on a copy of the tree's parts it reads.
+echo "-- R CMD INSTALL r/tarnwick in a copy of the source tree"
+tree=$out/tree
+rm -rf "$tree" "$out/tree-library"
+mkdir -p "$tree/r" "$out/tree-library"
+cp -R include src inference "$tree/"
+(cd r && tar cf - --exclude=./tarnwick/src/lib --exclude='*.o' --exclude='*.so' tarnwick) |
+  (cd "$tree/r" && tar xf -)
+R CMD INSTALL --library="$out/tree-library" "$tree/r/tarnwick" >"$out/tree.out" 2>&1 ||
+  { cat "$out/tree.out" >&2; exit 1; }
+R_LIBS=$out/tree-library Rscript --vanilla -e '
+  p <- tarnwick::tarnwick_probs(0.3, 0.1, 0.5, 0.2)
+  stopifnot(identical(sprintf("%a", p$pxxx), "0x1.3fb15b7474652p-2"))'
 
 # R builds with the flags of its own configuration, which may contract
 # products and sums into fused multiply-adds: build with such flags (as a
