@@ -24,6 +24,12 @@ benchmark::internal::Benchmark *registerTimed(const std::string &name,
 bool addRatio(const std::string &label, const std::string &measured, const std::string &floor,
               double target);
 
+// Reports "label: X ms" after the run, X the fastest time of the benchmark
+// named `measured` (registered with registerTimed), and whether it is at most
+// `targetMilliseconds`: for targets that are a time of their own, not a
+// multiple of a floor.
+bool addLimit(const std::string &label, const std::string &measured, double targetMilliseconds);
+
 }  // namespace tarnwick_bench
 
 #endif

@@ -33,6 +33,17 @@ std::vector<Ratio> &ratios() {
     return registered;
 }
 
+struct Limit {
+    std::string label;
+    std::string measured;
+    double targetMilliseconds;
+};
+
+std::vector<Limit> &limits() {
+    static std::vector<Limit> registered;
+    return registered;
+}
+
 // An output stream buffer over a C stream.
 class FileStreambuf : public std::streambuf {
 public:
@@ -98,6 +109,11 @@ bool addRatio(const std::string &label, const std::string &measured, const std::
     return true;
 }
 
+bool addLimit(const std::string &label, const std::string &measured, double targetMilliseconds) {
+    limits().push_back({label, measured, targetMilliseconds});
+    return true;
+}
+
 }  // namespace tarnwick_bench
 
 int main(int argc, char **argv) {
@@ -145,6 +161,20 @@ int main(int argc, char **argv) {
         char line[256];
         std::snprintf(line, sizeof line, "%s: %.2f (target at most %.2f%s)\n", r.label.c_str(),
                       ratio, r.target, within ? "" : ", MISSED");
+        out << line;
+    }
+    for (const tarnwick_bench::Limit &l : tarnwick_bench::limits()) {
+        const double *measured = reporter.fastest(l.measured);
+        if (measured == nullptr) {
+            continue;  // filtered out
+        }
+        // registerTimed reports in microseconds.
+        const double milliseconds = *measured / 1000.0;
+        const bool within = milliseconds <= l.targetMilliseconds;
+        withinTargets = withinTargets && within;
+        char line[256];
+        std::snprintf(line, sizeof line, "%s: %.3f ms (target at most %g ms%s)\n", l.label.c_str(),
+                      milliseconds, l.targetMilliseconds, within ? "" : ", MISSED");
         out << line;
     }
     out.flush();

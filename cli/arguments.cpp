@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "text.hpp"
 
 namespace tarnwick_cli {
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 bool startsWithSpace(std::string_view text) {
     return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
@@ -29,7 +30,7 @@ bool parseDigits(std::string_view text, unsigned long long &value) {
 
 double parseFinite(std::string_view name, std::string_view text) {
     const std::string copy(text);
-    if (copy.empty() || startsWithSpace(copy)) {
+    if (copy.empty() || startsWithSpace(copy) || copy.size() != std::strlen(copy.c_str())) {
         throw badInput(std::string(name) + " must be a number, not " + quoted(text));
     }
     char *end = nullptr;
@@ -56,14 +57,6 @@ double parseLength(std::string_view name, std::string_view text) {
     return value;
 }
 
-double parseTheta(std::string_view name, std::string_view text) {
-    const double value = parseFinite(name, text);
-    if (!(value > 0.0)) {
-        throw badInput(std::string(name) + " must be positive, not " + quoted(text));
-    }
-    return value;
-}
-
 long long parsePositiveCount(std::string_view name, std::string_view text, long long limit) {
     unsigned long long value = 0;
     if (!parseDigits(text, value) || value == 0) {
@@ -76,19 +69,28 @@ long long parsePositiveCount(std::string_view name, std::string_view text, long 
     return static_cast<long long>(value);
 }
 
-unsigned parseSeed(std::string_view text) {
+unsigned long long parseWhole(std::string_view name, std::string_view text,
+                              unsigned long long limit) {
     unsigned long long value = 0;
-    if (!parseDigits(text, value) || value > UINT_MAX) {
-        throw badInput("--seed must be a whole number from 0 to " + std::to_string(UINT_MAX) +
-                       ", not " + quoted(text));
+    if (!parseDigits(text, value) || value > limit) {
+        throw badInput(std::string(name) + " must be a whole number from 0 to " +
+                       std::to_string(limit) + ", not " + quoted(text));
     }
-    return static_cast<unsigned>(value);
+    return value;
 }
 
-std::string shortestText(double value) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+double parseCount(std::string_view name, std::string_view text) {
+    const std::string copy(text);
+    char *end = nullptr;
+    const double value =
+        copy.empty() || startsWithSpace(copy) ? std::nan("") : std::strtod(copy.c_str(), &end);
+    const bool whole = end == copy.c_str() + copy.size() && value >= 0.0 &&
+                       value <= kLargestWholeDouble && std::floor(value) == value;
+    if (!whole) {
+        throw badInput(std::string(name) + " must be a whole number from 0 to 2^53, not " +
+                       quoted(text));
+    }
+    return value;
 }
 
 }  // namespace tarnwick_cli

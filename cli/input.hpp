@@ -2,45 +2,40 @@
 #ifndef TARNWICK_CLI_INPUT_HPP
 #define TARNWICK_CLI_INPUT_HPP
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <string>
+#include <sys/types.h>
 
-#include "failure.hpp"
+#include <cstdio>
+#include <string>
 
 namespace tarnwick_cli {
 
 class Input {
 public:
-    // Opens `path`; a file that cannot be opened is bad input.
-    explicit Input(const std::string &path)
-        : name_(path == "-" ? std::string("standard input") : path) {
-        if (path != "-") {
-            file_.open(path);
-            if (!file_) {
-                throw badInput("cannot read " + path + ": " + std::strerror(errno));
-            }
-        }
-        stream_ = path == "-" ? static_cast<std::istream *>(&std::cin) : &file_;
-    }
+    // Opens `path` for reading; a file that cannot be opened, or a directory,
+    // is bad input.
+    explicit Input(const std::string &path);
+    ~Input();
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
 
-    std::istream &stream() { return *stream_; }
+    std::FILE *file() const { return file_; }
     // How messages name it: its path, or "standard input".
     const std::string &name() const { return name_; }
 
+    // A regular file can be read twice: once to check, once to use.
+    bool regular() const { return regular_; }
+    // Goes back to where reading started (regular files only).
+    void restart();
+
     // A read that failed for another reason than the end of the input.
-    void checkRead() const {
-        if (stream_->bad()) {
-            throw badInput("cannot read " + name_ + ": read error");
-        }
-    }
+    void checkRead() const;
 
 private:
     std::string name_;
-    std::ifstream file_;
-    std::istream *stream_ = nullptr;
+    std::FILE *file_ = nullptr;
+    bool owned_ = false;
+    bool regular_ = false;
+    off_t start_ = 0;
 };
 
 }  // namespace tarnwick_cli

@@ -1,111 +1,60 @@
-// tarnwick: the command-line host of the tarnwick module. It loads the
-// module by name at run time, as any host does, and calls its exports.
+// tarnwick: the command-line host of the tarnwick module and its inference
+// library. probs, simulate and demo load the module by name at run time, as
+// any host does; count and fit call the inference library.
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
+#include "command_line.hpp"
+#include "counting.hpp"
 #include "failure.hpp"
-#include "module.hpp"
+#include "fitting.hpp"
+#include "output.hpp"
 #include "probabilities.hpp"
 #include "simulation.hpp"
+#include "standard_descriptors.hpp"
+#include "text.hpp"
+#include "usage.hpp"
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: tarnwick [--library PATH] COMMAND ...\n"
-    "\n"
-    "Site-pattern probabilities and sequence simulation for three taxa on the\n"
-    "species tree ((1,2),3): gene trees from the coalescent, substitutions under\n"
-    "Jukes-Cantor. Times and population sizes are in expected substitutions per site.\n"
-    "\n"
-    "commands:\n"
-    "  probs TAU T12 THETA_ROOT THETA_INNER\n"
-    "      The probabilities of the five site-pattern classes xxx, xxy, yxx, xyx\n"
-    "      and xyz of one site (letters name the bases of taxa 1, 2, 3), for inner\n"
-    "      branch TAU >= 0, split age T12 >= 0 of taxa 1 and 2, and population sizes\n"
-    "      THETA_ROOT, THETA_INNER > 0. Prints a header and one tab-separated row.\n"
-    "  probs --table FILE\n"
-    "      The same for every row of four tab- or comma-separated parameters in\n"
-    "      FILE ('-' for standard input; a header line is allowed).\n"
-    "  simulate --branch B [--seed S] [--sites N | --fasta FILE]\n"
-    "      Evolves a sequence along a branch of length B and writes FASTA: the\n"
-    "      cycle ACGT... of N sites (default 1000), or the first record of FILE.\n"
-    "      --seed seeds the C runtime's generator; without it the seed used is shown.\n"
-    "  demo\n"
-    "      The module's demonstration: 2000 lines from its entry point 'main'.\n"
-    "\n"
-    "options:\n"
-    "  --library PATH  the module to load (also TARNWICK_LIBRARY); by default the\n"
-    "                  one beside this program, then the installed one\n"
-    "  --keep-trace    (probs) keep the module's trace lines on standard output,\n"
-    "                  ahead of the results; by default they go to standard error\n"
-    "  --help          this text\n"
-    "\n"
-    "Bad input exits with status 2; a module that cannot be used or output that\n"
-    "cannot be written, with 1.\n";
-
-struct CommandLine {
-    std::string library;
-    bool keepTrace = false;
-    std::string command;
-    std::vector<std::string> args;
-};
-
-CommandLine parseCommandLine(int argc, char **argv) {
-    CommandLine c;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--library" || arg == "--keep-trace") {
-            if (arg == "--keep-trace") {
-                c.keepTrace = true;
-            } else if (i + 1 < argc) {
-                c.library = argv[++i];
-            } else {
-                throw tarnwick_cli::badInput("--library needs a path");
-            }
-        } else if (c.command.empty() && arg.rfind("--", 0) == 0 && arg != "--help") {
-            throw tarnwick_cli::badInput("unknown option '" + arg + "'");
-        } else if (c.command.empty()) {
-            c.command = arg;
-        } else {
-            c.args.push_back(arg);
-        }
-    }
-    return c;
-}
-
 int run(int argc, char **argv) {
-    const CommandLine c = parseCommandLine(argc, argv);
-    for (const std::string &arg : c.args) {
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+    const tarnwick_cli::CommandLine c(argc, argv);
+    const std::string &command = c.command();
+    if (c.helpAsked() || command == "help") {
+        const std::string about =
+            command == "help" && !c.arguments().empty() ? c.arguments()[0] : command;
+        if (about != "help" && !about.empty() && !tarnwick_cli::knownCommand(about)) {
+            throw tarnwick_cli::badInput("no help on " + tarnwick_cli::quoted(about) +
+                                         ": not a command; see tarnwick --help");
         }
-    }
-    if (c.command == "--help" || c.command == "help") {
-        std::fputs(kUsage, stdout);
+        tarnwick_cli::writeStandardOutput(tarnwick_cli::helpText(about), "the help");
         return 0;
     }
-    if (c.command.empty()) {
-        throw tarnwick_cli::badInput("no command given; see tarnwick --help");
+    if (c.versionAsked()) {
+        tarnwick_cli::writeStandardOutput("tarnwick " TARNWICK_VERSION "\n", "the version");
+        return 0;
     }
-    if (c.command != "probs" && c.command != "simulate" && c.command != "demo") {
-        throw tarnwick_cli::badInput("unknown command '" + c.command + "'; see tarnwick --help");
+    c.check();
+    if (command == "probs") {
+        return tarnwick_cli::runProbabilities(c);
     }
-    const tarnwick_cli::Module module(c.library);
-    if (c.command == "probs") {
-        return tarnwick_cli::runProbabilities(module, c.args, c.keepTrace);
+    if (command == "simulate") {
+        return tarnwick_cli::runSimulation(c);
     }
-    if (c.command == "simulate") {
-        return tarnwick_cli::runSimulation(module, c.args);
+    if (command == "demo") {
+        return tarnwick_cli::runDemonstration(c);
     }
-    return tarnwick_cli::runDemonstration(module, c.args);
+    if (command == "count") {
+        return tarnwick_cli::runCount(c);
+    }
+    return tarnwick_cli::runFit(c);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    tarnwick_cli::openClosedStandardDescriptors();
     try {
         return run(argc, argv);
     } catch (const tarnwick_cli::Failure &failure) {
@@ -113,6 +62,6 @@ int main(int argc, char **argv) {
         return failure.status();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "tarnwick: %s\n", error.what());
-        return tarnwick_cli::kExitNoModule;
+        return tarnwick_cli::kExitFailure;
     }
 }

@@ -47,7 +47,7 @@ template <typename F>
 F resolve(void *handle, const char *name, const std::string &path) {
     void *symbol = dlsym(handle, name);
     if (symbol == nullptr) {
-        throw Failure(kExitNoModule, "the module " + path + " has no export " + name);
+        throw Failure(kExitFailure, "the module " + path + " has no export " + name);
     }
     return reinterpret_cast<F>(symbol);
 }
@@ -67,8 +67,8 @@ Module::Module(const std::string &explicitPath) {
         tried += (tried.empty() ? "" : "; ") + (why != nullptr ? std::string(why) : path);
     }
     if (handle_ == nullptr) {
-        throw Failure(kExitNoModule, "cannot load the tarnwick module (tried: " + tried +
-                                         "); name it with --library or TARNWICK_LIBRARY");
+        throw Failure(kExitFailure, "cannot load the tarnwick module (tried: " + tried +
+                                        "); name it with --library or TARNWICK_LIBRARY");
     }
     exports_.tripleProb = resolve<decltype(exports_.tripleProb)>(handle_, "tripleProb", loadedPath);
     exports_.simnucleotides =

@@ -1,15 +1,12 @@
 #ifndef TARNWICK_CLI_PROBABILITIES_HPP
 #define TARNWICK_CLI_PROBABILITIES_HPP
 
-#include <string>
-#include <vector>
-
-#include "module.hpp"
+#include "command_line.hpp"
 
 namespace tarnwick_cli {
 
 // `tarnwick probs TAU T12 THETA_ROOT THETA_INNER` and `tarnwick probs --table FILE`.
-int runProbabilities(const Module &module, const std::vector<std::string> &args, bool keepTrace);
+int runProbabilities(const CommandLine &commandLine);
 
 }  // namespace tarnwick_cli
 

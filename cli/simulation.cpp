@@ -2,118 +2,37 @@
 
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <new>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "arguments.hpp"
 #include "failure.hpp"
-#include "input.hpp"
+#include "fasta.hpp"
+#include "module.hpp"
+#include "output.hpp"
+#include "tarnwick_inference.h"
+#include "text.hpp"
 
 namespace tarnwick_cli {
 namespace {
 
-constexpr const char kBases[] = "ACGT";  // codes 1, 2, 3, 4
+constexpr char kBases[] = "ACGT";  // codes 1, 2, 3, 4
 constexpr size_t kFastaWidth = 60;
+constexpr long long kDefaultSites = 1000;
 // simnucleotides counts sites in an int.
 constexpr long long kMaxSites = INT_MAX;
-
-int codeOf(char letter) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
-        case 'A':
-            return 1;
-        case 'C':
-            return 2;
-        case 'G':
-            return 3;
-        case 'T':
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-struct Sequence {
-    std::string name;
-    std::vector<int> codes;
-};
-
-std::vector<int> allocateCodes(long long count) {
-    try {
-        std::vector<int> codes;
-        codes.reserve(static_cast<size_t>(count));
-        return codes;
-    } catch (const std::bad_alloc &) {
-        throw badInput("cannot allocate " + std::to_string(count) + " sites");
-    } catch (const std::length_error &) {
-        throw badInput("cannot allocate " + std::to_string(count) + " sites");
-    }
-}
-
-Sequence demonstrationCycle(long long sites) {
-    Sequence s{"cycle", allocateCodes(sites)};
-    for (long long i = 0; i < sites; ++i) {
-        s.codes.push_back(static_cast<int>(i % 4) + 1);
-    }
-    return s;
-}
-
-// The first record of a FASTA file: its name (the header up to the first
-// blank) and its bases; blanks within sequence lines are ignored.
-Sequence readFirstRecord(const std::string &path) {
-    Input input(path);
-    std::istream &in = input.stream();
-    const std::string &where = input.name();
-
-    std::string line;
-    while (std::getline(in, line) && line.find_first_not_of(" \t\r") == std::string::npos) {
-    }
-    input.checkRead();
-    if (line.empty() || line[0] != '>') {
-        throw badInput(where + ": not FASTA: the first record must start with '>'");
-    }
-    Sequence s;
-    s.name = line.substr(1, line.find_first_of(" \t\r", 1) - 1);
-    const std::string record =
-        s.name.empty() ? std::string("the first record") : "record " + s.name;
-    long long position = 0;
-    while (std::getline(in, line) && (line.empty() || line[0] != '>')) {
-        for (const char letter : line) {
-            if (letter == ' ' || letter == '\t' || letter == '\r') {
-                continue;
-            }
-            ++position;
-            const int code = codeOf(letter);
-            if (code == 0) {
-                const std::string shown =
-                    std::isprint(static_cast<unsigned char>(letter)) != 0
-                        ? std::string(1, letter)
-                        : "byte " + std::to_string(static_cast<unsigned char>(letter));
-                throw badInput(where + ": " + record + ", position " + std::to_string(position) +
-                               ": letter '" + shown + "' is not A, C, G or T");
-            }
-            if (position > kMaxSites) {
-                throw badInput(where + ": " + record + " is longer than " +
-                               std::to_string(kMaxSites) + " sites");
-            }
-            try {
-                s.codes.push_back(code);
-            } catch (const std::bad_alloc &) {
-                throw badInput(where + ": " + record + " is too long to hold in memory");
-            }
-        }
-    }
-    input.checkRead();
-    if (s.codes.empty()) {
-        throw badInput(where + ": " + record + " is empty");
-    }
-    return s;
-}
+// The cycle is simulated in pieces of whole FASTA lines: the module draws
+// once per site in index order, so the pieces give the codes of one call.
+constexpr size_t kPieceSites = kFastaWidth * 1024;
+// A transition probability moved by more than this part of its value by the
+// draw's resolution is worth a warning.
+constexpr double kResolutionLimit = 0.01;
 
 // A seed for a run that names none: the clock and the process, mixed.
 unsigned freshSeed() {
@@ -123,84 +42,123 @@ unsigned freshSeed() {
     return static_cast<unsigned>(mix ^ (mix >> 32));
 }
 
-struct SimulateOptions {
-    std::optional<double> branch;
-    std::optional<unsigned> seed;
-    std::optional<long long> sites;
-    std::optional<std::string> fasta;
-};
+std::string percent(double fraction) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, fraction >= 0.1 ? "%.0f %%" : "%.2g %%", fraction * 100);
+    return buffer;
+}
 
-SimulateOptions parseOptions(const std::vector<std::string> &args) {
-    SimulateOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &flag = args[i];
-        if (flag != "--branch" && flag != "--seed" && flag != "--sites" && flag != "--fasta") {
-            throw badInput("simulate: unknown argument '" + flag + "'");
+// The module draws r / 32768, so on a short branch the chance of a change is
+// rounded to a few steps of 2^-15: say so (or refuse, with --strict) when
+// that moves a transition probability by more than 1 % of its value.
+void checkDrawResolution(double branch, bool strict) {
+    double error = 0.0;
+    tarnwick_draw_resolution(&branch, &error);
+    if (!(error > kResolutionLimit)) {
+        return;
+    }
+    const std::string text =
+        "at branch length " + shortestText(branch) +
+        " the module's 15-bit draw (steps of 2^-15) moves a transition probability by " +
+        percent(error) + " of its Jukes-Cantor value";
+    if (strict) {
+        throw badInput(text + " (more than 1 %, refused under --strict)");
+    }
+    std::fprintf(stderr, "tarnwick: warning: %s\n", text.c_str());
+}
+
+// The FASTA lines of `codes`, `column` bases already on the current line.
+std::string fastaLines(const std::vector<int> &codes, size_t &column) {
+    std::string text;
+    text.reserve(codes.size() + codes.size() / kFastaWidth + 1);
+    for (const int code : codes) {
+        if (code < 1 || code > 4) {
+            throw hostFailure("the module returned the code " + std::to_string(code) +
+                              ", not 1 to 4");
         }
-        if (i + 1 == args.size()) {
-            throw badInput("simulate: " + flag + " needs a value");
-        }
-        const std::string &value = args[++i];
-        if (flag == "--branch") {
-            o.branch = parseLength("--branch", value);
-        } else if (flag == "--seed") {
-            o.seed = parseSeed(value);
-        } else if (flag == "--sites") {
-            o.sites = parsePositiveCount("--sites", value, kMaxSites);
-        } else {
-            o.fasta = value;
+        text.push_back(kBases[code - 1]);
+        if (++column == kFastaWidth) {
+            text.push_back('\n');
+            column = 0;
         }
     }
-    if (!o.branch) {
-        throw badInput("simulate needs --branch B");
-    }
-    if (o.sites && o.fasta) {
-        throw badInput("simulate takes --sites N or --fasta FILE, not both");
-    }
-    return o;
+    return text;
+}
+
+void simulate(const Module &module, std::vector<int> &codes, double branch) {
+    const int count = static_cast<int>(codes.size());
+    module.exports().simnucleotides(codes.data(), &count, &branch, codes.data());
 }
 
 }  // namespace
 
-int runSimulation(const Module &module, const std::vector<std::string> &args) {
-    const SimulateOptions o = parseOptions(args);
-    Sequence s = o.fasta ? readFirstRecord(*o.fasta) : demonstrationCycle(o.sites.value_or(1000));
-    const unsigned seed = o.seed ? *o.seed : freshSeed();
-    const int count = static_cast<int>(s.codes.size());
-    const double branch = *o.branch;
+int runSimulation(const CommandLine &c) {
+    if (!c.arguments().empty()) {
+        throw badInput("simulate takes no argument " + quoted(c.arguments()[0]) +
+                       "; see tarnwick simulate --help");
+    }
+    const auto branchText = c.value("--branch");
+    if (!branchText) {
+        throw badInput("simulate needs --branch B");
+    }
+    const double branch = parseLength("--branch", *branchText);
+    const auto seedText = c.value("--seed");
+    const unsigned seed =
+        seedText ? static_cast<unsigned>(parseWhole("--seed", *seedText, UINT_MAX)) : freshSeed();
+    const auto sitesText = c.value("--sites");
+    const auto fasta = c.value("--fasta");
+    if (sitesText && fasta) {
+        throw badInput("simulate takes --sites N or --fasta FILE, not both");
+    }
+    const long long sites =
+        sitesText ? parsePositiveCount("--sites", *sitesText, kMaxSites) : kDefaultSites;
+    checkDrawResolution(branch, c.has("--strict"));
+
+    FastaRecord record;
+    if (fasta) {
+        record = readFirstRecord(*fasta, kMaxSites);
+    }
+    const Module module(c.value("--library").value_or(""));
+    const Output out(stdout, "the simulated sequence");
+    const std::string name = !fasta ? "cycle" : record.name.empty() ? "sequence" : record.name;
+    out.write(">" + name + " simulated branch=" + shortestText(branch) +
+              " seed=" + std::to_string(seed) + "\n");
 
     std::srand(seed);
-    module.exports().simnucleotides(s.codes.data(), &count, &branch, s.codes.data());
-
-    std::printf(">%s simulated branch=%s seed=%u\n", s.name.empty() ? "sequence" : s.name.c_str(),
-                shortestText(branch).c_str(), seed);
-    std::string line;
-    for (size_t start = 0; start < s.codes.size(); start += kFastaWidth) {
-        line.clear();
-        for (size_t i = start; i < s.codes.size() && i < start + kFastaWidth; ++i) {
-            const int code = s.codes[i];
-            if (code < 1 || code > 4) {
-                throw Failure(kExitNoModule, "the module returned the code " +
-                                                 std::to_string(code) + ", not 1 to 4");
+    size_t column = 0;
+    if (fasta) {
+        simulate(module, record.codes, branch);
+        out.write(fastaLines(record.codes, column));
+    } else {
+        std::vector<int> piece;
+        for (long long start = 0; start < sites; start += static_cast<long long>(kPieceSites)) {
+            const long long end = std::min(sites, start + static_cast<long long>(kPieceSites));
+            piece.resize(static_cast<size_t>(end - start));
+            for (long long i = start; i < end; ++i) {
+                piece[static_cast<size_t>(i - start)] = static_cast<int>(i % 4) + 1;
             }
-            line.push_back(kBases[code - 1]);
+            simulate(module, piece, branch);
+            out.write(fastaLines(piece, column));
         }
-        line.push_back('\n');
-        std::fputs(line.c_str(), stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        throw Failure(kExitNoModule, "cannot write the simulated sequence");
+    if (column != 0) {
+        out.write("\n");
     }
+    out.flush();
     return 0;
 }
 
-int runDemonstration(const Module &module, const std::vector<std::string> &args) {
-    if (!args.empty()) {
+int runDemonstration(const CommandLine &c) {
+    if (!c.arguments().empty()) {
         throw badInput("demo takes no arguments");
     }
+    const Module module(c.value("--library").value_or(""));
+    errno = 0;
     module.exports().demonstration();
+    const int printError = errno;
+    errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        throw Failure(kExitNoModule, "cannot write the demonstration");
+        throwWriteFailure("the demonstration", errno != 0 ? errno : printError);
     }
     return 0;
 }

@@ -1,35 +1,40 @@
-// Keeps the module's trace lines out of the host's results: while a
-// TraceToStderr lives, the process's standard output descriptor points at
-// standard error, so whatever the module prints goes there, and the host
-// writes its results through `results()`, the original standard output.
+// Where the module's trace lines go. The module prints them on the process's
+// standard output (descriptor 1) while it computes; the host decides where
+// that descriptor points meanwhile and writes its results through a stream
+// of their own on the original standard output.
 #ifndef TARNWICK_CLI_TRACE_HPP
 #define TARNWICK_CLI_TRACE_HPP
 
 #include <cstdio>
 
+#include "output.hpp"
+
 namespace tarnwick_cli {
 
-class TraceToStderr {
+enum class TraceMode {
+    kHidden,          // nowhere (the null device): the default
+    kStandardError,   // --trace
+    kStandardOutput,  // --keep-trace: on standard output, each ahead of its results
+};
+
+class TraceRoute {
 public:
-    // With `keep` the trace lines stay on standard output, ahead of the results.
-    explicit TraceToStderr(bool keep);
-    ~TraceToStderr();
-    TraceToStderr(const TraceToStderr &) = delete;
-    TraceToStderr &operator=(const TraceToStderr &) = delete;
+    explicit TraceRoute(TraceMode mode);
+    ~TraceRoute();
+    TraceRoute(const TraceRoute &) = delete;
+    TraceRoute &operator=(const TraceRoute &) = delete;
 
-    FILE *results() const { return results_; }
+    // The results, on the original standard output.
+    const Output &results() const { return results_; }
 
-    // Writes out what the module printed so far, so it lands before whatever
-    // the host writes next.
-    void flushTrace() const;
-
-    // Flushes the results; a write that failed (a full disk, a closed pipe)
-    // is a failure, never a silent success.
+    // Flushes the trace lines and the results; a failed write is a failure.
     void finish() const;
 
 private:
+    TraceMode mode_;
     int savedStdout_ = -1;
-    FILE *results_ = stdout;
+    std::FILE *resultsFile_ = stdout;
+    Output results_;
 };
 
 }  // namespace tarnwick_cli

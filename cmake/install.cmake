@@ -46,7 +46,15 @@ tarnwick_pc_path(TARNWICK_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwick.pc.in ${PROJECT_BINARY_DIR}/tarnwick.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarnwick.pc DESTINATION ${pc_directory})
 
-# The host finds the installed module relative to its own directory.
+# The inference library, which the command-line host links, beside the
+# module it calls; installed, it finds the module in its own directory.
+if(TARGET tarnwick_inference)
+  set_target_properties(tarnwick_inference PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS tarnwick_inference LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+# The host finds the installed module and inference library relative to its
+# own directory.
 if(TARGET tarnwick_cli)
   install(TARGETS tarnwick_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

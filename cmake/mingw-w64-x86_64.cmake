@@ -1,9 +1,16 @@
 # Cross-builds tarnwick.dll for 64-bit Windows with Debian's MinGW-w64
-# (g++-mingw-w64-x86-64) and runs the cross-built tests under Wine.
+# (g++-mingw-w64-x86-64) and runs the cross-built tests under Wine. On its own
+# this file links the legacy C runtime msvcrt.dll, the compiler's default, for
+# hosts that run on it (R before 4.2, older MinGW programs):
 #
-#   cmake --preset mingw && cmake --build --preset mingw && ctest --preset mingw
+#   cmake --preset windows-msvcrt && cmake --build --preset windows-msvcrt && ctest --preset windows-msvcrt
+#
+# mingw-w64-x86_64-ucrt.cmake builds on it for the Universal C Runtime.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+# The C runtime every program and DLL of the build links: msvcrt or ucrt.
+set(TARNWICK_WINDOWS_RUNTIME msvcrt)
 
 set(TARNWICK_MINGW_TRIPLET x86_64-w64-mingw32)
 

@@ -18,7 +18,8 @@
  * Layouts: per-block counts are column-major matrices with one column per
  * block: counts[5 * b + k] is class k of block b (TARNWICK_CLASS_*), and
  * skipped[3 * b + r] the columns of block b skipped for reason r
- * (TARNWICK_SKIP_*). Counts are doubles holding whole numbers.
+ * (TARNWICK_SKIP_*). Counts are doubles: whole numbers from counting, any
+ * finite value >= 0 for a fit (expected counts n p, for instance).
  */
 #ifndef TARNWICK_INFERENCE_H
 #define TARNWICK_INFERENCE_H
@@ -128,7 +129,17 @@ TARNWICK_INFERENCE_API void tarnwick_draw_resolution(const double *branch, doubl
  * columns (counted over all columns, skipped ones included); 0 gives one
  * block. Writes *blockCount; when it exceeds *capacity nothing else is
  * written and the status is TARNWICK_STATUS_TOO_SMALL. Sequences of unequal
- * length, or with no usable column, are TARNWICK_STATUS_BAD_DATA. */
+ * length, or with no usable column, are TARNWICK_STATUS_BAD_DATA.
+ *
+ * In detail: every non-blank byte is a column of its sequence ("bases" in
+ * messages), so lengths are compared over all of them, as in "sequence 2
+ * has 998 bases, sequence 1 1000". "No usable column" means none in the
+ * whole alignment; a block may have none. TARNWICK_BLOCK_PER_LOCUS is
+ * accepted and gives one block (the three texts are one locus); a block
+ * length below -1, a negative *capacity or a missing pointer among
+ * sequences, blockLength, capacity and blockCount is
+ * TARNWICK_STATUS_BAD_ARGUMENT. With *capacity 0, counts and skipped may
+ * be NULL: the call then asks for the block count alone. */
 TARNWICK_INFERENCE_API void tarnwick_count_sequences(const char *const *sequences,
                                                      const int *blockLength, const int *capacity,
                                                      double *counts, double *skipped,
@@ -140,8 +151,9 @@ enum {
     TARNWICK_BLOCK_NONE = 0,       /* one block */
     TARNWICK_BLOCK_PER_LOCUS = -1, /* one block per locus of a multi-locus file */
     TARNWICK_BLOCK_DEFAULT = -2    /* the jackknife's default: one block per locus of a
-                                      multi-locus file, else 100 blocks of equal length
-                                      (ceil(columns / 100) columns each) */
+                                      multi-locus file, else 100 blocks of nearly equal
+                                      length (within a tenth of each other; fewer blocks
+                                      below 1000 columns) */
 };
 
 /* Counts an alignment file: FASTA or PHYLIP (sequential or interleaved,
@@ -158,7 +170,42 @@ enum {
  * names, tab-separated, into names (at most *namesSize bytes with the NUL).
  * Records of unequal length, fewer than three records, a named taxon that is
  * missing and an alignment with no usable column are
- * TARNWICK_STATUS_BAD_DATA with a message naming the record or the cause. */
+ * TARNWICK_STATUS_BAD_DATA with a message naming the record or the cause.
+ *
+ * In detail:
+ * - Formats. The first non-blank character '>' means FASTA: a line that
+ *   starts with '>' is a header, the record's name runs from after the '>'
+ *   to the first blank (so neither a description nor a CR is part of it),
+ *   and its characters are the non-blank bytes of the lines up to the next
+ *   header ('>' inside a line is a character). A first line of two whole
+ *   numbers, "ntax nchar" (anything after them ignored), means PHYLIP: each
+ *   record is a name, blanks, then its characters; a data set is read as
+ *   sequential (record after record, over any number of lines, each record
+ *   ending at the end of a line) or interleaved (blocks of ntax lines, names
+ *   in the first block, blank lines between blocks allowed), whichever
+ *   parses, the layout of the data set before being tried first. A file
+ *   that starts with the gzip magic bytes is decompressed; concatenated
+ *   gzip members are read as one text.
+ * - Loci and taxa. Without taxa, the taxa are the first three records of the
+ *   first locus. Every locus must hold the three chosen names; other records
+ *   are neither read nor checked. Lengths are compared among the three
+ *   chosen records of each locus ("record 'chimp' has 998 bases, record
+ *   'human' 1000", prefixed "locus 2: " in a multi-locus file); a PHYLIP
+ *   record must have nchar characters. With TARNWICK_BLOCK_PER_LOCUS a locus
+ *   whose records are empty still gives its (empty) block; positive block
+ *   lengths restart at each locus and never span two.
+ * - Errors. A taxa argument that is not three non-empty, distinct names is
+ *   TARNWICK_STATUS_BAD_ARGUMENT, as are the arguments refused by
+ *   tarnwick_count_sequences; a file that cannot be opened, read or
+ *   decompressed is TARNWICK_STATUS_FILE_ERROR with the system's reason
+ *   (e.g. "cannot open 'x.fa': No such file or directory"). The names are
+ *   written only on success.
+ * - Memory. A plain regular file is read in place, once to find the records
+ *   and once more by three readers walking the chosen records in step, so
+ *   memory does not grow with the length of the alignment (nor does it for
+ *   a gzip-compressed file, which each reader decompresses on its own, up
+ *   to four decompressions in all). A file that is not a regular file (a
+ *   pipe, a device) is read into memory once. */
 TARNWICK_INFERENCE_API void tarnwick_count_file(const char *const *path, const char *const *taxa,
                                                 const int *blockLength, const int *capacity,
                                                 double *counts, double *skipped, int *blockCount,

@@ -1,16 +1,318 @@
-// Maximum composite likelihood fits of the species tree. (Being built.)
+// The fit entry: estimates in the chosen mode with Wald, jackknife, profile
+// and bootstrap uncertainty, the test of tau = 0 and the symmetry test.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "distributions.hpp"
+#include "estimate.hpp"
+#include "likelihood.hpp"
+#include "profile.hpp"
+#include "quiet.hpp"
+#include "region.hpp"
 #include "report.hpp"
+#include "resample.hpp"
+#include "scoring.hpp"
+#include "symmetry.hpp"
 #include "tarnwick_inference.h"
 
-extern "C" void tarnwick_fit(const int *, const double *, const int *, const double *, const int *,
-                             const double *, const double *, const int *, double *, int *status,
-                             char *message, const int *messageSize) {
-    tarnwick_inference::Report(status, message, messageSize)
-        .set(TARNWICK_STATUS_BAD_DATA, "fitting is not built yet");
+namespace tarnwick_inference {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A free parameter whose Wald error exceeds this fraction of its estimate,
+// or whose profile interval is wider than the estimate itself or reaches 0,
+// is weakly identified: the data fix it only loosely (in practice t12 and
+// theta, whose sum m12 the data fix well).
+constexpr double kWeakRelativeError = 0.25;
+constexpr double kWeakRelativeWidth = 1.0;
+// Without incomplete lineage sorting (tau / thetaInner beyond about 9, so
+// that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the
+// other parameters unidentified.
+constexpr double kNoSortingRatio = 9.0;
+constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
+
+constexpr int kReported = TARNWICK_PARAMS;  // tau, t12, thetaRoot, thetaInner, m12
+const char *const kNames[kReported] = {"tau", "t12", "thetaRoot", "thetaInner", "m12"};
+
+void checkSettings(int mode, double fixedValue, int replicates, double seed, double level,
+                   std::size_t blocks) {
+    if (mode == TARNWICK_FIT_ALL_FREE) {
+        throw badArgument(
+            "tau, t12, thetaRoot and thetaInner cannot all be free: the counts carry three "
+            "degrees of freedom (pyxx = pxyx), and four parameters trade off along an exact "
+            "ridge of equal likelihood; fix one of them, or fit one theta");
+    }
+    if (mode < TARNWICK_FIT_ONE_THETA || mode > TARNWICK_FIT_ALL_FREE) {
+        throw badArgument("mode must be a fitting mode from 0 to 5, not " + std::to_string(mode));
+    }
+    if (mode != TARNWICK_FIT_ONE_THETA) {
+        static const char *const fixedNames[] = {"",           "theta", "thetaRoot",
+                                                 "thetaInner", "t12",   "tau"};
+        const bool theta = mode <= TARNWICK_FIT_FIX_THETA_INNER;
+        if (!std::isfinite(fixedValue) || (theta ? !(fixedValue > 0.0) : fixedValue < 0.0)) {
+            throw badArgument(std::string("the fixed ") + fixedNames[mode] +
+                              " must be finite and " + (theta ? "> 0" : ">= 0") + ", not " +
+                              std::to_string(fixedValue));
+        }
+    }
+    if (!(level > 0.0 && level < 1.0)) {
+        throw badArgument("level must lie between 0 and 1, not " + std::to_string(level));
+    }
+    if (replicates < 0) {
+        throw badArgument("bootstrap must be 0 or more replicates");
+    }
+    if (replicates > 0 && blocks < 2) {
+        throw badArgument("the bootstrap resamples blocks of sites: give two or more blocks");
+    }
+    if (replicates > 0 && !(seed >= 0.0 && seed <= kLargestSeed && std::floor(seed) == seed)) {
+        throw badArgument("seed must be a whole number from 0 to 2^53");
+    }
 }
 
-extern "C" void tarnwick_symmetry_test(const int *, const double *, double *, int *status,
-                                       char *message, const int *messageSize) {
-    tarnwick_inference::Report(status, message, messageSize)
-        .set(TARNWICK_STATUS_BAD_DATA, "the symmetry test is not built yet");
+// The reported parameters and m12, then their logarithms, of a refit of
+// other counts in the chosen submodel, climbing from the estimate.
+Statistics refitStatistics(const Estimate &e) {
+    return [&e](const Counts &counts, std::vector<double> &values) {
+        const Likelihood data(counts);
+        if (!(data.sites() > 0.0)) {
+            return false;
+        }
+        const Maximum m = climb(data, e.best.model, e.best.u, 60);
+        if (!m.ok) {
+            return false;
+        }
+        const Parameters x = reported(m, e.boundary);
+        for (int i = 0; i < kNaturals; ++i) {
+            values[i] = x[i];
+        }
+        values[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
+        for (int i = 0; i < kReported; ++i) {
+            values[kReported + i] = values[i] > 0.0 ? std::log(values[i]) : kNaN;
+        }
+        return true;
+    };
+}
+
+struct Uncertainty {
+    double covariance[kReported][kReported];
+    bool ok = false;
+};
+
+// The Wald covariance of the reported parameters: the inverse observed
+// information in the fit's coordinates, carried to the parameters by the
+// Jacobian G (G C G') and to m12 by its gradient.
+Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Parameters &x) {
+    Uncertainty w{};
+    for (auto &row : w.covariance) {
+        for (double &v : row) {
+            v = kNaN;
+        }
+    }
+    const Submodel &model = e.best.model;
+    const int d = model.size;
+    double information[kMaxFree][kMaxFree] = {};
+    double inverse[kMaxFree][kMaxFree] = {};
+    if (d == 0 || !observedInformation(data, model, e.best.u, information) ||
+        !choleskySolve(d, information, nullptr, nullptr, &inverse)) {
+        return w;
+    }
+    double g[kNaturals][kMaxFree];
+    model.jacobian(e.best.u, g);
+    double full[kReported][kMaxFree] = {};
+    double gradient[kNaturals];
+    meanCoalescenceAgeGradient(x, gradient);
+    for (int a = 0; a < d; ++a) {
+        for (int i = 0; i < kNaturals; ++i) {
+            full[i][a] = g[i][a];
+            full[TARNWICK_PARAM_M12][a] += gradient[i] * g[i][a];
+        }
+    }
+    for (int i = 0; i < kReported; ++i) {
+        for (int j = 0; j < kReported; ++j) {
+            double sum = 0.0;
+            for (int a = 0; a < d; ++a) {
+                for (int b = 0; b < d; ++b) {
+                    sum += full[i][a] * inverse[a][b] * full[j][b];
+                }
+            }
+            w.covariance[i][j] = sum;
+        }
+    }
+    w.ok = true;
+    return w;
+}
+
+bool identifiabilityLost(int mode, const Parameters &x, bool informationOk, std::string &why) {
+    if (!informationOk) {
+        why =
+            "the observed information is singular here: the free parameters are not "
+            "identifiable from these counts";
+        return true;
+    }
+    if ((mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12) &&
+        x[kThetaInner] > 0.0 && x[kTau] / x[kThetaInner] > kNoSortingRatio) {
+        why = std::string("with ") + (mode == TARNWICK_FIT_FIX_T12 ? "t12" : "thetaInner") +
+              " fixed and tau / thetaInner = " + std::to_string(x[kTau] / x[kThetaInner]) +
+              " above 9 (no incomplete lineage sorting) the free parameters are not "
+              "identifiable; fit one theta, or fix theta";
+        return true;
+    }
+    return false;
+}
+
+void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
+         int replicates, std::uint64_t seed, double level, double *result, std::string &caveat) {
+    for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
+        result[i] = kNaN;
+    }
+    const long evaluationsBefore = evaluationCount();
+    const Likelihood data(total);
+    if (!(data.sites() > 0.0)) {
+        throw badData("the counts hold no site");
+    }
+    const Estimate e = estimate(data, mode, fixedValue);
+    const Parameters x = reported(e.best, e.boundary);
+    const double z = normalQuantile(0.5 + level / 2.0);
+
+    bool isFree[kReported] = {};
+    for (int i = 0; i < kNaturals; ++i) {
+        isFree[i] = e.base.isFree(i);
+    }
+    isFree[TARNWICK_PARAM_M12] = true;
+    double estimateOf[kReported];
+    for (int i = 0; i < kNaturals; ++i) {
+        estimateOf[i] = x[i];
+    }
+    estimateOf[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
+
+    const Uncertainty wald = waldCovariance(data, e, x);
+    std::vector<double> full(2 * kReported, kNaN);
+    for (int i = 0; i < kReported; ++i) {
+        full[i] = estimateOf[i];
+        full[kReported + i] = estimateOf[i] > 0.0 ? std::log(estimateOf[i]) : kNaN;
+    }
+    const Statistics statistics = refitStatistics(e);
+    const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
+    const BootstrapSummary boot =
+        replicates > 0 ? bootstrap(blocks, replicates, seed, level, 2 * kReported, statistics)
+                       : BootstrapSummary{};
+
+    for (int i = 0; i < kReported; ++i) {
+        const double value = estimateOf[i];
+        result[TARNWICK_FIT_ESTIMATE + i] = value;
+        result[TARNWICK_FIT_FREE + i] = isFree[i] ? 1.0 : 0.0;
+        const bool zero =
+            e.boundary >= 0 && (i == e.boundary || (e.base.tied && e.boundary >= kThetaRoot &&
+                                                    (i == kThetaRoot || i == kThetaInner)));
+        result[TARNWICK_FIT_AT_BOUNDARY + i] = zero ? 1.0 : 0.0;
+        if (!isFree[i]) {
+            result[TARNWICK_FIT_WEAK + i] = 0.0;
+            continue;
+        }
+        const double se = wald.ok && !zero ? std::sqrt(wald.covariance[i][i]) : kNaN;
+        result[TARNWICK_FIT_SE_WALD + i] = se;
+        const double relative = se / value;
+        result[TARNWICK_FIT_WEAK + i] = !(relative <= kWeakRelativeError) ? 1.0 : 0.0;
+        result[TARNWICK_FIT_WALD_LOWER + i] = value * std::exp(-z * relative);
+        result[TARNWICK_FIT_WALD_UPPER + i] = value * std::exp(z * relative);
+        result[TARNWICK_FIT_SE_JACKKNIFE + i] = zero ? kNaN : jackknife[i];
+        result[TARNWICK_FIT_JACKKNIFE_LOWER + i] = value * std::exp(-z * jackknife[kReported + i]);
+        result[TARNWICK_FIT_JACKKNIFE_UPPER + i] = value * std::exp(z * jackknife[kReported + i]);
+        if (replicates > 0) {
+            result[TARNWICK_FIT_SE_BOOTSTRAP + i] = boot.error[i];
+            result[TARNWICK_FIT_BOOTSTRAP_LOWER + i] = boot.lower[i];
+            result[TARNWICK_FIT_BOOTSTRAP_UPPER + i] = boot.upper[i];
+        }
+    }
+    // Profile intervals of the free model parameters (a tied theta once, for both).
+    for (int i = 0; i < kNaturals; ++i) {
+        if (!isFree[i] || (e.base.tied && i == kThetaInner)) {
+            continue;
+        }
+        const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
+        const Interval interval = profileInterval(data, e, i, z * z, logError);
+        const bool wide =
+            !(interval.lower > 0.0) ||
+            !((interval.upper - interval.lower) / estimateOf[i] <= kWeakRelativeWidth);
+        for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
+            result[TARNWICK_FIT_PROFILE_LOWER + j] = interval.lower;
+            result[TARNWICK_FIT_PROFILE_UPPER + j] = interval.upper;
+            if (wide) {
+                result[TARNWICK_FIT_WEAK + j] = 1.0;
+            }
+        }
+    }
+    for (int i = 0; i < kReported; ++i) {
+        for (int j = 0; j < kReported; ++j) {
+            const double c =
+                wald.covariance[i][j] / std::sqrt(wald.covariance[i][i] * wald.covariance[j][j]);
+            result[TARNWICK_FIT_CORRELATION + kReported * i + j] =
+                isFree[i] && isFree[j] && wald.ok ? c : kNaN;
+        }
+    }
+
+    const double logLikelihood = e.best.logLikelihood;
+    int freeCount = e.base.size;
+    result[TARNWICK_FIT_LOGLIK] = logLikelihood;
+    result[TARNWICK_FIT_DEVIANCE] = std::fmax(0.0, 2.0 * (data.saturated() - logLikelihood));
+    result[TARNWICK_FIT_DF] = 4.0 - freeCount;
+    result[TARNWICK_FIT_SITES] = data.sites();
+    result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
+    if (e.base.isFree(kTau) && e.tauZero.ok) {
+        const double statistic = std::fmax(0.0, 2.0 * (logLikelihood - e.tauZero.logLikelihood));
+        result[TARNWICK_FIT_TAU0_STATISTIC] = statistic;
+        // Under tau = 0 the statistic is a 50:50 mixture of chi2_0 and chi2_1.
+        result[TARNWICK_FIT_TAU0_P] = statistic > 0.0 ? 0.5 * chiSquare1UpperTail(statistic) : 1.0;
+    }
+    if (total[2] + total[3] > 0.0) {
+        const Symmetry s = symmetryTest(blocks, total);
+        result[TARNWICK_FIT_SYMMETRY_D] = s.d;
+        result[TARNWICK_FIT_SYMMETRY_P] = s.p;
+        result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
+    }
+    result[TARNWICK_FIT_ITERATIONS] = e.iterations;
+    std::string why;
+    const bool lost = identifiabilityLost(mode, x, wald.ok, why);
+    result[TARNWICK_FIT_IDENTIFIABILITY] = lost ? 1.0 : 0.0;
+    result[TARNWICK_FIT_LEVEL] = level;
+    result[TARNWICK_FIT_MODE] = mode;
+    result[TARNWICK_FIT_REPLICATES] = replicates > 0 ? boot.replicates : 0;
+    for (int k = 0; k < 5; ++k) {
+        result[TARNWICK_FIT_COUNTS + k] = total[k];
+    }
+    result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(evaluationCount() - evaluationsBefore);
+
+    if (lost) {
+        caveat = why;
+    }
+    if (e.boundary >= 0) {
+        const std::string name =
+            e.base.tied && e.boundary >= kThetaRoot ? "theta" : kNames[e.boundary];
+        caveat += (caveat.empty() ? "" : "; ") + std::string("the estimate of ") + name +
+                  " is at the boundary " + name + " = 0";
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_inference
+
+extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
+                             const double *fixedValue, const int *bootstrap, const double *seed,
+                             const double *level, const int *trace, double *result, int *status,
+                             char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        Counts total{};
+        const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
+        checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
+        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        std::string caveat;
+        fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
+            *level, result, caveat);
+        report.set(TARNWICK_OK, caveat);
+    });
 }

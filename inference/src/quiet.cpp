@@ -30,6 +30,56 @@ std::mutex redirectionLock;
 int sections = 0;
 int savedStdout = -1;
 
+#if defined(__GLIBC__)
+// glibc's printf refuses a stream that was opened for reading before it
+// formats anything, so while stdout names such a stream the module's trace
+// lines cost no formatting at all, which is most of the price of a call of
+// tripleProb.
+FILE *savedStream = nullptr;
+
+FILE *refusingStream() {
+    static FILE *const stream = std::fopen("/dev/null", "r");
+    return stream;
+}
+#endif
+
+// Sends the module's printing nowhere: to a stream that refuses it where
+// the C library allows, else to the null device.
+void silence() {
+    std::fflush(stdout);
+#if defined(__GLIBC__)
+    if (FILE *const sink = refusingStream(); sink != nullptr) {
+        savedStream = stdout;
+        stdout = sink;
+        return;
+    }
+#endif
+    savedStdout = tw_dup(1);
+    const int nullDevice = tw_open(TW_NULL_DEVICE, TW_WRONLY);
+    if (savedStdout >= 0 && nullDevice >= 0) {
+        tw_dup2(nullDevice, 1);
+    }
+    if (nullDevice >= 0) {
+        tw_close(nullDevice);
+    }
+}
+
+void restore() {
+#if defined(__GLIBC__)
+    if (savedStream != nullptr) {
+        stdout = savedStream;
+        savedStream = nullptr;
+        return;
+    }
+#endif
+    std::fflush(stdout);
+    if (savedStdout >= 0) {
+        tw_dup2(savedStdout, 1);
+        tw_close(savedStdout);
+        savedStdout = -1;
+    }
+}
+
 }  // namespace
 
 QuietTrace::QuietTrace(bool trace) {
@@ -38,15 +88,7 @@ QuietTrace::QuietTrace(bool trace) {
     }
     const std::lock_guard<std::mutex> lock(redirectionLock);
     if (sections++ == 0) {
-        std::fflush(stdout);
-        savedStdout = tw_dup(1);
-        const int nullDevice = tw_open(TW_NULL_DEVICE, TW_WRONLY);
-        if (savedStdout >= 0 && nullDevice >= 0) {
-            tw_dup2(nullDevice, 1);
-        }
-        if (nullDevice >= 0) {
-            tw_close(nullDevice);
-        }
+        silence();
     }
     active_ = true;
 }
@@ -57,12 +99,7 @@ QuietTrace::~QuietTrace() {
     }
     const std::lock_guard<std::mutex> lock(redirectionLock);
     if (--sections == 0) {
-        std::fflush(stdout);
-        if (savedStdout >= 0) {
-            tw_dup2(savedStdout, 1);
-            tw_close(savedStdout);
-            savedStdout = -1;
-        }
+        restore();
     }
 }
 

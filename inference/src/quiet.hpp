@@ -5,12 +5,12 @@
 
 namespace tarnwick_inference {
 
-// While a QuietTrace lives (and `trace` is false), the standard output
-// descriptor points at the null device: whatever the module prints goes
-// nowhere. What the host had buffered is flushed to the real output first,
-// and what the module printed is flushed to the null device before the
-// descriptor is restored. Nested and concurrent sections share one
-// redirection, undone when the last of them ends.
+// While a QuietTrace lives (and `trace` is false), whatever the module prints
+// goes nowhere: with glibc stdout names a stream that refuses output, else
+// the standard output descriptor points at the null device. What the host
+// had buffered is flushed to the real output first. Output of other threads
+// of the process to standard output meanwhile is lost as well. Nested and concurrent sections share
+// one redirection, undone when the last of them ends.
 class QuietTrace {
 public:
     explicit QuietTrace(bool trace);

@@ -2,7 +2,8 @@
 # Sanitizers: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (LeakSanitizer included, so the reload cycles
 # must leave nothing behind); the threads test under ThreadSanitizer; and
-# valgrind on the command-line host's demonstration and a single call.
+# valgrind on the command-line host's demonstration, a single call, a table
+# and a simulation.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=${TARNWICK_BUILD_ROOT:-build}
@@ -27,4 +28,6 @@ cmake --build "$ci" -j "$jobs" --target tarnwick_cli
 memcheck=(valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect)
 "${memcheck[@]}" "$ci/tarnwick" demo >/dev/null
 "${memcheck[@]}" "$ci/tarnwick" probs 0.3 0.1 0.5 0.2 >/dev/null
+"${memcheck[@]}" "$ci/tarnwick" probs --table docs/examples/params.csv --keep-trace >/dev/null
+"${memcheck[@]}" "$ci/tarnwick" simulate --branch 0.5 --seed 7 --fasta docs/examples/in.fa >/dev/null
 echo "valgrind: no errors"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds tarnwick.dll with MinGW-w64 (preset mingw) and runs its tests
-# under Wine in a fresh, throw-away prefix. Any failure, Wine's included,
-# fails the stage.
+# Cross-builds both Windows modules with MinGW-w64, tarnwick.dll on the
+# Universal C Runtime (preset windows-ucrt, the default) and on msvcrt.dll
+# (preset windows-msvcrt), and runs the tests of each under Wine in one fresh,
+# throw-away prefix. Each suite also loads the other's DLL and expects the
+# runtime-sharing checks to fail with it. Any failure, Wine's included, fails
+# the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -16,6 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 jobs=$(nproc)
-cmake --preset mingw
-cmake --build --preset mingw -j "$jobs"
-ctest --preset mingw -j "$jobs"
+cmake --preset windows-ucrt -DTARNWICK_OTHER_RUNTIME_MODULE="$PWD/build/windows-msvcrt/tarnwick.dll"
+cmake --preset windows-msvcrt -DTARNWICK_OTHER_RUNTIME_MODULE="$PWD/build/windows-ucrt/tarnwick.dll"
+cmake --build --preset windows-ucrt -j "$jobs"
+cmake --build --preset windows-msvcrt -j "$jobs"
+ctest --preset windows-ucrt -j "$jobs"
+ctest --preset windows-msvcrt -j "$jobs"

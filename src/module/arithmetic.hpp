@@ -1,6 +1,9 @@
 // Guards on the arithmetic that every result of the module depends on. Every
-// source file of the module includes this header first, so the pragmas below
-// hold for every function it defines, inline ones from later headers included.
+// source file of the module that computes includes this header first, so the
+// pragmas below hold for every function it defines, inline ones from later
+// headers included. The files that print (trace_line.cpp, demonstration.cpp)
+// compute nothing; they include runtime_printf.hpp first instead, ahead of
+// any C++ standard header (this one includes some).
 #ifndef TARNWICK_MODULE_ARITHMETIC_HPP
 #define TARNWICK_MODULE_ARITHMETIC_HPP
 

@@ -6,8 +6,9 @@
 #include <cmath>
 
 #if defined(__MINGW32__)
-// MinGW-w64 links an exponential of its own ahead of the system C runtime's;
-// the module calls msvcrt.dll's through its import slot instead.
+// MinGW-w64 links an exponential of its own ahead of the C runtime's; the
+// module calls the runtime's (msvcrt.dll's, or ucrtbase.dll's through
+// api-ms-win-crt-math) through its import slot instead.
 extern "C" double (*__imp_exp)(double);
 #endif
 

@@ -1,7 +1,5 @@
 #include "../module/arithmetic.hpp"
 
-#include <cstdio>
-
 #include "../module/runtime.hpp"
 #include "case_terms.hpp"
 #include "constants.hpp"
@@ -112,12 +110,6 @@ double caseValue(PatternClass c, const CaseTerms &t) {
                       (k[2] * t.factor[1]) * t.kernel[1]) +
                      (k[3] * t.factor[2]) * t.kernel[2];
     return kSixteenth * (t.outerWeight * s);
-}
-
-double traceP1(const ModelParameters &p, int caseII, double value) {
-    std::printf("P %f %f %f %f %d %f %f %f\n", p.tau, p.t12, p.thetaRoot, p.thetaInner, caseII,
-                kMinusEightThirds, kMinusEightThirds, value);
-    return value;
 }
 
 }  // namespace tarnwick

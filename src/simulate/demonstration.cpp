@@ -1,7 +1,4 @@
-#include "../module/arithmetic.hpp"
-
-#include <cstdio>
-
+#include "../module/runtime_printf.hpp"
 #include "sequence.hpp"
 #include "tarnwick.h"
 
@@ -28,11 +25,11 @@ extern "C" int tarnwickDemonstration(void) {
     int simulated[kDemonstrationSites];
     for (int i = 0; i < kDemonstrationSites; ++i) {
         ancestral[i] = (i % 4) + 1;
-        std::printf("n %d\n", ancestral[i]);
+        printf("n %d\n", ancestral[i]);
     }
     tarnwick::simulateSequence(ancestral, &count, &branchLength, simulated);
     for (int i = 0; i < kDemonstrationSites; ++i) {
-        std::printf("n %d %d\n", ancestral[i], simulated[i]);
+        printf("n %d %d\n", ancestral[i], simulated[i]);
     }
     return 1;
 }

@@ -1,6 +1,7 @@
-# Fails unless every file under EXAMPLES appears verbatim in one of DOCS
-# (a ;-separated list; missing files are skipped), so the examples the tests
-# run are the ones readers see.
+# Fails unless every example program under EXAMPLES appears verbatim in one
+# of DOCS (a ;-separated list; missing files are skipped), so the examples the
+# tests run are the ones readers see. The data the examples read (alignments,
+# tables) are inputs, not examples, and are not shown.
 set(text "")
 foreach(doc IN LISTS DOCS)
   if(EXISTS "${doc}")
@@ -9,6 +10,7 @@ foreach(doc IN LISTS DOCS)
   endif()
 endforeach()
 file(GLOB_RECURSE examples LIST_DIRECTORIES FALSE "${EXAMPLES}/*")
+list(FILTER examples EXCLUDE REGEX "[.](gz|fa|fasta|phy|csv|tsv)$")
 if(NOT examples)
   message(FATAL_ERROR "no examples under ${EXAMPLES}")
 endif()

@@ -118,6 +118,31 @@ TEST(Simnucleotides, SimulatingInPlaceGivesTheSameCodesAsSeparateArrays) {
     EXPECT_EQ(inPlace, separate);
 }
 
+// The count is read through its address after every site, so a count cell
+// that out also writes changes as the simulation goes: here out[5] holds the
+// count 10 until site 5 writes a code of 1 to 4 into it, and the simulation
+// stops after that site, six sites in all.
+TEST(Simnucleotides, ACountCellThatOutWritesEndsTheRunAtTheCodeWrittenIntoIt) {
+    constexpr int kCountCell = 5;
+    const std::vector<int> seq = mixedSequence(10);
+    std::vector<int> expected(kCountCell + 1);
+    std::srand(kSeed);
+    for (int i = 0; i <= kCountCell; ++i) {
+        expected[static_cast<std::size_t>(i)] =
+            simulation().nextNucleotide(seq[static_cast<std::size_t>(i)], 0.7);
+    }
+    std::vector<int> cells(12, kUntouched);
+    cells[kCountCell] = 10;
+    const double branchLength = 0.7;
+    std::srand(kSeed);
+    simulation().simnucleotides(seq.data(), &cells[kCountCell], &branchLength, cells.data());
+    EXPECT_TRUE(generatorAdvancedBy(kSeed, kCountCell + 1));
+    EXPECT_EQ(std::vector<int>(cells.begin(), cells.begin() + kCountCell + 1), expected);
+    for (std::size_t i = kCountCell + 1; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i], kUntouched) << "site " << i;
+    }
+}
+
 TEST(Simnucleotides, NoBranchCopiesCodesOneToFourAndTurnsEveryOtherCodeIntoFour) {
     const std::vector<int> seq = mixedSequence(70);
     std::vector<int> expected(seq.size());

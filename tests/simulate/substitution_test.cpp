@@ -210,6 +210,56 @@ TEST(NextNucleotide, OrdinaryBranchesFollowTheDocumentedThresholdsToTheLastBit) 
     }
 }
 
+// The third running sum as the library groups it: the second sum plus the
+// third probability. Grouped as c1 + (q2 + q3) instead, it rounds to the
+// other neighbour of a draw r / 32768 on the branches below.
+int regroupedStep(int current, double branchLength, double u) {
+    const double e = std::exp((branchLength * -4.0) / 3.0);
+    const double same = (e * 3.0 + 1.0) * 0.25;
+    const double other = (1.0 - e) * 0.25;
+    const double q1 = current == 1 ? same : other;
+    const double q2 = current == 2 ? same : other;
+    const double q3 = current == 3 ? same : other;
+    const double c1 = q1;
+    const double c2 = c1 + q2;
+    const double c3 = c1 + (q2 + q3);
+    return u < c1 ? 1 : u < c2 ? 2 : u < c3 ? 3 : 4;
+}
+
+// Branch lengths where the two groupings of the third sum fall on either
+// side of the draw r / 32768, for ancestral codes 1 and 3 (for 2 and 4 they
+// add the same terms in an order that rounds alike). Found by a search: for
+// every draw r and code, the branch length where c3 crosses r / 32768 in
+// closed form, then the doubles within a few thousand units in the last
+// place around it, keeping those where the draws below c3 differ; each run
+// of such doubles is represented by its middle.
+struct GroupingEdge {
+    double branchLength;
+    int draw;
+};
+
+constexpr GroupingEdge kGroupingEdges[] = {
+    {0.00018312782413037437, 32766}, {0.0010077568241926042, 32757}, {4.727147359632552, 24591},
+    {5.198603854199278, 24584},      {5.9342257939571148, 24579},    {6.2383246250376034, 24578},
+    {6.2383246250390529, 24578},     {6.7581850104585577, 24577},
+};
+
+TEST(NextNucleotide, TheThirdSumAddsTheThirdProbabilityToTheSecondSum) {
+    for (const GroupingEdge &edge : kGroupingEdges) {
+        for (const int current : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "branch " << std::setprecision(17)
+                                            << edge.branchLength << ", current " << current);
+            const double u = edge.draw * kDrawScale;
+            ASSERT_NE(documentedStep(current, edge.branchLength, u),
+                      regroupedStep(current, edge.branchLength, u))
+                << "the groupings agree at draw " << edge.draw;
+            expectCodeOnEveryDraw(current, edge.branchLength, [&](int r) {
+                return documentedStep(current, edge.branchLength, r * kDrawScale);
+            });
+        }
+    }
+}
+
 TEST(NextNucleotide, CodesOutsideOneToFourDrawAsCodeFour) {
     NextNucleotideFn *const nextNucleotide = simulation().nextNucleotide;
     for (double branchLength : {0.2, 1.0, 5.0}) {

@@ -1,20 +1,46 @@
-# Reads the PE headers of tarnwick.dll with the cross objdump -p and checks
-#   CHECK=exports: the module name tarnwick.dll and the export directory: the
-#                  seventeen names and nothing else, with the ordinals 1 to 17
-#                  given in byte-wise ascending order of the names;
-#   CHECK=imports: the DLLs it imports: KERNEL32 and the system C runtime only
-#                  (no MinGW runtime DLL to ship beside it).
-# Usage: cmake -DOBJDUMP=<objdump> -DMODULE=<tarnwick.dll> -DCHECK=<check> -P check_module.cmake
+# Reads the PE headers of a cross-built DLL or program with the cross objdump
+# and checks
+#   CHECK=exports:   the module name tarnwick.dll and the export directory: the
+#                    seventeen names and nothing else, with the ordinals 1 to 17
+#                    given in byte-wise ascending order of the names;
+#   CHECK=imports:   the DLLs it imports: KERNEL32 and the C runtime RUNTIME
+#                    only, none of the other runtime's (a module on two
+#                    runtimes would have two generators behind rand and two
+#                    standard output buffers) and no MinGW runtime DLL to ship
+#                    beside it;
+#   CHECK=formatter: the printf family that formats the trace lines is the C
+#                    runtime's: its entry (msvcrt.dll's printf, the UCRT's
+#                    __stdio_common_vfprintf) is imported and MinGW-w64's own
+#                    formatter (libmingwex's __mingw_vfprintf, __pformat) is not
+#                    linked in, as the module's symbol table shows.
+# RUNTIME is msvcrt (msvcrt.dll) or ucrt (ucrtbase.dll through its
+# api-ms-win-crt-* API sets).
+# Usage: cmake -DOBJDUMP=<objdump> -DMODULE=<file> -DCHECK=<check> [-DRUNTIME=<runtime>]
+#              -P check_module.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # The seventeen exports, in the order the public header declares them.
 set(header_exports
   findMaxtrixElement caseIprob caseIIprob p0 p1 p2 p4 pxxx pxxy pyxx pxyx pxyz tripleProb
   rndu nextNucleotide simnucleotides main)
-# DLLs a module may import and still run on every Windows with nothing beside
-# it: the system C runtime (msvcrt.dll, or the Universal CRT and its API sets)
-# and KERNEL32.
-set(system_dll_pattern "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+# The DLLs of each C runtime, in lower case.
+set(runtime_dll_pattern_msvcrt "^msvcrt\\.dll$")
+set(runtime_dll_pattern_ucrt "^(ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+# The runtime's entry that its printf family formats through.
+set(runtime_formatter_msvcrt printf)
+set(runtime_formatter_ucrt __stdio_common_vfprintf)
+# Symbols of MinGW-w64's own printf family (libmingwex), which formats %f
+# with code of its own: "nan" where msvcrt.dll writes "-1.#IND00".
+set(mingw_formatter_pattern "^(__mingw_(v|f|vf|s|vs|sn|vsn)?printf|__mingw_pformat|__pformat_[a-z_]+)$")
+
+if(CHECK MATCHES "^(imports|formatter)$" AND NOT RUNTIME MATCHES "^(msvcrt|ucrt)$")
+  message(FATAL_ERROR "RUNTIME must be msvcrt or ucrt, not '${RUNTIME}'")
+endif()
+if(RUNTIME STREQUAL "msvcrt")
+  set(other_runtime ucrt)
+else()
+  set(other_runtime msvcrt)
+endif()
 
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -85,23 +111,89 @@ if(CHECK STREQUAL "exports")
     list(APPEND problems "export address table has ${address_count} entries, not ${export_count}")
   endif()
   message(STATUS "module ${module_name}, exports: ${found}")
-elseif(CHECK STREQUAL "imports")
-  string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${headers}")
+elseif(CHECK STREQUAL "imports" OR CHECK STREQUAL "formatter")
+  # Each "DLL Name: X" line opens the list of the names imported from X,
+  # one a line, "\t<vma>\t <hint> <name>", up to the next blank line.
   set(imports "")
-  foreach(dll_line IN LISTS dll_lines)
-    string(REGEX REPLACE "^DLL Name: " "" dll "${dll_line}")
-    list(APPEND imports "${dll}")
-    string(TOLOWER "${dll}" dll_lower)
-    if(NOT dll_lower MATCHES "${system_dll_pattern}")
-      list(APPEND problems "imports ${dll}, which would have to ship beside the module")
+  set(dll "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+      set(dll "${CMAKE_MATCH_1}")
+      list(APPEND imports "${dll}")
+      string(MAKE_C_IDENTIFIER "${dll}" key)
+      set(names_${key} "")
+    elseif(dll AND line MATCHES "^[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+([^ \t]+)$")
+      list(APPEND names_${key} "${CMAKE_MATCH_1}")
+    elseif(line STREQUAL "")
+      set(dll "")
     endif()
   endforeach()
   if(NOT imports)
     list(APPEND problems "no import directory found in the output of ${OBJDUMP} -p")
   endif()
-  message(STATUS "imports: ${imports}")
+
+  if(CHECK STREQUAL "imports")
+    set(runtime_dlls "")
+    foreach(dll IN LISTS imports)
+      string(TOLOWER "${dll}" dll_lower)
+      if(dll_lower MATCHES "${runtime_dll_pattern_${RUNTIME}}")
+        list(APPEND runtime_dlls "${dll}")
+      elseif(dll_lower MATCHES "${runtime_dll_pattern_${other_runtime}}")
+        list(APPEND problems "imports ${dll}, a DLL of the ${other_runtime} runtime, not ${RUNTIME}")
+      elseif(NOT dll_lower STREQUAL "kernel32.dll")
+        list(APPEND problems "imports ${dll}, which would have to ship beside it")
+      endif()
+    endforeach()
+    if(imports AND NOT runtime_dlls)
+      list(APPEND problems "imports no DLL of the ${RUNTIME} runtime")
+    endif()
+    message(STATUS "imports: ${imports}")
+  else()
+    set(importers "")
+    foreach(dll IN LISTS imports)
+      string(TOLOWER "${dll}" dll_lower)
+      string(MAKE_C_IDENTIFIER "${dll}" key)
+      if(dll_lower MATCHES "${runtime_dll_pattern_${RUNTIME}}"
+         AND "${runtime_formatter_${RUNTIME}}" IN_LIST names_${key})
+        list(APPEND importers "${dll}")
+      endif()
+    endforeach()
+    if(NOT importers)
+      list(APPEND problems "imports no ${runtime_formatter_${RUNTIME}} from the ${RUNTIME} runtime")
+    endif()
+
+    # The symbol table names every function linked in; a DLL stripped of it
+    # cannot show what is absent, so it fails too.
+    execute_process(COMMAND ${OBJDUMP} -t ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} -t ${MODULE} failed: ${status}")
+    endif()
+    string(REPLACE ";" "\\;" symbols "${symbols}")
+    string(REPLACE "\n" ";" symbol_lines "${symbols}")
+    set(defined "")
+    foreach(line IN LISTS symbol_lines)
+      if(line MATCHES "^\\[ *[0-9]+\\]\\(sec +[1-9][0-9]*\\).* ([^ ]+)$")
+        list(APPEND defined "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    if(NOT "p1" IN_LIST defined)
+      list(APPEND problems "the symbol table does not list p1: stripped, cannot tell what is linked in")
+    endif()
+    set(mingw_formatter "")
+    foreach(symbol IN LISTS defined)
+      if(symbol MATCHES "${mingw_formatter_pattern}")
+        list(APPEND mingw_formatter "${symbol}")
+      endif()
+    endforeach()
+    if(mingw_formatter)
+      list(REMOVE_DUPLICATES mingw_formatter)
+      list(JOIN mingw_formatter ", " mingw_formatter)
+      list(APPEND problems "links MinGW-w64's own printf family: ${mingw_formatter}")
+    endif()
+    message(STATUS "${runtime_formatter_${RUNTIME}} imported from: ${importers}")
+  endif()
 else()
-  message(FATAL_ERROR "CHECK must be exports or imports, not '${CHECK}'")
+  message(FATAL_ERROR "CHECK must be exports, imports or formatter, not '${CHECK}'")
 endif()
 
 if(problems)

@@ -1,9 +1,13 @@
 // Behaviour of tarnwick.dll on Windows (under Wine in CI). The module is
-// loaded by name with LoadLibrary and its exports are resolved with
-// GetProcAddress, as a Windows host does. Each group of checks runs on its
-// own when named on the command line (exports, probabilities, trace, draws,
-// simulation, demonstration); with no argument all of them run. The program
-// prints "N passed, N failed" and exits non-zero when a check fails.
+// loaded with LoadLibrary and its exports are resolved with GetProcAddress, as
+// a Windows host does. The program is built for the same C runtime as the
+// module (the UCRT or msvcrt.dll) and checks that the two share it: one
+// generator behind rand, one standard output buffer, the runtime's exp and
+// printf. Each group of checks runs on its own when named on the command line
+// (exports, probabilities, trace, draws, simulation, demonstration, sharing);
+// with no argument all of them run. A second argument names the module to
+// load instead of tarnwick.dll beside the program. The program prints
+// "N passed, N failed" and exits non-zero when a check fails.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,8 +89,12 @@ F exported(HMODULE module, const char *name) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
 }
 
+// The module the checks load: tarnwick.dll from the program's folder, or the
+// file named on the command line.
+const char *modulePath = TARNWICK_MODULE_FILE;
+
 HMODULE loadModule() {
-    static const HMODULE module = LoadLibraryA(TARNWICK_MODULE_FILE);
+    static const HMODULE module = LoadLibraryA(modulePath);
     return module;
 }
 
@@ -123,12 +132,145 @@ const Exports *module() {
     return resolved;
 }
 
+// ---------------------------------------------------------------- the C runtime
+
+// The DLL of the C runtime this program is built for, the one the module has
+// to share. The UCRT's functions are imported through the api-ms-win-crt-*
+// sets, which resolve to ucrtbase.dll.
+#if defined(_UCRT)
+constexpr const char *kRuntimeDll = "ucrtbase.dll";
+#else
+constexpr const char *kRuntimeDll = "msvcrt.dll";
+#endif
+
+HMODULE runtimeDll() {
+    static const HMODULE dll = LoadLibraryA(kRuntimeDll);
+    return dll;
+}
+
+// The function address the loader stored in the import slot of `module` for
+// the name `name`, from whichever DLL the module imports it: the very
+// function the module calls. Null when the module imports no such name.
+void *boundImport(HMODULE module, const char *name) {
+    const auto *base = reinterpret_cast<const unsigned char *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &directory =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) {
+        return nullptr;
+    }
+    for (const auto *dll =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + directory.VirtualAddress);
+         dll->Name != 0; ++dll) {
+        const auto *names = reinterpret_cast<const IMAGE_THUNK_DATA64 *>(
+            base + (dll->OriginalFirstThunk != 0 ? dll->OriginalFirstThunk : dll->FirstThunk));
+        const auto *slots = reinterpret_cast<const IMAGE_THUNK_DATA64 *>(base + dll->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) {
+                continue;
+            }
+            const auto *byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char *>(byName->Name), name) == 0) {
+                return reinterpret_cast<void *>(slots->u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The exponential the module calls, through its import of the runtime's exp,
+// or null when the module imports none.
+using ExpFunction = double (*)(double);
+ExpFunction moduleExp() {
+    const HMODULE m = loadModule();
+    return m == nullptr ? nullptr
+                        : reinterpret_cast<ExpFunction>(
+                              reinterpret_cast<void (*)(void)>(boundImport(m, "exp")));
+}
+
+// The runtime's own formatted printing, resolved in kRuntimeDll: what a
+// host built with the runtime's headers (Visual C++'s, or MinGW-w64's
+// without its own printf) calls. This program's std::printf is MinGW-w64's
+// replacement, since libstdc++ switches every C++ translation unit to it.
+struct RuntimeStdio {
+#if defined(_UCRT)
+    // The UCRT's printf family is inline code around these two entries.
+    int (*vfprintf)(unsigned long long options, FILE *stream, const char *pattern, _locale_t locale,
+                    va_list args);
+    int (*vsprintf)(unsigned long long options, char *buffer, std::size_t size, const char *pattern,
+                    _locale_t locale, va_list args);
+#else
+    int (*vfprintf)(FILE *stream, const char *pattern, va_list args);
+    int (*vsnprintf)(char *buffer, std::size_t size, const char *pattern, va_list args);
+#endif
+};
+
+const RuntimeStdio *runtimeStdio() {
+    static const RuntimeStdio *resolved = [] {
+        static RuntimeStdio r{};
+        const HMODULE dll = runtimeDll();
+        if (dll == nullptr) {
+            return static_cast<const RuntimeStdio *>(nullptr);
+        }
+#if defined(_UCRT)
+        r.vfprintf = exported<decltype(r.vfprintf)>(dll, "__stdio_common_vfprintf");
+        r.vsprintf = exported<decltype(r.vsprintf)>(dll, "__stdio_common_vsprintf");
+        const bool complete = r.vfprintf && r.vsprintf;
+#else
+        r.vfprintf = exported<decltype(r.vfprintf)>(dll, "vfprintf");
+        r.vsnprintf = exported<decltype(r.vsnprintf)>(dll, "_vsnprintf");
+        const bool complete = r.vfprintf && r.vsnprintf;
+#endif
+        return complete ? static_cast<const RuntimeStdio *>(&r) : nullptr;
+    }();
+    return resolved;
+}
+
+// printf of the runtime to its standard output: the host's own lines.
+void hostPrintf(const RuntimeStdio &io, const char *pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+#if defined(_UCRT)
+    io.vfprintf(0, stdout, pattern, nullptr, args);
+#else
+    io.vfprintf(stdout, pattern, args);
+#endif
+    va_end(args);
+}
+
+// The text the runtime's printf makes of pattern and its arguments.
+std::string runtimeFormat(const RuntimeStdio &io, const char *pattern, ...) {
+    char buffer[1024] = {};
+    va_list args;
+    va_start(args, pattern);
+#if defined(_UCRT)
+    io.vsprintf(_CRT_INTERNAL_PRINTF_STANDARD_SNPRINTF_BEHAVIOR, buffer, sizeof buffer, pattern,
+                nullptr, args);
+#else
+    io.vsnprintf(buffer, sizeof buffer - 1, pattern, args);
+#endif
+    va_end(args);
+    return buffer;
+}
+
+// The text MinGW-w64's own printf (libmingwex) makes of the same.
+std::string mingwFormat(const char *pattern, ...) {
+    char buffer[1024] = {};
+    va_list args;
+    va_start(args, pattern);
+    __mingw_vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
 // ---------------------------------------------------------------- standard output
 
 // Runs body with file descriptor 1 of the C runtime pointed at a temporary
 // file and returns the text written meanwhile. The module prints through the
-// stdout stream of msvcrt.dll, which this program uses too, so its lines land
-// in the file; a module on another C runtime would leave the file empty.
+// stdout stream of the C runtime, which this program uses too, so its lines
+// land in the file; a module on another C runtime would leave the file empty.
 std::string captureStdout(const std::function<void()> &body) {
     char folder[MAX_PATH];
     char path[MAX_PATH];
@@ -199,16 +341,11 @@ std::string firstDifference(const std::string &got, const std::string &expected)
 using tarnwick_test::sameBits;
 using tarnwick_test::ulpDistance;
 
-// The C runtime's exp as the module links it (MinGW-w64's libmingwex), called
-// through a volatile pointer so that the compiler cannot fold it at compile
-// time with an exponential of its own.
-double (*volatile runtimeExp)(double) = ::exp;
-
 // ---------------------------------------------------------------- exports
 
 void exportChecks() {
     const HMODULE m = loadModule();
-    check(m != nullptr, "LoadLibrary loads " TARNWICK_MODULE_FILE " from the program's folder",
+    check(m != nullptr, format("LoadLibrary loads %s", modulePath),
           format("error %lu", GetLastError()));
     if (m == nullptr) {
         return;
@@ -250,13 +387,14 @@ void exportChecks() {
     // stack. With both thetas 2 and alpha = beta = -1 the kernels are exact:
     // caseIprob = (1 - exp(-2 tau)) / 4 and caseIIprob = 12 / 32.
     const double tau = 0.5;
+    const ExpFunction exp = moduleExp();
     const double kernelI = e->caseIprob(tau, NAN, 2.0, 2.0, -1.0, -1.0);
     const double kernelII = e->caseIIprob(NAN, NAN, 2.0, NAN, -1.0, -1.0);
-    const double expectedI = (1.0 - runtimeExp(-2.0 * tau)) / 4.0;
+    const double expectedI = exp == nullptr ? NAN : (1.0 - exp(-2.0 * tau)) / 4.0;
     check(sameBits(kernelI, expectedI) && sameBits(kernelII, 0.375),
           "caseIprob and caseIIprob read alpha and beta, their fifth and sixth arguments",
-          format("caseIprob %a (expected %a), caseIIprob %a (expected 0.375)", kernelI, expectedI,
-                 kernelII));
+          format("caseIprob %a (expected %a with the module's exp), caseIIprob %a (expected 0.375)",
+                 kernelI, expectedI, kernelII));
 }
 
 // ---------------------------------------------------------------- probabilities
@@ -348,13 +486,28 @@ void probabilityChecks() {
     if (e == nullptr) {
         return;
     }
+    // The probabilities are compared where the module's own exponential, the
+    // one its import slot holds, agrees with glibc's.
+    const ExpFunction exp = moduleExp();
+    const HMODULE runtime = runtimeDll();
+    const ExpFunction runtimeExp =
+        runtime == nullptr ? nullptr : exported<ExpFunction>(runtime, "exp");
+    check(exp != nullptr && exp == runtimeExp,
+          format("the module calls the exp of %s through its import", kRuntimeDll),
+          exp == nullptr
+              ? "the module imports no exp"
+              : format("the module's exp is at %p, %s's at %p", reinterpret_cast<void *>(exp),
+                       kRuntimeDll, reinterpret_cast<void *>(runtimeExp)));
+    if (exp == nullptr) {
+        return;
+    }
     for (const ProbabilityCase &c : probabilityCases()) {
         const double *p = c.parameters;
         const std::string at = format("(%g, %g, %g, %g)", p[0], p[1], p[2], p[3]);
 
         std::string expDiffers;
         for (const ExpValue &x : c.exps) {
-            const double here = runtimeExp(x.argument);
+            const double here = exp(x.argument);
             if (!sameBits(here, x.glibc)) {
                 expDiffers += format(" exp(%a) = %a, glibc %a (%" PRIu64 " ulps);", x.argument,
                                      here, x.glibc, ulpDistance(here, x.glibc));
@@ -461,6 +614,31 @@ void traceChecks() {
         const std::string got = captureStdout([&] { c.call(*e); });
         check(got == c.expected, c.property, firstDifference(got, c.expected));
     }
+
+    // Where printf implementations part ways, p1's line is the one the C
+    // runtime's printf makes of the same arguments: a NaN with its sign bit
+    // set and an infinity, which msvcrt.dll writes as -1.#IND00 and 1.#INF00,
+    // the UCRT as -nan(ind) and inf, and MinGW-w64's own printf as nan and inf.
+    const RuntimeStdio *io = runtimeStdio();
+    check(io != nullptr, format("the printf entries of %s resolve", kRuntimeDll));
+    if (io == nullptr) {
+        return;
+    }
+    const double negativeNan = -std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    double value = 0.0;
+    const std::string got =
+        captureStdout([&] { value = e->p1(negativeNan, infinity, 0.8, 0.4, 1); });
+    const char *const line = "P %f %f %f %f %d %f %f %f\n";
+    const double m = -2.6666666666666665;
+    const std::string runtimeLine =
+        runtimeFormat(*io, line, negativeNan, infinity, 0.8, 0.4, 1, m, m, value);
+    const std::string mingwLine =
+        mingwFormat(line, negativeNan, infinity, 0.8, 0.4, 1, m, m, value);
+    check(got == runtimeLine && runtimeLine != mingwLine,
+          format("p1 formats its line with the printf of %s, not MinGW-w64's", kRuntimeDll),
+          format("p1 printed \"%s\"; %s's printf gives \"%s\", MinGW-w64's \"%s\"", got.c_str(),
+                 kRuntimeDll, runtimeLine.c_str(), mingwLine.c_str()));
 }
 
 // ---------------------------------------------------------------- draws
@@ -608,27 +786,33 @@ void simulationChecks() {
 
 // ---------------------------------------------------------------- demonstration
 
+constexpr int kDemonstrationSites = 1000;
+
+// What main prints when the generator stands at `seed`: the ancestral cycle
+// 1, 2, 3, 4, ..., then each site with the code that nextNucleotide draws for
+// it on a branch of length 1 from the same state of the generator. Leaves the
+// generator where main leaves it.
+std::string demonstrationListing(const Exports &e, unsigned seed) {
+    std::srand(seed);
+    std::string listing;
+    for (int i = 0; i < kDemonstrationSites; ++i) {
+        listing += format("n %d\n", i % 4 + 1);
+    }
+    for (int i = 0; i < kDemonstrationSites; ++i) {
+        const int simulated = e.nextNucleotide(i % 4 + 1, 1.0);
+        listing += format("n %d %d\n", i % 4 + 1, simulated);
+    }
+    return listing;
+}
+
 void demonstrationChecks() {
     const Exports *e = module();
     check(e != nullptr, "the module loads and its exports resolve");
     if (e == nullptr) {
         return;
     }
-    constexpr int kSites = 1000;
     const unsigned seed = 2024;
-
-    // The expected listing: the ancestral cycle 1, 2, 3, 4, ..., then each
-    // site with the code that nextNucleotide draws for it on a branch of
-    // length 1 from the same state of the generator.
-    std::srand(seed);
-    std::string expected;
-    for (int i = 0; i < kSites; ++i) {
-        expected += format("n %d\n", i % 4 + 1);
-    }
-    for (int i = 0; i < kSites; ++i) {
-        const int simulated = e->nextNucleotide(i % 4 + 1, 1.0);
-        expected += format("n %d %d\n", i % 4 + 1, simulated);
-    }
+    const std::string expected = demonstrationListing(*e, seed);
     const int expectedNext = std::rand();
 
     int result = 0;
@@ -645,6 +829,142 @@ void demonstrationChecks() {
     check(next == expectedNext, "main draws exactly 1000 values, one per site");
 }
 
+// ---------------------------------------------------------------- one runtime
+
+// The seed the host gives its generator. Not 1: every generator starts as if
+// seeded with 1, so after srand(1) a module drawing from a generator of its
+// own (another C runtime's, never seeded) would give the same values.
+constexpr unsigned kHostSeed = 7;
+constexpr int kSharedDraws = 64;
+constexpr unsigned kChildDemonstrationSeed = 99;
+
+// The host's lines and the module's, in the order the child process makes
+// them: the host prints with the runtime's printf between calls of p1 and of
+// main.
+const char kChildBeforeP1[] = "host: before p1\n";
+const char kChildP1Line[] =
+    "P 0.500000 1.000000 0.800000 0.400000 1 -2.666667 -2.666667 0.005263\n";
+const char kChildBeforeMain[] = "host: between p1 and main\n";
+const char kChildAfterMain[] = "host: after main\n";
+
+// The child process of the call-order check, run with its standard output a
+// pipe, which the C runtime buffers in full: one stdout buffer shared by host
+// and module keeps the lines in call order, two would not.
+int sharingChild() {
+    const Exports *e = module();
+    const RuntimeStdio *io = runtimeStdio();
+    if (e == nullptr || io == nullptr) {
+        std::printf("the child did not load the module or the runtime's printf\n");
+        return 1;
+    }
+    hostPrintf(*io, kChildBeforeP1);
+    e->p1(0.5, 1.0, 0.8, 0.4, 1);
+    hostPrintf(*io, kChildBeforeMain);
+    std::srand(kChildDemonstrationSeed);
+    e->main();
+    hostPrintf(*io, kChildAfterMain);
+    return 0;
+}
+
+// Runs this program as the sharing child with a pipe as its standard output;
+// returns what came through the pipe, the runtime's CR LF read as LF.
+bool runSharingChild(std::string &text, DWORD &exitCode) {
+    char program[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0) {
+        return false;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        return false;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul =
+        CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = nul;
+    std::string commandLine = format("\"%s\" sharing-child \"%s\"", program, modulePath);
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessA(program, &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &child);
+    CloseHandle(writeEnd);
+    CloseHandle(nul);
+    if (started) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            for (DWORD i = 0; i < n; ++i) {
+                if (!(buffer[i] == '\r' && i + 1 < n && buffer[i + 1] == '\n')) {
+                    text += buffer[i];
+                }
+            }
+        }
+        WaitForSingleObject(child.hProcess, INFINITE);
+        GetExitCodeProcess(child.hProcess, &exitCode);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
+    CloseHandle(readEnd);
+    return started != FALSE;
+}
+
+void sharingChecks() {
+    const Exports *e = module();
+    check(e != nullptr, "the module loads and its exports resolve");
+    if (e == nullptr) {
+        return;
+    }
+
+    std::vector<int> hostValues(kSharedDraws);
+    std::srand(kHostSeed);
+    for (int &r : hostValues) {
+        r = std::rand();
+    }
+    std::vector<int> unseededValues(kSharedDraws);
+    std::srand(1);
+    for (int &r : unseededValues) {
+        r = std::rand();
+    }
+    std::vector<int> moduleValues(kSharedDraws);
+    std::srand(kHostSeed);
+    for (int &r : moduleValues) {
+        r = static_cast<int>(e->rndu() * kDrawValues);
+    }
+    std::string detail;
+    for (int i = 0; i < kSharedDraws && detail.empty(); ++i) {
+        if (moduleValues[i] != hostValues[i]) {
+            detail = format("draw %d is %d / 32768, the host's rand gave %d", i, moduleValues[i],
+                            hostValues[i]);
+        }
+    }
+    if (moduleValues == unseededValues) {
+        detail += "; the module's draws are those of a generator never seeded";
+    }
+    check(moduleValues == hostValues && hostValues != unseededValues,
+          format("after the host's srand(%u) the module's first %d draws are the host's own rand() "
+                 "values",
+                 kHostSeed, kSharedDraws),
+          detail);
+
+    std::string text;
+    DWORD exitCode = 1;
+    const bool ran = runSharingChild(text, exitCode);
+    const std::string expected = std::string(kChildBeforeP1) + kChildP1Line + kChildBeforeMain +
+                                 demonstrationListing(*e, kChildDemonstrationSeed) +
+                                 kChildAfterMain;
+    check(ran && exitCode == 0 && text == expected,
+          "with standard output a pipe, the host's printf lines and the module's trace lines "
+          "arrive in call order",
+          ran ? format("child exit code %lu; ", exitCode) + firstDifference(text, expected)
+              : format("the child did not start: error %lu", GetLastError()));
+}
+
 // ---------------------------------------------------------------- groups
 
 struct Group {
@@ -656,11 +976,18 @@ const Group kGroups[] = {
     {"exports", exportChecks},        {"probabilities", probabilityChecks},
     {"trace", traceChecks},           {"draws", drawChecks},
     {"simulation", simulationChecks}, {"demonstration", demonstrationChecks},
+    {"sharing", sharingChecks},
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc >= 3) {
+        modulePath = argv[2];
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "sharing-child") == 0) {
+        return sharingChild();
+    }
     bool known = true;
     for (const Group &g : kGroups) {
         if (argc < 2 || std::strcmp(argv[1], g.name) == 0) {

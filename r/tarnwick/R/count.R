@@ -41,7 +41,7 @@
 #'   \code{as.data.frame()} gives the rows of the command line's
 #'   \code{tarnwick count --format tsv}: one per block, then the total.
 #' @seealso \code{\link{tarnwick_fit}}, \code{\link{tarnwick_symmetry_test}}.
-#' @examplesIf tarnwick:::inference_built("count")
+#' @examples
 #' tarnwick_count(c(human = "ACGTACGTTA", chimp = "ACGTACGTTG", gorilla = "ACGAACGT-A"))
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 #' counts <- tarnwick_count(path, block = "default")

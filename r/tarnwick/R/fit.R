@@ -81,7 +81,7 @@
 #'     \code{""}.}
 #' @seealso \code{\link{tarnwick_count}}, \code{\link{tarnwick_probs}},
 #'   \code{\link{confint.tarnwick_fit}}, \code{\link{plot.tarnwick_fit}}.
-#' @examplesIf tarnwick:::inference_built("fit")
+#' @examples
 #' truth <- tarnwick_probs(tau = 0.01, t12 = 0.01, thetaRoot = 0.01, thetaInner = 0.01)
 #' counts <- round(1e6 * unlist(truth[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
 #' fit <- tarnwick_fit(setNames(counts, c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")))
@@ -90,7 +90,7 @@
 #' fit <- tarnwick_fit(path)
 #' summary(fit)
 #' confint(fit, method = "jackknife")
-#' AIC(fit, tarnwick_fit(path, theta = 0.01))
+#' AIC(fit, tarnwick_fit(path, theta = 0.02))
 #' @export
 tarnwick_fit <- function(x, theta = NULL, fix = NULL, blocks = NULL, bootstrap = 0, seed = NULL,
                          taxa = NULL, level = 0.95, trace = FALSE) {
@@ -340,23 +340,31 @@ format_numbers <- function(x, digits) {
 
 parameter_notes <- function(p) {
   notes <- ifelse(p$free %in% TRUE, "", "fixed")
-  notes[p$name == "m12" & !(p$free %in% TRUE)] <- "derived"
+  notes[p$name == "m12"] <- "derived"
   notes <- ifelse(p$weak %in% TRUE, trimws(paste(notes, "weak")), notes)
   ifelse(p$boundary %in% TRUE, trimws(paste(notes, "at 0")), notes)
 }
 
-# The number of free model parameters: 3 less the deviance's degrees of freedom.
+# The number of free model parameters (m12, derived from them, not counted).
+# "p = 0.04", or "p < 2.2e-16" below the smallest p shown.
+p_text <- function(p, digits) {
+  shown <- format.pval(p, digits = digits)
+  if (startsWith(shown, "<")) paste("p", shown) else paste("p =", shown)
+}
+
 free_count <- function(x) {
-  as.integer(3 - x$df)
+  sum(x$parameters$free %in% TRUE & x$parameters$name != "m12")
 }
 
 #' Summaries, estimates and intervals of a species-tree fit
 #'
 #' Methods for the result of \code{\link{tarnwick_fit}}.
-#' \code{coef()} gives the estimates of the free parameters and \code{vcov()}
-#' their covariance from the observed information (Wald); \code{logLik()} the
-#' maximised composite log-likelihood with the number of free parameters as
-#' its degrees of freedom, so \code{AIC()} compares fits of one data set
+#' \code{coef()} gives the estimates of the free parameters, with \code{m12}
+#' (derived from them, and well determined where \code{t12} and \code{theta}
+#' are not), and \code{vcov()} their covariance from the observed information
+#' (Wald); \code{logLik()} the maximised composite log-likelihood with the
+#' number of free parameters (\code{m12} not counted) as its degrees of
+#' freedom, so \code{AIC()} compares fits of one data set
 #' (a composite likelihood of linked sites: compare, do not read the
 #' absolute value). \code{confint()} gives intervals of four kinds:
 #' \code{"profile"} (profile likelihood; for the weakly identified
@@ -380,7 +388,7 @@ free_count <- function(x) {
 #'   \code{confint()}: a matrix with one row per parameter and columns for
 #'   the lower and upper ends. \code{logLik()}: an object of class
 #'   \code{logLik}. \code{nobs()}: the number of sites.
-#' @examplesIf tarnwick:::inference_built("fit")
+#' @examples
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 #' fit <- tarnwick_fit(path)
 #' coef(fit)
@@ -423,10 +431,10 @@ print.summary.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") -
   cat(sprintf("\nlog-likelihood %.2f (%d free parameters); deviance %s on %s df\n",
               fit$loglik, free_count(fit),
               format(fit$deviance, digits = digits), format(fit$df)))
-  cat(sprintf("tau = 0: likelihood ratio %s, p = %s (1/2 chi2_0 + 1/2 chi2_1)\n",
-              format(fit$tau0$statistic, digits = digits), format.pval(fit$tau0$p, digits = digits)))
-  cat(sprintf("symmetry of taxa 1 and 2: D = %s, exact binomial p = %s, jackknife z = %s\n",
-              format(fit$symmetry$D, digits = digits), format.pval(fit$symmetry$p, digits = digits),
+  cat(sprintf("tau = 0: likelihood ratio %s, %s (1/2 chi2_0 + 1/2 chi2_1)\n",
+              format(fit$tau0$statistic, digits = digits), p_text(fit$tau0$p, digits)))
+  cat(sprintf("symmetry of taxa 1 and 2: D = %s, exact binomial %s, jackknife z = %s\n",
+              format(fit$symmetry$D, digits = digits), p_text(fit$symmetry$p, digits),
               format(fit$symmetry$z, digits = digits)))
   cat(sprintf("%s scoring iterations, %s evaluations of the model%s\n", format(fit$iterations),
               format(fit$evaluations),
@@ -442,6 +450,11 @@ print.summary.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") -
 
 free_parameters <- function(object) {
   object$parameters$name[object$parameters$free %in% TRUE]
+}
+
+profiled_parameters <- function(object) {
+  p <- object$parameters
+  p$name[p$free %in% TRUE & !(is.na(p$profile_lower) & is.na(p$profile_upper))]
 }
 
 #' @rdname tarnwick_fit-methods
@@ -514,19 +527,22 @@ nobs.tarnwick_fit <- function(object, ...) {
 #' The curve runs through the ends of the inference library's
 #' profile-likelihood intervals at several confidence levels, where the
 #' profile log-likelihood lies \code{qchisq(level, 1) / 2} below its maximum;
-#' a dashed line runs on to the edge of the panel where the likelihood never
-#' falls that low. The dotted line marks the fit's own level.
+#' where an interval reaches the boundary 0 or has no end, a dashed line at
+#' that height runs on to the boundary or the edge of the panel: the
+#' likelihood stays above it all the way. The dotted line marks the fit's own
+#' level.
 #'
 #' @param x A \code{tarnwick_fit}.
-#' @param parm The parameters to draw; by default the free ones.
+#' @param parm The parameters to draw; by default the free ones that have a
+#'   profile-likelihood interval (every free one but the derived \code{m12}).
 #' @param levels The confidence levels whose interval ends the curves join.
 #' @param ... Graphical parameters passed on to \code{plot()} for each panel.
 #' @return \code{x}, invisibly.
-#' @examplesIf tarnwick:::inference_built("fit")
+#' @examples
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 #' plot(tarnwick_fit(path))
 #' @export
-plot.tarnwick_fit <- function(x, parm = free_parameters(x),
+plot.tarnwick_fit <- function(x, parm = profiled_parameters(x),
                               levels = c(0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999), ...) {
   if (length(parm) == 0L) {
     abort("the fit has no free parameter to profile", call = sys.call())
@@ -534,41 +550,38 @@ plot.tarnwick_fit <- function(x, parm = free_parameters(x),
   levels <- sort(levels)
   tables <- lapply(levels, function(level) refit_parameters(x, level, all = FALSE))
   drop <- stats::qchisq(levels, 1) / 2
-  old <- graphics::par(mfrow = grDevices::n2mfrow(length(parm)), mar = c(4.2, 4.2, 2.4, 0.8))
+  shape <- if (length(parm) <= 4L) c(1L, length(parm)) else grDevices::n2mfrow(length(parm))
+  old <- graphics::par(mfrow = shape, mar = c(4.2, 4.2, 2.4, 0.8))
   on.exit(graphics::par(old))
   for (name in parm) {
+    estimate <- x$parameters[name, "estimate"]
     lower <- vapply(tables, function(t) t[name, "profile_lower"], 0)
     upper <- vapply(tables, function(t) t[name, "profile_upper"], 0)
-    estimate <- x$parameters[name, "estimate"]
+    # An interval end at 0 (the boundary) or missing leaves that side open:
+    # the likelihood stays above that height all the way to the boundary.
+    lower[!(lower > 0)] <- NA
+    upper[!is.finite(upper)] <- NA
     values <- c(rev(lower), estimate, upper)
     heights <- c(rev(-drop), 0, -drop)
     known <- !is.na(values)
-    span <- range(c(values[known], estimate * c(0.5, 1.5)), na.rm = TRUE)
-    if (!any(is.na(c(lower, upper)))) {
-      span <- span + c(-1, 1) * 0.05 * diff(span)
-    }
+    span <- range(c(values[known], estimate * c(0.5, 1.5), if (anyNA(lower)) 0), na.rm = TRUE)
+    span <- span + c(-1, 1) * 0.04 * diff(span)
     weak <- isTRUE(x$parameters[name, "weak"])
     graphics::plot(values[known], heights[known], type = "n", xlim = span, ylim = c(-max(drop), 0),
-                   xlab = name, ylab = "profile log-likelihood - maximum",
+                   xlab = name, ylab = "profile log-likelihood - max",
                    main = if (weak) paste(name, "(weakly identified)") else name, ...)
     graphics::abline(h = -stats::qchisq(x$level, 1) / 2, lty = 3, col = "grey40")
-    graphics::lines(values[known], heights[known], type = "b", pch = 20, lwd = 2,
-                    col = if (weak) "#d1495b" else "#1b6ca8")
-    # Where an interval has no end, the likelihood stays above that height
-    # out to the edge.
-    edges <- graphics::par("usr")[1:2]
-    open_lower <- which(is.na(lower))
-    if (length(open_lower) > 0L) {
-      last <- min(open_lower)
-      from <- if (last > 1L) lower[last - 1L] else estimate
-      graphics::segments(from, -drop[last], edges[1], -drop[last], lty = 2)
+    colour <- if (weak) "#d1495b" else "#1b6ca8"
+    graphics::lines(values[known], heights[known], type = "b", pch = 20, lwd = 2, col = colour)
+    open_side <- function(ends, edge) {
+      first <- match(TRUE, is.na(ends))
+      if (!is.na(first)) {
+        from <- if (first > 1L) ends[[first - 1L]] else estimate
+        graphics::segments(from, -drop[[first]], edge, -drop[[first]], lty = 2, lwd = 2, col = colour)
+      }
     }
-    open_upper <- which(is.na(upper))
-    if (length(open_upper) > 0L) {
-      last <- min(open_upper)
-      from <- if (last > 1L) upper[last - 1L] else estimate
-      graphics::segments(from, -drop[last], edges[2], -drop[last], lty = 2)
-    }
+    open_side(lower, max(0, graphics::par("usr")[[1L]]))
+    open_side(upper, graphics::par("usr")[[2L]])
   }
   invisible(x)
 }

@@ -85,22 +85,3 @@ describe <- function(x) {
 new_data_frame <- function(columns, n) {
   structure(columns, class = "data.frame", row.names = .set_row_names(n))
 }
-
-# TRUE when the inference library's entries for `part` compute; FALSE while
-# they are placeholders that answer "not built yet". The examples, the
-# vignette and the tests ask it before they count or fit.
-inference_built <- function(part = c("count", "fit", "symmetry")) {
-  part <- match.arg(part)
-  buffer <- raw(message_size)
-  counts <- c(40, 5, 3, 2, 1)
-  r <- switch(part,
-    count = .C(C_tarnwick_count_sequences, c("ACGT", "ACGA", "ACTT"), 0L, 1L,
-               double(5), double(3), integer(1), status = integer(1),
-               message = buffer, message_size),
-    fit = .C(C_tarnwick_fit, 1L, counts, 0L, 0, 0L, 0, 0.95, 0L, double(128),
-             status = integer(1), message = buffer, message_size),
-    symmetry = .C(C_tarnwick_symmetry_test, 1L, counts, double(8),
-                  status = integer(1), message = buffer, message_size)
-  )
-  !grepl("not built yet", buffer_text(r$message), fixed = TRUE)
-}

@@ -24,7 +24,7 @@
 #'   \code{p.value} (exact binomial), \code{estimate} (D), \code{null.value}
 #'   (D = 0), and \code{jackknife}: \code{z}, \code{se}, \code{p.value} (two-sided
 #'   normal) and \code{blocks}.
-#' @examplesIf tarnwick:::inference_built("symmetry")
+#' @examples
 #' tarnwick_symmetry_test(c(nXXX = 9000, nXXY = 400, nYXX = 130, nXYX = 170, nXYZ = 20))
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 #' tarnwick_symmetry_test(path)
@@ -46,7 +46,7 @@ tarnwick_symmetry_test <- function(x, blocks = NULL, taxa = NULL) {
     estimate = c(D = at("D")),
     null.value = c(D = 0),
     alternative = "two.sided",
-    method = "Exact binomial test of the symmetry of taxa 1 and 2 with respect to taxon 3",
+    method = "Exact binomial symmetry test of taxa 1 and 2",
     data.name = data_name,
     jackknife = c(z = at("z"), se = at("se_jackknife"), p.value = at("jackknife_p"),
                   blocks = blocks)

@@ -6,7 +6,7 @@
 \usage{
 \method{plot}{tarnwick_fit}(
   x,
-  parm = free_parameters(x),
+  parm = profiled_parameters(x),
   levels = c(0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999),
   ...
 )
@@ -14,7 +14,8 @@
 \arguments{
 \item{x}{A \code{tarnwick_fit}.}
 
-\item{parm}{The parameters to draw; by default the free ones.}
+\item{parm}{The parameters to draw; by default the free ones that have a
+profile-likelihood interval (every free one but the derived \code{m12}).}
 
 \item{levels}{The confidence levels whose interval ends the curves join.}
 
@@ -30,12 +31,12 @@ a well-determined parameter, a broad plateau for a weakly identified one.
 The curve runs through the ends of the inference library's
 profile-likelihood intervals at several confidence levels, where the
 profile log-likelihood lies \code{qchisq(level, 1) / 2} below its maximum;
-a dashed line runs on to the edge of the panel where the likelihood never
-falls that low. The dotted line marks the fit's own level.
+where an interval reaches the boundary 0 or has no end, a dashed line at
+that height runs on to the boundary or the edge of the panel: the
+likelihood stays above it all the way. The dotted line marks the fit's own
+level.
 }
 \examples{
-\dontshow{if (tarnwick:::inference_built("fit")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 plot(tarnwick_fit(path))
-\dontshow{\}) # examplesIf}
 }

@@ -55,13 +55,11 @@ another (FASTA records whose names repeat start the next locus; PHYLIP
 data sets follow each other).
 }
 \examples{
-\dontshow{if (tarnwick:::inference_built("count")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 tarnwick_count(c(human = "ACGTACGTTA", chimp = "ACGTACGTTG", gorilla = "ACGAACGT-A"))
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 counts <- tarnwick_count(path, block = "default")
 counts
 head(counts$blocks)
-\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link{tarnwick_fit}}, \code{\link{tarnwick_symmetry_test}}.

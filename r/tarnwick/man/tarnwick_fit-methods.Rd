@@ -52,10 +52,12 @@ same data.}
 }
 \description{
 Methods for the result of \code{\link{tarnwick_fit}}.
-\code{coef()} gives the estimates of the free parameters and \code{vcov()}
-their covariance from the observed information (Wald); \code{logLik()} the
-maximised composite log-likelihood with the number of free parameters as
-its degrees of freedom, so \code{AIC()} compares fits of one data set
+\code{coef()} gives the estimates of the free parameters, with \code{m12}
+(derived from them, and well determined where \code{t12} and \code{theta}
+are not), and \code{vcov()} their covariance from the observed information
+(Wald); \code{logLik()} the maximised composite log-likelihood with the
+number of free parameters (\code{m12} not counted) as its degrees of
+freedom, so \code{AIC()} compares fits of one data set
 (a composite likelihood of linked sites: compare, do not read the
 absolute value). \code{confint()} gives intervals of four kinds:
 \code{"profile"} (profile likelihood; for the weakly identified
@@ -66,7 +68,6 @@ honest and the Wald ones too narrow) and \code{"bootstrap"} (block
 bootstrap percentile intervals, when the fit drew replicates).
 }
 \examples{
-\dontshow{if (tarnwick:::inference_built("fit")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 fit <- tarnwick_fit(path)
 coef(fit)
@@ -74,5 +75,4 @@ sqrt(diag(vcov(fit)))
 confint(fit)
 confint(fit, "tau", level = 0.9, method = "jackknife")
 logLik(fit)
-\dontshow{\}) # examplesIf}
 }

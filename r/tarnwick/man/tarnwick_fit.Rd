@@ -110,7 +110,6 @@ one block per locus of a multi-locus file, else 100 blocks) and the block
 bootstrap resample whole blocks and stay honest.
 }
 \examples{
-\dontshow{if (tarnwick:::inference_built("fit")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 truth <- tarnwick_probs(tau = 0.01, t12 = 0.01, thetaRoot = 0.01, thetaInner = 0.01)
 counts <- round(1e6 * unlist(truth[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
 fit <- tarnwick_fit(setNames(counts, c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")))
@@ -119,8 +118,7 @@ path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 fit <- tarnwick_fit(path)
 summary(fit)
 confint(fit, method = "jackknife")
-AIC(fit, tarnwick_fit(path, theta = 0.01))
-\dontshow{\}) # examplesIf}
+AIC(fit, tarnwick_fit(path, theta = 0.02))
 }
 \seealso{
 \code{\link{tarnwick_count}}, \code{\link{tarnwick_probs}},

@@ -39,9 +39,7 @@ cannot tell these apart, and it says nothing against the tree ((1,2),3)
 itself.
 }
 \examples{
-\dontshow{if (tarnwick:::inference_built("symmetry")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 tarnwick_symmetry_test(c(nXXX = 9000, nXXY = 400, nYXX = 130, nXYX = 170, nXYZ = 20))
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 tarnwick_symmetry_test(path)
-\dontshow{\}) # examplesIf}
 }

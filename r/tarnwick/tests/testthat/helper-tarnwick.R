@@ -1,6 +1,5 @@
 # Shared by the tests: the golden table of the module, child R processes,
-# exact bits of doubles, and the guard of the tests whose library part is
-# still a placeholder.
+# exact bits of doubles, the counts of the hand-worked fixture.
 
 # The bits of each double, as 16 hexadecimal digits (sign, exponent and
 # mantissa; NaN payloads included).
@@ -78,13 +77,6 @@ direct_triple_prob <- function(parameters) {
 # The module's trace lines among `lines`.
 trace_lines <- function(lines) {
   grep("^P [-0-9.]+ [-0-9.]+ [-0-9.]+ [-0-9.]+ [01] ", lines, value = TRUE)
-}
-
-# Skips while the inference library's `part` answers "not built yet"; runs
-# once it computes.
-skip_until_built <- function(part) {
-  skip_if_not(tarnwick:::inference_built(part),
-              sprintf("the inference library's %s is not built yet", part))
 }
 
 # The five class counts of the hand-worked fixture, and its blocks of six

@@ -7,9 +7,6 @@
 #   gap: 7, 9 ('.'), 17 (gap before N)    ambiguous: 8 (N), 11 (R), 16 (?),
 #   18 (N before '*')          other: 15 (X)
 # In blocks of six columns: 1-6, 7-12, 13-18.
-#
-# Waits for the inference library's counting: skipped while it is a
-# placeholder.
 
 fixture <- function(name) test_path("fixtures", name)
 sequences <- c(one = "ACGTac-NTURAGCAA-N", two = "ACGAag-ATTAACAXAN*", three = "ACTTccAA.TAGTAA?AA",
@@ -20,7 +17,6 @@ blocks_of_six <- data.frame(
   skippedGap = c(0, 2, 1), skippedAmbiguous = c(0, 2, 2), skippedOther = c(0, 0, 1))
 
 test_that("every source of the fixture gives the counts worked out by hand", {
-  skip_until_built("count")
   gz <- tempfile(fileext = ".fa.gz")
   connection <- gzfile(gz, "w")
   writeLines(readLines(fixture("four.fa")), connection)
@@ -38,7 +34,6 @@ test_that("every source of the fixture gives the counts worked out by hand", {
 })
 
 test_that("blocks of six columns are counted block by block", {
-  skip_until_built("count")
   for (x in list(fixture("four.fa"), sequences)) {
     counted <- tarnwick_count(x, block = 6)
     expect_equal(counted$blocks, blocks_of_six)
@@ -47,7 +42,6 @@ test_that("blocks of six columns are counted block by block", {
 })
 
 test_that("taxa choose and order three records; swapping 1 and 2 swaps yxx and xyx", {
-  skip_until_built("count")
   swapped <- fixture_counts[c("nXXX", "nXXY", "nXYX", "nYXX", "nXYZ")]
   names(swapped) <- names(fixture_counts)
   for (x in list(fixture("four.fa"), fixture("four.phy"), sequences)) {
@@ -58,7 +52,6 @@ test_that("taxa choose and order three records; swapping 1 and 2 swaps yxx and x
 })
 
 test_that("an ape DNAbin alignment counts as its letters do", {
-  skip_until_built("count")
   skip_if_not_installed("ape")
   letters <- c(a = "ACGTACGTAAGGTTCCNN--ACG", b = "ACGAACGTAAGCTTCGNA--ACT",
                c = "ACGTTCGAAAGGATCCAA-AAGG")
@@ -69,7 +62,6 @@ test_that("an ape DNAbin alignment counts as its letters do", {
 })
 
 test_that("as.data.frame gives the rows of the command line's table", {
-  skip_until_built("count")
   table <- as.data.frame(tarnwick_count(fixture("four.fa"), block = 6))
   expect_identical(names(table), c("taxon1", "taxon2", "taxon3", "block", "nXXX", "nXXY", "nYXX",
                                    "nXYX", "nXYZ", "skippedGap", "skippedAmbiguous", "skippedOther"))
@@ -79,7 +71,6 @@ test_that("as.data.frame gives the rows of the command line's table", {
 })
 
 test_that("alignments that cannot be counted stop with the cause", {
-  skip_until_built("count")
   unequal <- tempfile(fileext = ".fa")
   writeLines(c(">a", "ACGT", ">b", "ACG", ">c", "ACGT"), unequal)
   two <- tempfile(fileext = ".fa")
@@ -89,7 +80,8 @@ test_that("alignments that cannot be counted stop with the cause", {
     list(quote(tarnwick_count(two)), "tarnwick_bad_data", "three"),
     list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "five"))),
          "tarnwick_bad_data", "five"),
-    list(quote(tarnwick_count(c("ACGT", "ACG", "ACGT"))), "tarnwick_bad_data", "length"),
+    list(quote(tarnwick_count(c("ACGT", "ACG", "ACGT"))), "tarnwick_bad_data",
+         "sequence 2 has 3 bases, sequence 1 4"),
     list(quote(tarnwick_count(c("NNNN", "ACGT", "ACGT"))), "tarnwick_bad_data", "column"),
     list(quote(tarnwick_count(file.path(tempdir(), "no-such-file.fa"))), "tarnwick_file_error",
          "no-such-file"),

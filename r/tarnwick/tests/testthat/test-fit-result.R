@@ -13,13 +13,14 @@ synthetic_result <- function(code = 0L) {
     per(field, field + 0:4 / 10)
   }
   per(0L, c(0.01, 0.02, 0.03, if (code <= 1L) NaN else 0.04, 0.035))
-  free <- if (code == 0L) c(1, 1, 1, 0, 0) else if (code == 1L) c(1, 1, 0, 0, 0) else c(1, 1, 0, 1, 0)
+  # m12, derived from the free parameters, is flagged free too.
+  free <- if (code == 0L) c(1, 1, 1, 0, 1) else if (code == 1L) c(1, 1, 0, 0, 1) else c(1, 1, 0, 1, 1)
   per(5L, free)
   per(10L, c(0, 1, 1, 0, 0))
   per(15L, c(0, 0, 0, 0, 0))
   index <- which(free == 1) - 1L
   for (i in index) for (j in index) r[75L + 5L * i + j + 1L] <- if (i == j) 1 else 0.5
-  scalars <- c(loglik = -1234.5, deviance = 0.25, df = 3 - sum(free), sites = 50000, blocks = 100,
+  scalars <- c(loglik = -1234.5, deviance = 0.25, df = 5 - sum(free), sites = 50000, blocks = 100,
                tau0_statistic = 12, tau0_p = 0.001, symmetry_D = -0.03, symmetry_p = 0.4,
                symmetry_z = -0.8, iterations = 7, evaluations = 140, identifiability = 0,
                level = 0.95, mode = code, replicates = 0)
@@ -40,7 +41,7 @@ test_that("each field of the result lands in its place", {
   p <- fit$parameters
   expect_identical(p$name, c("tau", "m12", "t12", "theta"))
   expect_identical(p$estimate, c(0.01, 0.035, 0.02, 0.03))
-  expect_identical(p$free, c(TRUE, FALSE, TRUE, TRUE))
+  expect_identical(p$free, c(TRUE, TRUE, TRUE, TRUE))
   expect_identical(p$weak, c(FALSE, FALSE, TRUE, TRUE))
   # Parameter j's field F is result[F + j]: tau 0, t12 1, thetaRoot 2, m12 4.
   expect_identical(p$se_wald, 20 + c(0, 4, 1, 2) / 10)
@@ -49,13 +50,14 @@ test_that("each field of the result lands in its place", {
   expect_identical(fit$counts, c(nXXX = 47550, nXXY = 1277, nYXX = 490, nXYX = 522, nXYZ = 25))
   expect_identical(fit$mode, "one-theta")
   expect_identical(fit[c("loglik", "deviance", "df", "sites", "blocks", "level")],
-                   list(loglik = -1234.5, deviance = 0.25, df = 0, sites = 50000, blocks = 100,
+                   list(loglik = -1234.5, deviance = 0.25, df = 1, sites = 50000, blocks = 100,
                         level = 0.95))
   expect_identical(fit$tau0, list(statistic = 12, p = 0.001))
   expect_identical(fit$symmetry, list(D = -0.03, p = 0.4, z = -0.8))
   expect_true(fit$identifiable)
-  expect_identical(dimnames(fit$correlation), list(c("tau", "t12", "theta"), c("tau", "t12", "theta")))
-  expect_identical(unname(diag(fit$correlation)), c(1, 1, 1))
+  free <- c("tau", "m12", "t12", "theta")
+  expect_identical(dimnames(fit$correlation), list(free, free))
+  expect_identical(unname(diag(fit$correlation)), c(1, 1, 1, 1))
 })
 
 test_that("two thetas are reported in their own places", {
@@ -63,22 +65,22 @@ test_that("two thetas are reported in their own places", {
   expect_identical(fit$mode, "fixed-thetaInner")
   expect_identical(fit$parameters$name, c("tau", "m12", "t12", "thetaRoot", "thetaInner"))
   expect_identical(fit$parameters$estimate, c(0.01, 0.035, 0.02, 0.03, 0.04))
-  expect_identical(fit$parameters$free, c(TRUE, FALSE, TRUE, FALSE, TRUE))
+  expect_identical(fit$parameters$free, c(TRUE, TRUE, TRUE, FALSE, TRUE))
   expect_identical(fit$parameters$se_jackknife, 25 + c(0, 4, 1, 2, 3) / 10)
 })
 
 test_that("coef, vcov, logLik and AIC follow the fields", {
   fit <- synthetic_fit()
-  expect_identical(coef(fit), c(tau = 0.01, t12 = 0.02, theta = 0.03))
-  se <- 20 + c(0, 1, 2) / 10
-  expected <- outer(se, se) * matrix(c(1, 0.5, 0.5, 0.5, 1, 0.5, 0.5, 0.5, 1), 3)
+  expect_identical(coef(fit), c(tau = 0.01, m12 = 0.035, t12 = 0.02, theta = 0.03))
+  se <- 20 + c(0, 4, 1, 2) / 10
+  expected <- outer(se, se) * (0.5 + diag(0.5, 4))
   dimnames(expected) <- list(names(coef(fit)), names(coef(fit)))
   expect_equal(vcov(fit), expected)
   expect_identical(attr(logLik(fit), "df"), 3L)
   expect_equal(AIC(fit), 2 * 1234.5 + 2 * 3)
   expect_identical(nobs(fit), 50000)
   fixed <- synthetic_fit(1L)
-  expect_identical(names(coef(fixed)), c("tau", "t12"))
+  expect_identical(names(coef(fixed)), c("tau", "m12", "t12"))
   expect_identical(attr(logLik(fixed), "df"), 2L)
 })
 

@@ -1,9 +1,6 @@
 # tarnwick_fit and its methods. Noise-free counts n p(theta) recover the
 # parameters; the methods agree with the fit's own fields and with each
 # other; the modes choose the free parameters.
-#
-# Waits for the inference library's fitting: skipped while it is a
-# placeholder.
 
 noise_free <- function(tau, t12, thetaRoot, thetaInner, sites = 1e12) {
   p <- tarnwick_probs(tau, t12, thetaRoot, thetaInner)
@@ -14,7 +11,6 @@ noise_free <- function(tau, t12, thetaRoot, thetaInner, sites = 1e12) {
 bundled <- function() system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 
 test_that("noise-free counts give back the parameters with a zero deviance", {
-  skip_until_built("fit")
   truths <- rbind(c(tau = 0.002, t12 = 0.006, theta = 0.004), c(0.01, 0.01, 0.01),
                   c(0.3, 0.1, 0.2), c(1, 0.5, 0.5))
   for (i in seq_len(nrow(truths))) {
@@ -24,12 +20,12 @@ test_that("noise-free counts give back the parameters with a zero deviance", {
     expect_equal(coef(fit)[c("tau", "t12", "theta")], truth, tolerance = 1e-6, label = i)
     expect_equal(fit$parameters["m12", "estimate"], truth[[2]] + truth[[3]] / 2, tolerance = 1e-6)
     expect_lt(fit$deviance, 1e-6)
-    expect_identical(fit$df, 0)
+    # Against the saturated fit of five classes (four free frequencies).
+    expect_identical(fit$df, 1)
   }
 })
 
 test_that("more sites leave the estimates and shrink the Wald errors as 1 / sqrt(k)", {
-  skip_until_built("fit")
   counts <- noise_free(0.01, 0.01, 0.01, 0.01, sites = 1e5)
   small <- tarnwick_fit(counts)
   large <- tarnwick_fit(counts * 16)
@@ -38,7 +34,6 @@ test_that("more sites leave the estimates and shrink the Wald errors as 1 / sqrt
 })
 
 test_that("swapping taxa 1 and 2 leaves the estimates and flips D", {
-  skip_until_built("fit")
   counts <- c(nXXX = 90000, nXXY = 3000, nYXX = 1100, nXYX = 1300, nXYZ = 150)
   swapped <- counts[c("nXXX", "nXXY", "nXYX", "nYXX", "nXYZ")]
   names(swapped) <- names(counts)
@@ -50,10 +45,10 @@ test_that("swapping taxa 1 and 2 leaves the estimates and flips D", {
 })
 
 test_that("coef, vcov, confint, logLik and AIC agree with the fit's fields", {
-  skip_until_built("fit")
   fit <- tarnwick_fit(bundled())
   p <- fit$parameters
   free <- p$name[p$free]
+  expect_identical(free, c("tau", "m12", "t12", "theta"))
   expect_identical(names(coef(fit)), free)
   expect_identical(unname(coef(fit)), p$estimate[p$free])
   expect_equal(unname(sqrt(diag(vcov(fit)))), p$se_wald[p$free])
@@ -79,8 +74,7 @@ test_that("coef, vcov, confint, logLik and AIC agree with the fit's fields", {
 })
 
 test_that("theta and fix choose the free parameters", {
-  skip_until_built("fit")
-  counts <- noise_free(0.01, 0.01, 0.01, 0.02, sites = 1e9)
+  counts <- noise_free(0.01, 0.01, 0.01, 0.02)
   modes <- list(
     list(fit = tarnwick_fit(counts, theta = 0.01), mode = "fixed-theta",
          names = c("tau", "m12", "t12", "theta"), fixed = "theta"),
@@ -102,7 +96,6 @@ test_that("theta and fix choose the free parameters", {
 })
 
 test_that("the bootstrap repeats itself for one seed and set.seed() reaches it", {
-  skip_until_built("fit")
   path <- bundled()
   a <- tarnwick_fit(path, bootstrap = 20, seed = 5)
   expect_identical(a$replicates, 20)
@@ -116,15 +109,12 @@ test_that("the bootstrap repeats itself for one seed and set.seed() reaches it",
 })
 
 test_that("an alignment fits as its counts do", {
-  skip_until_built("fit")
-  skip_until_built("count")
   path <- bundled()
   expect_identical(tarnwick_fit(path)$parameters,
                    tarnwick_fit(tarnwick_count(path, block = "default"))$parameters)
 })
 
 test_that("plot draws the profile curves into a file device", {
-  skip_until_built("fit")
   file <- tempfile(fileext = ".png")
   grDevices::png(file, width = 900, height = 600)
   expect_invisible(plot(tarnwick_fit(bundled())))
@@ -135,7 +125,6 @@ test_that("plot draws the profile curves into a file device", {
 })
 
 test_that("a fit is quiet unless asked", {
-  skip_until_built("fit")
   code <- "f <- tarnwick::tarnwick_fit(c(nXXX = 9000, nXXY = 400, nYXX = 130, nXYX = 150, nXYZ = 20)%s)"
   quiet <- run_child(sprintf(code, ""))
   expect_identical(quiet$status, 0L)
@@ -145,7 +134,6 @@ test_that("a fit is quiet unless asked", {
 })
 
 test_that("bad arguments stop with a message naming them", {
-  skip_until_built("fit")
   counts <- c(nXXX = 9000, nXXY = 400, nYXX = 130, nXYX = 150, nXYZ = 20)
   cases <- list(
     list(quote(tarnwick_fit(counts, theta = 0.01, fix = c(tau = 0.1))), "theta or fix, not both"),

@@ -1,11 +1,7 @@
 # tarnwick_symmetry_test: an htest whose exact p-value is binom.test's, D
 # from the counts, and the block jackknife beside it.
-#
-# Waits for the inference library's symmetry test: skipped while it is a
-# placeholder.
 
 test_that("D and the exact p-value are those of the binomial test of nYXX in m", {
-  skip_until_built("symmetry")
   cases <- rbind(c(130, 170), c(7, 20), c(50, 50), c(0, 12), c(1000, 1100))
   for (i in seq_len(nrow(cases))) {
     yxx <- cases[i, 1]
@@ -20,7 +16,6 @@ test_that("D and the exact p-value are those of the binomial test of nYXX in m",
 })
 
 test_that("blocks give the jackknife z; one block gives none", {
-  skip_until_built("symmetry")
   blocks <- cbind(nXXX = rep(900, 4), nXXY = 40, nYXX = c(10, 15, 12, 20), nXYX = c(14, 13, 18, 16),
                   nXYZ = 2)
   test <- tarnwick_symmetry_test(blocks)
@@ -30,12 +25,11 @@ test_that("blocks give the jackknife z; one block gives none", {
   single <- tarnwick_symmetry_test(colSums(blocks))
   expect_true(is.na(single$jackknife[["z"]]))
   expect_equal(single$p.value, test$p.value)
-  expect_output(print(test), "Exact binomial test of the symmetry")
+  expect_output(print(test), "Exact binomial symmetry test of taxa 1 and 2")
   expect_output(print(test), "block jackknife over 4 blocks: z = ")
 })
 
 test_that("without a yxx or xyx column there is nothing to test", {
-  skip_until_built("symmetry")
   expect_error(tarnwick_symmetry_test(c(nXXX = 100, nXXY = 4, nYXX = 0, nXYX = 0, nXYZ = 1)),
                class = "tarnwick_bad_data")
 })

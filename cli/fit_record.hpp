@@ -1,0 +1,34 @@
+// A fit as count and fit write it: the documented TSV columns and JSON
+// fields of one data set, from the inference library's result.
+#ifndef TARNWICK_CLI_FIT_RECORD_HPP
+#define TARNWICK_CLI_FIT_RECORD_HPP
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "tarnwick_inference.h"
+
+namespace tarnwick_cli {
+
+struct FitRecord {
+    // The data set's name in a table of data sets: the value of its id
+    // column, or its row number from 1.
+    std::string dataset;
+    bool datasetIsNumber = true;
+    int mode = TARNWICK_FIT_ONE_THETA;
+    double counts[TARNWICK_CLASSES] = {};
+    std::array<double, TARNWICK_FIT_RESULT_SIZE> result{};
+    std::string warning;  // the library's caveat, or ""
+};
+
+// The TSV header of fits in `mode`, and one data set's row.
+std::string fitTsvHeader(int mode);
+std::string fitTsvRow(const FitRecord &record);
+
+// One data set's JSON object; with `withDataset` it leads with "dataset".
+std::string fitJson(const FitRecord &record, bool withDataset);
+
+}  // namespace tarnwick_cli
+
+#endif

@@ -1,0 +1,58 @@
+// The layout of an alignment file, FASTA or PHYLIP: its loci, their records
+// and where each record's characters lie, found without holding any of them.
+#ifndef TARNWICK_INFERENCE_ALIGNMENT_READER_HPP
+#define TARNWICK_INFERENCE_ALIGNMENT_READER_HPP
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "byte_source.hpp"
+#include "record_stream.hpp"
+
+namespace tarnwick_inference {
+
+struct Record {
+    std::string name;
+    RecordExtent extent;
+};
+
+struct Layout {
+    // One alignment after another; each has distinct record names.
+    std::vector<std::vector<Record>> loci;
+};
+
+// Tells FASTA (the first non-blank character is '>') from PHYLIP (the first
+// line holds two whole numbers, ntax and nchar) and finds every record.
+// FASTA: a record is a line '>' name (up to the first blank) and the lines
+// up to the next such line; a name already seen starts the next locus.
+// PHYLIP: each data set is a header and ntax records of nchar characters,
+// each a name and its characters, either sequential (record after record,
+// over any number of lines) or interleaved (blocks of ntax lines, names in
+// the first), whichever parses, trying first the layout of the data set
+// before (sequential for the first); data sets follow each other. A file
+// that is neither, or a malformed data set, is a bad-data failure naming
+// the record or cause.
+Layout readLayout(const Source &source);
+
+// The records of taxa 1, 2 and 3 in each locus.
+struct Choice {
+    std::array<std::string, 3> names;
+    std::vector<std::array<std::size_t, 3>> records;  // per locus
+};
+
+// `taxa` empty: the first three records of the first locus, which every
+// other locus must hold as well. Otherwise three distinct names, in the
+// order of taxa 1, 2 and 3. A locus with fewer than three records or
+// without a chosen name is a bad-data failure naming it.
+Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa);
+
+// "NAME1,NAME2,NAME3" split into three names; "" into none. Anything else
+// (another number of names, an empty or repeated one) is a bad-argument
+// failure naming the fault.
+std::vector<std::string> parseTaxa(const std::string &taxa);
+
+}  // namespace tarnwick_inference
+
+#endif

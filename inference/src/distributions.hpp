@@ -1,0 +1,22 @@
+// The few distribution functions the fits and tests need.
+#ifndef TARNWICK_INFERENCE_DISTRIBUTIONS_HPP
+#define TARNWICK_INFERENCE_DISTRIBUTIONS_HPP
+
+namespace tarnwick_inference {
+
+// Phi^-1(p) for 0 < p < 1, to full double precision.
+double normalQuantile(double p);
+
+// P(Z > z) for a standard normal Z.
+double normalUpperTail(double z);
+
+// P(X > x) for X ~ chi-square with one degree of freedom.
+double chiSquare1UpperTail(double x);
+
+// The two-sided exact p of k successes in m trials under Binomial(m, 1/2):
+// min(1, 2 P(X <= min(k, m - k))), which is what R's binom.test reports for p = 1/2.
+double binomialHalfTwoSided(double k, double m);
+
+}  // namespace tarnwick_inference
+
+#endif

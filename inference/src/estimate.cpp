@@ -1,0 +1,284 @@
+#include "estimate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "report.hpp"
+#include "tarnwick_inference.h"
+
+namespace tarnwick_inference {
+namespace {
+
+// Two likelihoods closer than this are the same maximum: a boundary then
+// wins over an interior point that merely approaches it.
+constexpr double kSameMaximum = 1e-7;
+
+// Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
+constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
+
+struct ClosedForm {
+    double a12;  // 1 - 4/3 d12 = exp(-8/3 t12) / (1 + 4 theta / 3)
+    double a13;  // 1 - 4/3 (d13 + d23) / 2 = a12 exp(-8/3 tau)
+};
+
+// The Jukes-Cantor distances between the taxa from the class frequencies.
+ClosedForm closedForm(const Likelihood &data) {
+    const Counts &n = data.counts();
+    const double total = data.sites();
+    const double yxxXyx = (n[2] + n[3]) / total;
+    const double a12 = 1.0 - 4.0 / 3.0 * (yxxXyx + n[4] / total);
+    const double a13 = 1.0 - 4.0 / 3.0 * (n[1] / total + yxxXyx / 2.0 + n[4] / total);
+    if (!(a12 > 0.0) || !(a13 > 0.0)) {
+        throw Failure(TARNWICK_STATUS_NO_ESTIMATE,
+                      std::string("the p-distance between taxa ") +
+                          (a12 > 0.0 ? "1 or 2 and 3" : "1 and 2") +
+                          " reaches 3/4: the counts admit no finite estimate");
+    }
+    return {a12, a13};
+}
+
+// tau = 3/8 ln(A12 / A13), kept positive as a start.
+double tauStart(const ClosedForm &c) {
+    const double tau = 0.375 * std::log(c.a12 / c.a13);
+    const double scale = -0.75 * std::log(c.a12);
+    return std::max(tau, 1e-3 * scale + 1e-12);
+}
+
+// s with (4/3) s (1 - phi) + ln(1 + 4 s phi / 3) = -ln A12, by Newton's method
+// (the left side grows with s).
+double sForPhi(double a12, double phi) {
+    const double target = -std::log(a12);
+    double s = 0.75 * target;
+    for (int i = 0; i < 50; ++i) {
+        const double f = 4.0 / 3.0 * s * (1.0 - phi) + std::log1p(4.0 * s * phi / 3.0) - target;
+        const double df = 4.0 / 3.0 * (1.0 - phi) + (4.0 * phi / 3.0) / (1.0 + 4.0 * s * phi / 3.0);
+        const double next = s - f / df;
+        s = next > 0.0 ? next : s * 0.5;
+    }
+    return s;
+}
+
+Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point> starts,
+               std::size_t climbs) {
+    std::vector<std::pair<double, Point>> ranked;
+    for (const Point &u : starts) {
+        ranked.emplace_back(logLikelihoodAt(data, model, model.clamp(u)), u);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    Maximum best;
+    for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
+        const Maximum m = climb(data, model, ranked[i].second);
+        if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
+            best = m;
+        }
+    }
+    return best;
+}
+
+double zeroOf(int natural) { return natural >= kThetaRoot ? kZeroTheta : 0.0; }
+
+// Starting points of a tied submodel from the closed forms.
+std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
+    const ClosedForm c = closedForm(data);
+    std::vector<Point> starts;
+    const double tau = model.isFree(kTau) ? tauStart(c) : model.fixed[kTau];
+    for (const double phi : kPhiGrid) {
+        Parameters x = model.fixed;
+        x[kTau] = tau;
+        if (model.isFree(kT12) && model.isFree(kThetaRoot)) {
+            const double s = sForPhi(c.a12, phi);
+            x[kT12] = s * (1.0 - phi) * 0.5;
+            x[kThetaRoot] = x[kThetaInner] = s * phi;
+        } else if (model.isFree(kT12)) {
+            const double theta = model.fixed[kThetaRoot];
+            const double t12 = 0.375 * (-std::log(c.a12) - std::log1p(4.0 * theta / 3.0));
+            x[kT12] = std::max(t12, 1e-3 * theta) * (phi + 0.5);
+        } else if (model.isFree(kThetaRoot)) {
+            const double t12 = model.fixed[kT12];
+            const double theta = 0.75 * (std::exp(-8.0 / 3.0 * t12) / c.a12 - 1.0);
+            x[kThetaRoot] = x[kThetaInner] =
+                std::max(theta, 1e-3 * (t12 + kZeroTheta)) * (phi + 0.5);
+        }
+        starts.push_back(model.point(x));
+    }
+    return starts;
+}
+
+// Starts of a submodel near a known point x: x itself, and for free thetas
+// that point with each theta halved and doubled.
+std::vector<Point> startsNear(const Submodel &model, Parameters x) {
+    for (int i = 0; i < kNaturals; ++i) {
+        if (model.isFree(i)) {
+            const double floor = i >= kThetaRoot ? 1e-6 : 1e-8;
+            x[i] = std::max(x[i], floor * (x[kT12] + x[kThetaRoot] + x[kTau] + 1e-6));
+        } else {
+            x[i] = model.fixed[i];
+        }
+    }
+    if (model.tied) {
+        x[kThetaInner] = x[kThetaRoot];
+    }
+    std::vector<Point> starts{model.point(x)};
+    for (const int theta : {kThetaRoot, kThetaInner}) {
+        if (!model.tied && model.isFree(theta)) {
+            for (const double factor : {0.5, 2.0}) {
+                Parameters y = x;
+                y[theta] *= factor;
+                starts.push_back(model.point(y));
+            }
+        }
+    }
+    return starts;
+}
+
+Maximum fitSubmodel(const Likelihood &data, const Submodel &model, const Parameters *near) {
+    if (model.size == 0) {
+        Maximum m;
+        m.model = model;
+        m.x = model.parameters(Point{});
+        Merged pi{};
+        m.ok = data.probabilities(m.x, pi);
+        m.logLikelihood = m.ok ? data.logLikelihood(pi) : 0.0;
+        return m;
+    }
+    std::vector<Point> starts;
+    if (near != nullptr) {
+        starts = startsNear(model, *near);
+    }
+    if (model.tied) {
+        const std::vector<Point> closed = tiedStarts(data, model);
+        starts.insert(starts.end(), closed.begin(), closed.end());
+    }
+    return bestOf(data, model, starts, model.tied ? 2 + (near != nullptr ? 1 : 0) : 4);
+}
+
+}  // namespace
+
+Submodel modeSubmodel(int mode, double fixedValue) {
+    Submodel m;
+    switch (mode) {
+        case TARNWICK_FIT_ONE_THETA:
+            m.tied = true;
+            m.size = 3;
+            m.coordinates = {Coordinate::LogTau, Coordinate::LogS, Coordinate::LogitPhi};
+            break;
+        case TARNWICK_FIT_FIXED_THETA:
+            m.tied = true;
+            m.size = 2;
+            m.coordinates = {Coordinate::LogTau, Coordinate::LogT12};
+            m.fixed[kThetaRoot] = m.fixed[kThetaInner] = fixedValue;
+            break;
+        case TARNWICK_FIT_FIX_THETA_ROOT:
+            m.tied = false;
+            m.size = 3;
+            m.coordinates = {Coordinate::LogTau, Coordinate::LogT12, Coordinate::LogThetaInner};
+            m.fixed[kThetaRoot] = fixedValue;
+            break;
+        case TARNWICK_FIT_FIX_THETA_INNER:
+            m.tied = false;
+            m.size = 3;
+            m.coordinates = {Coordinate::LogTau, Coordinate::LogT12, Coordinate::LogThetaRoot};
+            m.fixed[kThetaInner] = fixedValue;
+            break;
+        case TARNWICK_FIT_FIX_T12:
+            m.tied = false;
+            m.size = 3;
+            m.coordinates = {Coordinate::LogTau, Coordinate::LogThetaRoot,
+                             Coordinate::LogThetaInner};
+            m.fixed[kT12] = fixedValue;
+            break;
+        case TARNWICK_FIT_FIX_TAU:
+            m.tied = false;
+            m.size = 3;
+            m.coordinates = {Coordinate::LogT12, Coordinate::LogThetaRoot,
+                             Coordinate::LogThetaInner};
+            m.fixed[kTau] = fixedValue;
+            break;
+        default:
+            throw badArgument("mode must be one of the fitting modes 0 to 5");
+    }
+    return m;
+}
+
+Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
+    Estimate e;
+    e.base = modeSubmodel(mode, fixedValue);
+    closedForm(data);  // refuses counts without a finite estimate
+    Parameters near{};
+    const Parameters *nearPointer = nullptr;
+    if (!e.base.tied) {
+        // The untied modes start from the one-theta estimate.
+        const Estimate one = estimate(data, TARNWICK_FIT_ONE_THETA, 0.0);
+        near = reported(one.best, one.boundary);
+        nearPointer = &near;
+        e.iterations += one.iterations;
+    }
+    const Maximum interior = fitSubmodel(data, e.base, nearPointer);
+    e.iterations += interior.iterations;
+    e.best = interior;
+    Maximum edgeBest;
+    int edgeNatural = -1;
+    for (int natural = 0; natural < kNaturals; ++natural) {
+        if (!e.base.isFree(natural) || (e.base.tied && natural == kThetaInner)) {
+            continue;
+        }
+        const Submodel edge = e.base.with(natural, zeroOf(natural));
+        const Parameters from = interior.ok ? interior.x : near;
+        const bool haveNear = interior.ok || nearPointer != nullptr;
+        const Maximum m = fitSubmodel(data, edge, haveNear ? &from : nullptr);
+        e.iterations += m.iterations;
+        if (natural == kTau) {
+            e.tauZero = m;
+        }
+        if (m.ok && (!edgeBest.ok || m.logLikelihood > edgeBest.logLikelihood)) {
+            edgeBest = m;
+            edgeNatural = natural;
+        }
+    }
+    // An interior maximum no higher than a boundary one only approaches that boundary.
+    if (edgeBest.ok &&
+        (!interior.ok || edgeBest.logLikelihood >= interior.logLikelihood - kSameMaximum)) {
+        e.best = edgeBest;
+        e.boundary = edgeNatural;
+    }
+    if (!e.best.ok) {
+        throw Failure(TARNWICK_STATUS_NO_ESTIMATE,
+                      "no parameters in the accurate region fit these counts");
+    }
+    return e;
+}
+
+Parameters reported(const Maximum &m, int boundary) {
+    Parameters x = m.x;
+    if (boundary == kTau || boundary == kT12) {
+        x[boundary] = 0.0;
+    } else if (boundary >= kThetaRoot) {
+        if (m.model.tied) {
+            x[kThetaRoot] = x[kThetaInner] = 0.0;
+        } else {
+            x[boundary] = 0.0;
+        }
+    }
+    return x;
+}
+
+double meanCoalescenceAge(const Parameters &x) {
+    const double q = x[kThetaInner] > 0.0 ? std::exp(-2.0 * x[kTau] / x[kThetaInner]) : 0.0;
+    return x[kT12] + (1.0 - q) * x[kThetaInner] * 0.5 + q * x[kThetaRoot] * 0.5;
+}
+
+void meanCoalescenceAgeGradient(const Parameters &x, double (&gradient)[kNaturals]) {
+    const double thetaInner = x[kThetaInner];
+    const double q = thetaInner > 0.0 ? std::exp(-2.0 * x[kTau] / thetaInner) : 0.0;
+    const double spread = (x[kThetaRoot] - thetaInner) * 0.5;
+    gradient[kTau] = thetaInner > 0.0 ? spread * (-2.0 * q / thetaInner) : 0.0;
+    gradient[kT12] = 1.0;
+    gradient[kThetaRoot] = q * 0.5;
+    gradient[kThetaInner] =
+        (1.0 - q) * 0.5 +
+        (thetaInner > 0.0 ? spread * q * 2.0 * x[kTau] / (thetaInner * thetaInner) : 0.0);
+}
+
+}  // namespace tarnwick_inference

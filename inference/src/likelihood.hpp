@@ -1,0 +1,58 @@
+// The composite likelihood of site-pattern counts, evaluated through the
+// module's tripleProb.
+#ifndef TARNWICK_INFERENCE_LIKELIHOOD_HPP
+#define TARNWICK_INFERENCE_LIKELIHOOD_HPP
+
+#include <array>
+#include <vector>
+
+namespace tarnwick_inference {
+
+// The four model parameters in the module's order: tau, t12, thetaRoot, thetaInner.
+enum Natural { kTau = 0, kT12 = 1, kThetaRoot = 2, kThetaInner = 3, kNaturals = 4 };
+using Parameters = std::array<double, kNaturals>;
+
+// Class counts in the module's order xxx, xxy, yxx, xyx, xyz.
+using Counts = std::array<double, 5>;
+
+// The model gives yxx and xyx one probability, so a fit sees four merged
+// classes: xxx, xxy, yxx + xyx (probability 2 pyxx) and xyz.
+inline constexpr int kMerged = 4;
+using Merged = std::array<double, kMerged>;
+
+// The caller's blockCount blocks of five counts (counts[5 * b + k]), checked
+// to be finite and >= 0 (expected counts n p need not be whole), and their
+// sum in `total`.
+std::vector<Counts> readBlocks(const int *blockCount, const double *counts, Counts &total);
+
+class Likelihood {
+public:
+    explicit Likelihood(const Counts &counts);
+
+    const Counts &counts() const { return counts_; }
+    const Merged &merged() const { return merged_; }
+    double sites() const { return sites_; }
+
+    // The merged class probabilities at x through tripleProb; false when x
+    // lies outside the region where the module is accurate or a probability
+    // is not positive (the likelihood is then minus infinity).
+    bool probabilities(const Parameters &x, Merged &pi) const;
+
+    // sum over the five classes of n_k log p_k, from merged probabilities.
+    double logLikelihood(const Merged &pi) const;
+
+    // The saturated log-likelihood sum n_k log(n_k / n) over the five classes.
+    double saturated() const;
+
+private:
+    Counts counts_;
+    Merged merged_;
+    double sites_;
+};
+
+// The calls of tripleProb made on this thread so far.
+long evaluationCount();
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,25 @@
+// Profile-likelihood intervals: the values of one parameter whose maximum
+// over the others stays within half a chi-square(1) quantile of the maximum.
+#ifndef TARNWICK_INFERENCE_PROFILE_HPP
+#define TARNWICK_INFERENCE_PROFILE_HPP
+
+#include "estimate.hpp"
+
+namespace tarnwick_inference {
+
+struct Interval {
+    double lower;
+    double upper;
+};
+
+// The profile interval of `natural` (a tied theta: kThetaRoot) at the
+// chi-square(1) quantile `critical`, searched on the log scale from the
+// estimate; `logScale` is a first step (the Wald error of the log). A lower
+// end that reaches the boundary is 0; an upper end beyond the largest
+// parameter the module evaluates is +infinity.
+Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
+                         double logScale);
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,368 @@
+#include "scoring.hpp"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tarnwick_inference {
+namespace {
+
+// Steps of the central differences in u (log or logit units): small enough
+// for a truncation error of about h^2, large enough that the rounding of the
+// probabilities (about 1e-16) stays far below the differences.
+constexpr double kFirstStep = 1e-5;
+constexpr double kSecondStep = 1e-4;
+// A scoring step shorter than this in every coordinate ends the climb.
+constexpr double kConverged = 1e-8;
+constexpr int kHalvings = 30;
+// The longest scoring step in any coordinate (log or logit units).
+constexpr double kLongestStep = 2.0;
+
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+
+// d pi / du_i by central differences, one-sided where one side cannot be
+// evaluated. False when neither side can.
+bool probabilityJacobian(const Likelihood &data, const Submodel &model, const Point &u,
+                         const Merged &pi, double (&jacobian)[kMerged][kMaxFree]) {
+    for (int i = 0; i < model.size; ++i) {
+        Point up = u;
+        Point down = u;
+        up[i] += kFirstStep;
+        down[i] -= kFirstStep;
+        Merged piUp{};
+        Merged piDown{};
+        const bool okUp = data.probabilities(model.parameters(up), piUp);
+        const bool okDown = data.probabilities(model.parameters(down), piDown);
+        for (int j = 0; j < kMerged; ++j) {
+            if (okUp && okDown) {
+                jacobian[j][i] = (piUp[j] - piDown[j]) / (2.0 * kFirstStep);
+            } else if (okUp) {
+                jacobian[j][i] = (piUp[j] - pi[j]) / kFirstStep;
+            } else if (okDown) {
+                jacobian[j][i] = (pi[j] - piDown[j]) / kFirstStep;
+            } else {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The scoring step with some coordinates held still: those that sit on a
+// bound with the score pushing beyond it, those that a step would carry
+// beyond one, and, where the information is singular, the one with the least
+// information (a parameter at 0, on the log scale, carries none). The others
+// then move as the reduced information asks.
+bool projectedStep(const Submodel &model, const Point &u, const double (&score)[kMaxFree],
+                   const double (&information)[kMaxFree][kMaxFree], double (&step)[kMaxFree]) {
+    bool held[kMaxFree] = {};
+    {
+        Point pushed = u;
+        for (int a = 0; a < model.size; ++a) {
+            pushed[a] += score[a] > 0.0 ? 1e-3 : -1e-3;
+        }
+        const Point kept = model.clamp(pushed);
+        for (int a = 0; a < model.size; ++a) {
+            held[a] = kept[a] == u[a];
+        }
+    }
+    for (int round = 0; round <= 2 * model.size; ++round) {
+        int index[kMaxFree];
+        int d = 0;
+        for (int a = 0; a < model.size; ++a) {
+            if (!held[a]) {
+                index[d++] = a;
+            }
+        }
+        for (double &value : step) {
+            value = 0.0;
+        }
+        if (d == 0) {
+            return true;
+        }
+        double reduced[kMaxFree][kMaxFree] = {};
+        double rhs[kMaxFree] = {};
+        for (int i = 0; i < d; ++i) {
+            rhs[i] = score[index[i]];
+            for (int j = 0; j < d; ++j) {
+                reduced[i][j] = information[index[i]][index[j]];
+            }
+        }
+        double solution[kMaxFree] = {};
+        if (!choleskySolve(d, reduced, rhs, solution)) {
+            int least = index[0];
+            for (int i = 1; i < d; ++i) {
+                if (information[index[i]][index[i]] < information[least][least]) {
+                    least = index[i];
+                }
+            }
+            held[least] = true;
+            continue;
+        }
+        for (int i = 0; i < d; ++i) {
+            step[index[i]] = solution[i];
+        }
+        bool changed = false;
+        Point next = u;
+        for (int a = 0; a < model.size; ++a) {
+            next[a] += step[a];
+        }
+        const Point kept = model.clamp(next);
+        for (int a = 0; a < model.size; ++a) {
+            if (!held[a] && kept[a] != next[a] && kept[a] == u[a]) {
+                held[a] = true;
+                changed = true;
+            }
+        }
+        if (!changed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+double logLikelihoodAt(const Likelihood &data, const Submodel &model, const Point &u) {
+    Merged pi{};
+    if (!data.probabilities(model.parameters(u), pi)) {
+        return kMinusInfinity;
+    }
+    return data.logLikelihood(pi);
+}
+
+bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b, double *x,
+                   double (*inverse)[kMaxFree][kMaxFree]) {
+    double l[kMaxFree][kMaxFree] = {};
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = a[i][j];
+            for (int k = 0; k < j; ++k) {
+                sum -= l[i][k] * l[j][k];
+            }
+            if (i == j) {
+                if (!(sum > 0.0)) {
+                    return false;
+                }
+                l[i][i] = std::sqrt(sum);
+            } else {
+                l[i][j] = sum / l[j][j];
+            }
+        }
+    }
+    auto solve = [&](const double *rhs, double *out) {
+        double y[kMaxFree];
+        for (int i = 0; i < n; ++i) {
+            double sum = rhs[i];
+            for (int k = 0; k < i; ++k) {
+                sum -= l[i][k] * y[k];
+            }
+            y[i] = sum / l[i][i];
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            double sum = y[i];
+            for (int k = i + 1; k < n; ++k) {
+                sum -= l[k][i] * out[k];
+            }
+            out[i] = sum / l[i][i];
+        }
+    };
+    if (b != nullptr && x != nullptr) {
+        solve(b, x);
+    }
+    if (inverse != nullptr) {
+        for (int c = 0; c < n; ++c) {
+            double e[kMaxFree] = {};
+            double column[kMaxFree] = {};
+            e[c] = 1.0;
+            solve(e, column);
+            for (int r = 0; r < n; ++r) {
+                (*inverse)[r][c] = column[r];
+            }
+        }
+    }
+    return true;
+}
+
+Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
+              int maxIterations) {
+    Maximum m;
+    m.model = model;
+    m.u = model.clamp(start);
+    Merged pi{};
+    if (!data.probabilities(model.parameters(m.u), pi)) {
+        return m;
+    }
+    double current = data.logLikelihood(pi);
+    const Merged &counts = data.merged();
+    const double n = data.sites();
+    int iteration = 0;
+    while (model.size > 0 && iteration < maxIterations) {
+        ++iteration;
+        double jacobian[kMerged][kMaxFree] = {};
+        if (!probabilityJacobian(data, model, m.u, pi, jacobian)) {
+            break;
+        }
+        double score[kMaxFree] = {};
+        double information[kMaxFree][kMaxFree] = {};
+        // The probabilities add up to 1, so sum_j J_j = 0 and the score is
+        // sum_j (m_j / pi_j - n) J_j; written so, it is free of the rounding
+        // of the sum to 1, which the differences would otherwise magnify.
+        for (int j = 0; j < kMerged; ++j) {
+            for (int a = 0; a < model.size; ++a) {
+                score[a] += (counts[j] / pi[j] - n) * jacobian[j][a];
+                for (int b = 0; b < model.size; ++b) {
+                    information[a][b] += n * jacobian[j][a] * jacobian[j][b] / pi[j];
+                }
+            }
+        }
+        double step[kMaxFree] = {};
+        const bool newton = projectedStep(model, m.u, score, information, step);
+        if (newton) {
+            double largest = 0.0;
+            for (int a = 0; a < model.size; ++a) {
+                largest = std::fmax(largest, std::fabs(step[a]));
+            }
+            if (largest < kConverged) {
+                break;
+            }
+        } else {
+            // A singular information: climb along the score instead.
+            double norm = 0.0;
+            for (int a = 0; a < model.size; ++a) {
+                norm += score[a] * score[a];
+            }
+            norm = std::sqrt(norm);
+            if (!(norm > 0.0)) {
+                break;
+            }
+            for (int a = 0; a < model.size; ++a) {
+                step[a] = 0.1 * score[a] / norm;
+            }
+        }
+        // Rounding of the sum n_k log p_k: a step that loses less than this
+        // has not made the likelihood fall.
+        const double slack = 1e-13 * std::fabs(current) + 1e-300;
+        // A step longer than kLongestStep in some coordinate is shortened to
+        // it; where such a step heads for a bound (a parameter going to 0, or
+        // phi to 0 or 1) the bound itself is tried first, since the maximum
+        // then often lies on it and the climb would otherwise crawl there.
+        double largestStep = 0.0;
+        for (int a = 0; a < model.size; ++a) {
+            largestStep = std::fmax(largestStep, std::fabs(step[a]));
+        }
+        std::vector<Point> tries;
+        if (largestStep > kLongestStep) {
+            Point toBound = m.u;
+            for (int a = 0; a < model.size; ++a) {
+                toBound[a] += step[a] * 1e6;
+            }
+            toBound = model.clamp(toBound);
+            for (int a = 0; a < model.size; ++a) {
+                if (std::fabs(step[a]) < kLongestStep) {
+                    toBound[a] = m.u[a] + step[a];
+                }
+            }
+            tries.push_back(model.clamp(toBound));
+        }
+        const double shorten = largestStep > kLongestStep ? kLongestStep / largestStep : 1.0;
+        double scale = shorten;
+        for (int h = 0; h < kHalvings; ++h, scale *= 0.5) {
+            Point next = m.u;
+            for (int a = 0; a < model.size; ++a) {
+                next[a] += scale * step[a];
+            }
+            tries.push_back(model.clamp(next));
+        }
+        bool moved = false;
+        for (const Point &next : tries) {
+            Merged piNext{};
+            if (!data.probabilities(model.parameters(next), piNext)) {
+                continue;
+            }
+            const double value = data.logLikelihood(piNext);
+            if (value >= current - slack) {
+                double largest = 0.0;
+                for (int a = 0; a < model.size; ++a) {
+                    largest = std::fmax(largest, std::fabs(next[a] - m.u[a]));
+                }
+                m.u = next;
+                pi = piNext;
+                current = value > current ? value : current;
+                moved = largest > kConverged;
+                break;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+    }
+    m.ok = true;
+    m.x = model.parameters(m.u);
+    m.logLikelihood = data.logLikelihood(pi);
+    m.iterations = iteration;
+    return m;
+}
+
+bool observedInformation(const Likelihood &data, const Submodel &model, const Point &u,
+                         double (&information)[kMaxFree][kMaxFree]) {
+    const int d = model.size;
+    const double h = kSecondStep;
+    Merged centre{};
+    if (!data.probabilities(model.parameters(u), centre)) {
+        return false;
+    }
+    auto at = [&](int i, double di, int j, double dj, Merged &pi) {
+        Point v = u;
+        v[i] += di;
+        if (j >= 0) {
+            v[j] += dj;
+        }
+        return data.probabilities(model.parameters(v), pi);
+    };
+    Merged up[kMaxFree];
+    Merged down[kMaxFree];
+    for (int i = 0; i < d; ++i) {
+        if (!at(i, h, -1, 0.0, up[i]) || !at(i, -h, -1, 0.0, down[i])) {
+            return false;
+        }
+    }
+    const Merged &counts = data.merged();
+    const double n = data.sites();
+    for (int a = 0; a < d; ++a) {
+        for (int b = a; b < d; ++b) {
+            double second[kMerged] = {};
+            if (a == b) {
+                for (int j = 0; j < kMerged; ++j) {
+                    second[j] = (up[a][j] - 2.0 * centre[j] + down[a][j]) / (h * h);
+                }
+            } else {
+                Merged pp{};
+                Merged pm{};
+                Merged mp{};
+                Merged mm{};
+                if (!at(a, h, b, h, pp) || !at(a, h, b, -h, pm) || !at(a, -h, b, h, mp) ||
+                    !at(a, -h, b, -h, mm)) {
+                    return false;
+                }
+                for (int j = 0; j < kMerged; ++j) {
+                    second[j] = (pp[j] - pm[j] - mp[j] + mm[j]) / (4.0 * h * h);
+                }
+            }
+            double value = 0.0;
+            for (int j = 0; j < kMerged; ++j) {
+                const double da = (up[a][j] - down[a][j]) / (2.0 * h);
+                const double db = (up[b][j] - down[b][j]) / (2.0 * h);
+                // -d^2/du_a du_b of m_j log pi_j, with sum_j d^2 pi_j = 0 taken
+                // out as in the score.
+                value += counts[j] * da * db / (centre[j] * centre[j]) -
+                         (counts[j] / centre[j] - n) * second[j];
+            }
+            information[a][b] = value;
+            information[b][a] = value;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarnwick_inference

@@ -1,0 +1,43 @@
+// Fisher scoring for the maximum of the composite likelihood within one
+// submodel, and the observed information at that maximum.
+#ifndef TARNWICK_INFERENCE_SCORING_HPP
+#define TARNWICK_INFERENCE_SCORING_HPP
+
+#include "likelihood.hpp"
+#include "submodel.hpp"
+
+namespace tarnwick_inference {
+
+struct Maximum {
+    bool ok = false;
+    Submodel model;
+    Point u{};
+    Parameters x{};
+    double logLikelihood = 0.0;
+    int iterations = 0;
+};
+
+// The log-likelihood at u, or minus infinity where the module cannot evaluate it.
+double logLikelihoodAt(const Likelihood &data, const Submodel &model, const Point &u);
+
+// Climbs from `start` by Fisher scoring: the step solves I(u) d = score(u),
+// with the expected information I = n sum_j J_j J_j' / pi_j and the score
+// sum_j m_j J_j / pi_j, J_j = d pi_j / du by central differences; a step is
+// halved until the likelihood does not fall.
+Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
+              int maxIterations = 100);
+
+// The observed information -d^2 l / du du' at u, second derivatives of the
+// class probabilities by central differences. False where it cannot be
+// evaluated.
+bool observedInformation(const Likelihood &data, const Submodel &model, const Point &u,
+                         double (&information)[kMaxFree][kMaxFree]);
+
+// Solves a x = b for a symmetric positive definite a of size n by Cholesky;
+// false when a is not positive definite. Writes the inverse when `inverse` is set.
+bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b, double *x,
+                   double (*inverse)[kMaxFree][kMaxFree] = nullptr);
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,45 @@
+// The coordinates a fit moves in: which parameters are free, which are fixed
+// or tied, and the map between the free coordinates u and the parameters.
+#ifndef TARNWICK_INFERENCE_SUBMODEL_HPP
+#define TARNWICK_INFERENCE_SUBMODEL_HPP
+
+#include <array>
+
+#include "likelihood.hpp"
+
+namespace tarnwick_inference {
+
+// One free coordinate. Positive parameters move on the log scale. With one
+// theta and both t12 and theta free, the pair (log s, logit phi) with
+// s = 2 t12 + theta and phi = theta / s replaces them: along s the
+// likelihood is well determined, along phi (how the mean age of the 1-2
+// coalescence splits into t12 and theta) it is flat, and the valley that
+// curves in (log t12, log theta) becomes nearly straight.
+enum class Coordinate { LogTau, LogT12, LogTheta, LogThetaRoot, LogThetaInner, LogS, LogitPhi };
+
+inline constexpr int kMaxFree = 3;
+using Point = std::array<double, kMaxFree>;
+
+struct Submodel {
+    // thetaRoot and thetaInner are one parameter.
+    bool tied = true;
+    // Values of the parameters that are not free (thetaRoot holds a tied theta).
+    Parameters fixed{};
+    int size = 0;
+    std::array<Coordinate, kMaxFree> coordinates{};
+
+    Parameters parameters(const Point &u) const;
+    Point point(const Parameters &x) const;
+    // G[i][j] = d x_i / d u_j at u.
+    void jacobian(const Point &u, double (&g)[kNaturals][kMaxFree]) const;
+    // u kept inside bounds that keep every parameter within the accurate region.
+    Point clamp(const Point &u) const;
+
+    bool isFree(int natural) const;
+    // The same submodel with `natural` (a tied theta: kThetaRoot) fixed at `value`.
+    Submodel with(int natural, double value) const;
+};
+
+}  // namespace tarnwick_inference
+
+#endif

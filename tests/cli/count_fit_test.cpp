@@ -1,0 +1,411 @@
+// tarnwick count and tarnwick fit: the inference library's counts and fits
+// through the command line, in the documented TSV and JSON forms.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host.hpp"
+#include "json.hpp"
+
+namespace tarnwick_test {
+namespace {
+
+const std::string kData = TARNWICK_SOURCE_DIR "/tests/cli/data/";
+const std::string kCountHeader =
+    "taxon1\ttaxon2\ttaxon3\tblock\tnXXX\tnXXY\tnYXX\tnXYX\tnXYZ\tskippedGap\tskippedAmbiguous\t"
+    "skippedOther";
+
+// patterns.fa and patterns.phy, counted by hand: twenty columns with gaps
+// ('-', '.'), ambiguity codes (N, R, Y, ?), another character (Z), lowercase
+// bases and U. Columns 1-10 and 11-20 as blocks of 10.
+const std::string kTotalRow = "t1\tt2\tt3\ttotal\t5\t2\t3\t1\t2\t3\t3\t1";
+const std::string kFirstBlock = "t1\tt2\tt3\t1\t3\t1\t2\t1\t1\t1\t1\t0";
+const std::string kSecondBlock = "t1\tt2\tt3\t2\t2\t1\t1\t0\t1\t2\t2\t1";
+
+// A gzip-compressed copy of `source`, made by gzip(1).
+std::string gzipped(const std::string &source) {
+    const std::string path = temporaryPath("gz");
+    const std::string command = "gzip -c '" + source + "' > '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+}
+
+TEST(CountCommand, CountsTheFixtureAsWorkedOutByHand) {
+    for (const std::string file : {"patterns.fa", "patterns.phy"}) {
+        SCOPED_TRACE(file);
+        const HostRun run = runHost({"count", kData + file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.outLines(), (std::vector<std::string>{kCountHeader, kTotalRow}));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(CountCommand, ReadsGzipCompressedFilesAsPlainOnes) {
+    const std::string path = gzipped(kData + "patterns.fa");
+    const HostRun run = runHost({"count", path});
+    std::remove(path.c_str());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.outLines(), (std::vector<std::string>{kCountHeader, kTotalRow}));
+}
+
+TEST(CountCommand, BlocksAreRowsAheadOfTheTotal) {
+    const HostRun run = runHost({"count", kData + "patterns.fa", "--block-length", "10"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.outLines(),
+              (std::vector<std::string>{kCountHeader, kFirstBlock, kSecondBlock, kTotalRow}));
+}
+
+// Swapping taxa 1 and 2 swaps the yxx and xyx classes and nothing else.
+TEST(CountCommand, TaxaChooseAndOrderTheRecords) {
+    const HostRun run = runHost({"count", kData + "patterns.fa", "--taxa", "t2,t1,t3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.outLines(), (std::vector<std::string>{
+                                  kCountHeader, "t2\tt1\tt3\ttotal\t5\t2\t1\t3\t2\t3\t3\t1"}));
+}
+
+TEST(CountCommand, JsonHoldsTheDocumentedFields) {
+    const HostRun run =
+        runHost({"count", kData + "patterns.fa", "--block-length=10", "--format=json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json json = JsonReader::parse(run.out);
+    EXPECT_EQ(json.keys(), (std::vector<std::string>{"taxa", "counts", "skipped", "blocks"}));
+    EXPECT_EQ(json["taxa"][0].text, "t1");
+    EXPECT_EQ(json["taxa"][2].text, "t3");
+    const std::vector<std::string> classes = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
+    EXPECT_EQ(json["counts"].keys(), classes);
+    EXPECT_EQ(json["counts"]["nYXX"].text, "3");
+    EXPECT_EQ(json["skipped"].keys(), (std::vector<std::string>{"gap", "ambiguous", "other"}));
+    EXPECT_EQ(json["skipped"]["other"].text, "1");
+    ASSERT_EQ(json["blocks"].items.size(), 2u);
+    EXPECT_EQ(json["blocks"][1]["counts"]["nXXX"].text, "2");
+    EXPECT_EQ(json["blocks"][1]["skipped"]["gap"].text, "2");
+    const HostRun whole = runHost({"count", kData + "patterns.fa", "--format", "json"});
+    EXPECT_FALSE(JsonReader::parse(whole.out).has("blocks"));
+}
+
+TEST(CountCommand, RefusesAlignmentsItCannotCountNamingTheCause) {
+    const std::pair<std::string, std::string> cases[] = {
+        {">a\nACGT\n>b\nACG\n>c\nACGT\n", "b"},
+        {">a\nACGT\n>b\nACGT\n", "three"},
+        {">a\n--NN\n>b\nAC-T\n>c\nNNNN\n", "usable"},
+    };
+    for (const auto &[text, mentions] : cases) {
+        SCOPED_TRACE(text);
+        const TemporaryFile file(text);
+        expectRejected(runHost({"count", file.path()}), mentions);
+    }
+    expectRejected(runHost({"count", kData + "patterns.fa", "--taxa", "t1,t9,t3"}), "t9");
+    expectRejected(runHost({"count", "/nonexistent/a.fa"}), "/nonexistent/a.fa");
+}
+
+// The probabilities of `tarnwick probs` at p, times n: counts without noise.
+std::vector<double> noiseFreeCounts(const std::array<double, 4> &p, double n) {
+    std::vector<std::string> args = {"probs"};
+    for (const double v : p) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        args.push_back(text);
+    }
+    const HostRun run = runHost(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto row = fields(run.outLines().at(1));
+    std::vector<double> counts;
+    for (int k = 0; k < 5; ++k) {
+        counts.push_back(std::round(n * std::strtod(row.at(4 + k).c_str(), nullptr)));
+    }
+    return counts;
+}
+
+std::string countList(const std::vector<double> &counts) {
+    std::string list;
+    for (const double n : counts) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", n);
+        list += (list.empty() ? "" : ",") + std::string(text);
+    }
+    return list;
+}
+
+const Json &parameter(const Json &fit, const std::string &name) {
+    for (const Json &p : fit["parameters"].items) {
+        if (p["name"].text == name) {
+            return p;
+        }
+    }
+    throw std::runtime_error("no parameter " + name);
+}
+
+struct Recovery {
+    const char *mode;
+    std::vector<std::string> options;
+    std::array<double, 4> truth;  // tau, t12, thetaRoot, thetaInner
+};
+
+// Counts n p(theta) with n = 10^12 give back theta to 1e-6 and a deviance
+// of 0 against the saturated fit, in every mode.
+TEST(FitCommand, NoiseFreeCountsGiveBackTheParametersInEveryMode) {
+    const Recovery cases[] = {
+        {"one-theta", {}, {0.002, 0.006, 0.004, 0.004}},
+        {"one-theta", {}, {0.3, 0.1, 0.5, 0.5}},
+        {"fixed-theta", {"--theta", "0.004"}, {0.002, 0.006, 0.004, 0.004}},
+        {"fixed-thetaRoot", {"--theta-root", "0.005"}, {0.002, 0.006, 0.005, 0.003}},
+        {"fixed-thetaInner", {"--theta-inner", "0.003"}, {0.002, 0.006, 0.005, 0.003}},
+        {"fixed-t12", {"--t12", "0.006"}, {0.002, 0.006, 0.005, 0.003}},
+        {"fixed-tau", {"--tau", "0.002"}, {0.002, 0.006, 0.005, 0.003}},
+    };
+    for (const Recovery &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " at " << c.truth[0] << ", " << c.truth[1]
+                                        << ", " << c.truth[2] << ", " << c.truth[3]);
+        std::vector<std::string> args = {
+            "fit", "--counts", countList(noiseFreeCounts(c.truth, 1e12)), "--format", "json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Json fit = JsonReader::parse(run.out);
+        EXPECT_EQ(fit["mode"].text, c.mode);
+        const bool oneTheta = c.truth[2] == c.truth[3];
+        const double q = std::exp(-2 * c.truth[0] / c.truth[3]);
+        const double m12 = c.truth[1] + (1 - q) * c.truth[3] / 2 + q * c.truth[2] / 2;
+        std::vector<std::pair<std::string, double>> expected = {
+            {"tau", c.truth[0]}, {"m12", m12}, {"t12", c.truth[1]}};
+        if (oneTheta) {
+            expected.emplace_back("theta", c.truth[2]);
+        } else {
+            expected.emplace_back("thetaRoot", c.truth[2]);
+            expected.emplace_back("thetaInner", c.truth[3]);
+        }
+        for (const auto &[name, value] : expected) {
+            EXPECT_NEAR(parameter(fit, name)["estimate"].number, value, 1e-6 * value) << name;
+        }
+        EXPECT_NEAR(fit["deviance"].number, 0.0, 1e-6);
+    }
+}
+
+// The JSON object of a fit, field by field in the documented order.
+TEST(FitCommand, JsonHoldsTheDocumentedFieldsInOrder) {
+    const std::string counts = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
+    const HostRun run = runHost({"fit", "--counts", counts, "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json fit = JsonReader::parse(run.out);
+    EXPECT_EQ(fit.keys(), (std::vector<std::string>{
+                              "counts", "mode", "parameters", "correlation", "loglik", "deviance",
+                              "df", "sites", "blocks", "level", "tau0", "symmetry", "iterations",
+                              "evaluations", "replicates", "identifiable", "warning"}));
+    std::vector<std::string> names;
+    for (const Json &p : fit["parameters"].items) {
+        names.push_back(p["name"].text);
+        EXPECT_EQ(p.keys(), (std::vector<std::string>{"name", "estimate", "free", "weak",
+                                                      "boundary", "se", "ci"}));
+        EXPECT_EQ(p["se"].keys(), (std::vector<std::string>{"wald", "jackknife", "bootstrap"}));
+        EXPECT_EQ(p["ci"].keys(),
+                  (std::vector<std::string>{"wald", "jackknife", "profile", "bootstrap"}));
+        EXPECT_EQ(p["ci"]["wald"].items.size(), 2u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"tau", "m12", "t12", "theta"}));
+    EXPECT_EQ(fit["tau0"].keys(), (std::vector<std::string>{"statistic", "p"}));
+    EXPECT_EQ(fit["symmetry"].keys(), (std::vector<std::string>{"D", "p", "z"}));
+    EXPECT_EQ(fit["correlation"].keys(), (std::vector<std::string>{"names", "matrix"}));
+    const size_t free = fit["correlation"]["names"].items.size();
+    EXPECT_EQ(fit["correlation"]["matrix"].items.size(), free);
+    EXPECT_EQ(fit["counts"]["nXXX"].text, counts.substr(0, counts.find(',')));
+    EXPECT_EQ(fit["level"].number, 0.95);
+    EXPECT_TRUE(fit["identifiable"].boolean);
+    // One block: no jackknife, no bootstrap.
+    EXPECT_TRUE(parameter(fit, "tau")["se"]["jackknife"].isNull());
+    EXPECT_TRUE(parameter(fit, "tau")["se"]["bootstrap"].isNull());
+    EXPECT_EQ(fit["replicates"].text, "0");
+}
+
+TEST(FitCommand, TsvHasTheDocumentedColumns) {
+    const auto header = [](const std::vector<std::string> &parameters) {
+        std::string h = "dataset\tnXXX\tnXXY\tnYXX\tnXYX\tnXYZ\tmode";
+        for (const std::string &p : parameters) {
+            for (const char *suffix :
+                 {"", "_free", "_weak", "_boundary", "_se_wald", "_se_jackknife", "_se_bootstrap",
+                  "_wald_lower", "_wald_upper", "_jackknife_lower", "_jackknife_upper",
+                  "_profile_lower", "_profile_upper", "_bootstrap_lower", "_bootstrap_upper"}) {
+                h += "\t" + p + suffix;
+            }
+        }
+        return h +
+               "\tloglik\tdeviance\tdf\tsites\tblocks\tlevel\ttau0_statistic\ttau0_p\t"
+               "symmetry_D\tsymmetry_p\tsymmetry_z\titerations\tevaluations\treplicates\t"
+               "identifiable\twarning";
+    };
+    const std::string counts = countList(noiseFreeCounts({0.002, 0.006, 0.005, 0.003}, 1e6));
+    const HostRun oneTheta = runHost({"fit", "--counts", counts});
+    ASSERT_EQ(oneTheta.status, 0) << oneTheta.err;
+    ASSERT_EQ(oneTheta.outLines().size(), 2u);
+    EXPECT_EQ(oneTheta.outLines()[0], header({"tau", "m12", "t12", "theta"}));
+    const auto row = fields(oneTheta.outLines()[1]);
+    EXPECT_EQ(row.size(), fields(oneTheta.outLines()[0]).size());
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[6], "one-theta");
+    const HostRun fixedRoot = runHost({"fit", "--counts", counts, "--theta-root", "0.005"});
+    ASSERT_EQ(fixedRoot.status, 0) << fixedRoot.err;
+    EXPECT_EQ(fixedRoot.outLines().at(0), header({"tau", "m12", "t12", "thetaRoot", "thetaInner"}));
+}
+
+// One data set per row: each named by its id column (or its row number),
+// fitted as --counts would fit it.
+TEST(FitCommand, ACountsTableFitsEveryRowUnderItsName) {
+    const std::string a = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
+    const std::string b = countList(noiseFreeCounts({0.01, 0.02, 0.01, 0.01}, 1e6));
+    const TemporaryFile named("nXXX,nXXY,nYXX,nXYX,nXYZ,id\n" + a + ",first\n" + b + ",second\n");
+    const HostRun json = runHost({"fit", "--counts-table", named.path(), "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json fits = JsonReader::parse(json.out);
+    ASSERT_EQ(fits.items.size(), 2u);
+    EXPECT_EQ(fits[0]["dataset"].text, "first");
+    EXPECT_EQ(fits[1]["dataset"].text, "second");
+    const Json single = JsonReader::parse(runHost({"fit", "--counts", b, "--format", "json"}).out);
+    EXPECT_EQ(parameter(fits[1], "tau")["estimate"].text,
+              parameter(single, "tau")["estimate"].text);
+
+    const TemporaryFile unnamed(a + "\n" + b + "\n");
+    const HostRun tsv = runHost({"fit", "--counts-table", unnamed.path()});
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    ASSERT_EQ(tsv.outLines().size(), 3u);
+    EXPECT_EQ(fields(tsv.outLines()[1])[0], "1");
+    EXPECT_EQ(fields(tsv.outLines()[2])[0], "2");
+    const Json numbered = JsonReader::parse(
+        runHost({"fit", "--counts-table", unnamed.path(), "--format", "json"}).out);
+    EXPECT_EQ(numbered[1]["dataset"].text, "2");
+}
+
+// A data set without a finite estimate in a table file stops the run before
+// anything is written.
+TEST(FitCommand, ACountsTableWithADataSetWithoutEstimateWritesNothing) {
+    const std::string a = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
+    const TemporaryFile table(a + "\n" + a + "\n0,0,0,0,100\n");
+    const HostRun run = runHost({"fit", "--counts-table", table.path()});
+    expectRejected(run, "line 3");
+}
+
+TEST(FitCommand, RefusesFitsTheLibraryRefuses) {
+    const std::string a = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
+    for (const std::vector<std::string> &options : {std::vector<std::string>{"--level", "1.5"},
+                                                    {"--level", "0"},
+                                                    {"--theta", "0"},
+                                                    {"--theta", "-1"},
+                                                    {"--tau", "-0.1"}}) {
+        std::vector<std::string> args = {"fit", "--counts", a};
+        args.insert(args.end(), options.begin(), options.end());
+        const HostRun run = runHost(args);
+        EXPECT_EQ(run.status, 2) << options[0] << " " << options[1];
+        EXPECT_EQ(run.out, "");
+    }
+    expectRejected(runHost({"fit", "--counts", "0,0,0,0,100"}), "tarnwick: ");
+}
+
+TEST(FitCommand, NoTraceLineReachesTheResultsAndTraceSendsThemToStandardError) {
+    const std::string counts = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
+    for (const char *format : {"tsv", "json"}) {
+        SCOPED_TRACE(format);
+        const HostRun quiet = runHost({"fit", "--counts", counts, "--format", format});
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(traceLinesIn(quiet.outLines()), 0u);
+        EXPECT_EQ(quiet.err, "");
+        const HostRun traced = runHost({"fit", "--counts", counts, "--format", format, "--trace"});
+        ASSERT_EQ(traced.status, 0) << traced.err;
+        EXPECT_EQ(traced.out, quiet.out);
+        EXPECT_GT(traceLinesIn(traced.errLines()), 0u);
+    }
+    const HostRun count = runHost({"count", kData + "patterns.fa"});
+    EXPECT_EQ(traceLinesIn(count.outLines()), 0u);
+    EXPECT_EQ(count.err, "");
+}
+
+// Fixing thetaInner where tau / thetaInner is large (no incomplete lineage
+// sorting) loses identifiability: the fit says so on standard error and in
+// its result.
+TEST(FitCommand, LostIdentifiabilityIsAWarning) {
+    const std::string counts = countList(noiseFreeCounts({0.05, 0.006, 0.004, 0.004}, 1e6));
+    const HostRun run =
+        runHost({"fit", "--counts", counts, "--theta-inner", "0.004", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json fit = JsonReader::parse(run.out);
+    EXPECT_FALSE(fit["identifiable"].boolean);
+    EXPECT_FALSE(fit["warning"].text.empty());
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.err, "tarnwick: warning: " + fit["warning"].text + "\n");
+}
+
+// An alignment of `sites` columns whose classes follow the probabilities
+// at p, in an order drawn from a fixed linear congruential generator, so
+// its blocks differ. Writes the class counts to `counts`.
+std::string alignmentAt(const std::array<double, 4> &p, int sites, std::vector<double> &counts) {
+    const std::vector<double> expected = noiseFreeCounts(p, 1.0e6);
+    const char *columns[5] = {"AAA", "AAC", "CAA", "ACA", "ACG"};
+    std::string taxa[3];
+    counts.assign(5, 0.0);
+    uint64_t state = 12345;
+    for (int i = 0; i < sites; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        double u = static_cast<double>(state >> 11) / 9007199254740992.0 * 1.0e6;
+        int k = 0;
+        while (k < 4 && u >= expected[static_cast<size_t>(k)]) {
+            u -= expected[static_cast<size_t>(k)];
+            ++k;
+        }
+        counts[static_cast<size_t>(k)] += 1;
+        for (int t = 0; t < 3; ++t) {
+            taxa[t].push_back(columns[k][t]);
+        }
+    }
+    return ">one\n" + taxa[0] + "\n>two\n" + taxa[1] + "\n>three\n" + taxa[2] + "\n";
+}
+
+TEST(FitCommand, AnAlignmentIsFittedFromItsCountsInBlocks) {
+    std::vector<double> counts;
+    const TemporaryFile alignment(alignmentAt({0.01, 0.02, 0.01, 0.01}, 20000, counts));
+    const HostRun run = runHost({"fit", alignment.path(), "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json fit = JsonReader::parse(run.out);
+    EXPECT_EQ(fit["counts"]["nXXX"].number, counts[0]);
+    EXPECT_EQ(fit["counts"]["nXYZ"].number, counts[4]);
+    EXPECT_EQ(fit["blocks"].text, "100");
+    EXPECT_FALSE(parameter(fit, "tau")["se"]["jackknife"].isNull());
+    const Json blocks = JsonReader::parse(
+        runHost({"fit", alignment.path(), "--format", "json", "--block-length", "3000"}).out);
+    EXPECT_EQ(blocks["blocks"].text, "7");
+}
+
+TEST(FitCommand, TheBootstrapRepeatsForASeedAndChangesWithIt) {
+    std::vector<double> counts;
+    const TemporaryFile alignment(alignmentAt({0.01, 0.02, 0.01, 0.01}, 20000, counts));
+    auto bootstrap = [&](const char *seed) {
+        const HostRun run = runHost(
+            {"fit", alignment.path(), "--bootstrap", "40", "--seed", seed, "--format", "json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string first = bootstrap("7");
+    EXPECT_EQ(bootstrap("7"), first);
+    const Json fit = JsonReader::parse(first);
+    EXPECT_EQ(fit["replicates"].text, "40");
+    const Json other = JsonReader::parse(bootstrap("8"));
+    EXPECT_NE(parameter(fit, "tau")["se"]["bootstrap"].text,
+              parameter(other, "tau")["se"]["bootstrap"].text);
+    EXPECT_EQ(parameter(fit, "tau")["estimate"].text, parameter(other, "tau")["estimate"].text);
+}
+
+TEST(FitCommand, TheLevelSetsEveryInterval) {
+    std::vector<double> counts;
+    const TemporaryFile alignment(alignmentAt({0.01, 0.02, 0.01, 0.01}, 20000, counts));
+    const Json wide = JsonReader::parse(runHost({"fit", alignment.path(), "--format", "json"}).out);
+    const Json narrow = JsonReader::parse(
+        runHost({"fit", alignment.path(), "--format", "json", "--level", "0.5"}).out);
+    EXPECT_EQ(narrow["level"].number, 0.5);
+    const Json &w = parameter(wide, "tau")["ci"]["wald"];
+    const Json &n = parameter(narrow, "tau")["ci"]["wald"];
+    EXPECT_LT(n[1].number - n[0].number, w[1].number - w[0].number);
+}
+
+}  // namespace
+}  // namespace tarnwick_test

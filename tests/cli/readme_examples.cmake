@@ -1,0 +1,36 @@
+# Runs the command-line examples of the README's command-line section, as
+# written, from the top of the source tree: every line `build/default/tarnwick
+# ...` (up to its comment) whose arguments match ONLY, with HOST in place of
+# build/default/tarnwick. Each must succeed and write something; the output
+# of those matching SHOWN must appear verbatim in the README.
+file(READ "${README}" readme)
+string(FIND "${readme}" "## The command-line host" start)
+string(SUBSTRING "${readme}" ${start} -1 section)
+string(FIND "${section}" "\n## " end)
+string(SUBSTRING "${section}" 0 ${end} section)
+string(REGEX MATCHALL "\nbuild/default/tarnwick [^\n]*" examples "${section}")
+set(ran 0)
+foreach(example IN LISTS examples)
+  string(REGEX REPLACE "^\nbuild/default/tarnwick " "" arguments "${example}")
+  string(REGEX REPLACE " +#.*$" "" arguments "${arguments}")
+  if(NOT arguments MATCHES "${ONLY}")
+    continue()
+  endif()
+  separate_arguments(argv UNIX_COMMAND "${arguments}")
+  execute_process(COMMAND ${HOST} ${argv} WORKING_DIRECTORY ${SOURCE_DIR}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "tarnwick ${arguments}: status ${status}\n${out}\n${err}")
+  endif()
+  if(SHOWN AND arguments MATCHES "${SHOWN}")
+    string(FIND "${readme}" "${out}" shown)
+    if(shown EQUAL -1)
+      message(FATAL_ERROR "the README does not show what tarnwick ${arguments} writes:\n${out}")
+    endif()
+  endif()
+  math(EXPR ran "${ran} + 1")
+endforeach()
+if(ran EQUAL 0)
+  message(FATAL_ERROR "no example in the README's command-line section matches ${ONLY}")
+endif()
+message(STATUS "${ran} examples ran")

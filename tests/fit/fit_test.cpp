@@ -1,0 +1,300 @@
+// Properties of the maximum composite likelihood fit that follow from the
+// mathematics of the model, checked on exact and on constructed counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture.hpp"
+#include "fitting.hpp"
+
+namespace {
+
+using tarnwick_test::Counts;
+using tarnwick_test::expectedCounts;
+using tarnwick_test::Fit;
+using tarnwick_test::fitBlocks;
+using tarnwick_test::fitCounts;
+using tarnwick_test::Settings;
+using tarnwick_test::Truth;
+
+constexpr double kSites = 1e6;
+
+// Realistic and textbook scales of the species tree, with one theta.
+const Truth kGrid[] = {
+    {0.002, 0.006, 0.004, 0.004}, {0.0005, 0.001, 0.002, 0.002}, {0.01, 0.02, 0.01, 0.01},
+    {0.3, 0.1, 0.5, 0.5},         {1.0, 0.5, 0.3, 0.3},          {0.05, 0.2, 0.02, 0.02},
+    {0.001, 0.05, 0.1, 0.1},
+};
+
+void expectRelative(double actual, double expected, double tolerance, const char *what) {
+    EXPECT_NEAR(actual / expected, 1.0, tolerance) << what << ": " << actual << " for " << expected;
+}
+
+TEST(FitOfExactCounts, RecoversTheParametersWithZeroDeviance) {
+    for (const Truth &x : kGrid) {
+        SCOPED_TRACE(testing::Message()
+                     << "tau " << x.tau << " t12 " << x.t12 << " theta " << x.thetaRoot);
+        const Fit f = fitCounts(expectedCounts(x, kSites));
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        expectRelative(f.estimate(TARNWICK_PARAM_TAU), x.tau, 1e-6, "tau");
+        expectRelative(f.estimate(TARNWICK_PARAM_T12), x.t12, 1e-6, "t12");
+        expectRelative(f.estimate(TARNWICK_PARAM_THETA_ROOT), x.thetaRoot, 1e-6, "theta");
+        expectRelative(f.estimate(TARNWICK_PARAM_M12), x.t12 + x.thetaRoot / 2, 1e-6, "m12");
+        EXPECT_EQ(f.estimate(TARNWICK_PARAM_THETA_ROOT), f.estimate(TARNWICK_PARAM_THETA_INNER));
+        EXPECT_LT(f[TARNWICK_FIT_DEVIANCE], 1e-6);
+        EXPECT_EQ(f[TARNWICK_FIT_DF], 1.0);
+    }
+}
+
+TEST(FitOfExactCounts, RecoversTauAndT12WithThetaFixed) {
+    for (const Truth &x : kGrid) {
+        Settings s;
+        s.mode = TARNWICK_FIT_FIXED_THETA;
+        s.fixed = x.thetaRoot;
+        const Fit f = fitCounts(expectedCounts(x, kSites), s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        expectRelative(f.estimate(TARNWICK_PARAM_TAU), x.tau, 1e-6, "tau");
+        expectRelative(f.estimate(TARNWICK_PARAM_T12), x.t12, 1e-6, "t12");
+        EXPECT_EQ(f.estimate(TARNWICK_PARAM_THETA_ROOT), x.thetaRoot);
+        EXPECT_EQ(f[TARNWICK_FIT_FREE + TARNWICK_PARAM_THETA_ROOT], 0.0);
+        EXPECT_LT(f[TARNWICK_FIT_DEVIANCE], 1e-6);
+    }
+}
+
+TEST(FitOfExactCounts, RecoversThreeParametersWithOneOfFourFixed) {
+    const Truth x{0.05, 0.1, 0.08, 0.04};
+    const struct {
+        int mode;
+        double fixed;
+    } cases[] = {{TARNWICK_FIT_FIX_THETA_ROOT, x.thetaRoot},
+                 {TARNWICK_FIT_FIX_THETA_INNER, x.thetaInner},
+                 {TARNWICK_FIT_FIX_T12, x.t12},
+                 {TARNWICK_FIT_FIX_TAU, x.tau}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        Settings s;
+        s.mode = c.mode;
+        s.fixed = c.fixed;
+        const Fit f = fitCounts(expectedCounts(x, kSites), s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        expectRelative(f.estimate(TARNWICK_PARAM_TAU), x.tau, 1e-5, "tau");
+        expectRelative(f.estimate(TARNWICK_PARAM_T12), x.t12, 1e-5, "t12");
+        expectRelative(f.estimate(TARNWICK_PARAM_THETA_ROOT), x.thetaRoot, 1e-5, "thetaRoot");
+        expectRelative(f.estimate(TARNWICK_PARAM_THETA_INNER), x.thetaInner, 1e-5, "thetaInner");
+    }
+}
+
+// At an interior maximum the one-theta fit reproduces the merged counts, so
+// tau = 3/8 ln(A12 / A13) with A12 = 1 - 4/3 (f_yxx + f_xyx + f_xyz) and
+// A13 = 1 - 4/3 (f_xxy + (f_yxx + f_xyx) / 2 + f_xyz), whatever the counts.
+TEST(FitOfCounts, InteriorTauIsTheClosedForm) {
+    // Exact counts moved off the model: the maximum stays inside.
+    Counts moreXxy = expectedCounts({0.01, 0.02, 0.01, 0.01}, kSites);
+    moreXxy[1] *= 1.01;
+    Counts unevenPair = expectedCounts({0.3, 0.1, 0.5, 0.5}, kSites);
+    unevenPair[2] *= 1.04;
+    unevenPair[3] *= 0.96;
+    Counts fewerXyz = expectedCounts({0.002, 0.006, 0.004, 0.004}, kSites);
+    fewerXyz[4] *= 0.995;
+    for (const Counts &n : {moreXxy, unevenPair, fewerXyz}) {
+        const Fit f = fitCounts(n);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+            ASSERT_FALSE(f.atBoundary(j)) << j;
+        }
+        const double total = n[0] + n[1] + n[2] + n[3] + n[4];
+        const double a12 = 1.0 - 4.0 / 3.0 * (n[2] + n[3] + n[4]) / total;
+        const double a13 = 1.0 - 4.0 / 3.0 * (n[1] + (n[2] + n[3]) / 2.0 + n[4]) / total;
+        expectRelative(f.estimate(TARNWICK_PARAM_TAU), 0.375 * std::log(a12 / a13), 1e-7, "tau");
+    }
+}
+
+TEST(FitOfCounts, SwappingTaxa1And2LeavesTheEstimatesAndFlipsD) {
+    const Counts n{893112, 52101, 20544, 20874, 13369};
+    const Counts swapped{n[0], n[1], n[3], n[2], n[4]};
+    const Fit f = fitCounts(n);
+    const Fit g = fitCounts(swapped);
+    ASSERT_EQ(f.status, TARNWICK_OK);
+    ASSERT_EQ(g.status, TARNWICK_OK);
+    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+        EXPECT_DOUBLE_EQ(f.estimate(j), g.estimate(j)) << j;
+    }
+    EXPECT_DOUBLE_EQ(f[TARNWICK_FIT_SYMMETRY_D], -g[TARNWICK_FIT_SYMMETRY_D]);
+    EXPECT_NEAR(f[TARNWICK_FIT_SYMMETRY_D], (20544.0 - 20874.0) / (20544.0 + 20874.0), 1e-15);
+    EXPECT_DOUBLE_EQ(f[TARNWICK_FIT_SYMMETRY_P], g[TARNWICK_FIT_SYMMETRY_P]);
+}
+
+TEST(FitOfCounts, ScalingTheCountsByKLeavesTheEstimatesAndDividesTheWaldErrorsBySqrtK) {
+    const Counts n{893112, 52101, 20544, 20874, 13369};
+    const double k = 16.0;
+    Counts scaled{};
+    for (int c = 0; c < 5; ++c) {
+        scaled[c] = k * n[c];
+    }
+    for (const int mode : {TARNWICK_FIT_ONE_THETA, TARNWICK_FIT_FIXED_THETA}) {
+        Settings s;
+        s.mode = mode;
+        s.fixed = 0.004;
+        const Fit f = fitCounts(n, s);
+        const Fit g = fitCounts(scaled, s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        ASSERT_EQ(g.status, TARNWICK_OK) << g.message;
+        for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_T12, TARNWICK_PARAM_M12}) {
+            expectRelative(g.estimate(j), f.estimate(j), 1e-7, "estimate");
+            expectRelative(g.wald(j) * std::sqrt(k), f.wald(j), 1e-4, "Wald error");
+        }
+    }
+}
+
+// Counts that put the maximum on each boundary: n_xxy below (n_yxx + n_xyx) / 2
+// forces tau = 0; the xyz class, which splits m12 into t12 and theta, forces
+// theta = 0 when it is commoner, and t12 = 0 when it is rarer, than any
+// interior point allows.
+TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
+    Counts tauZero = expectedCounts({0.0, 0.01, 0.01, 0.01}, kSites);
+    tauZero[1] *= 0.99;
+    Counts thetaZero = expectedCounts({0.01, 0.02, 1e-9, 1e-9}, kSites);
+    thetaZero[4] *= 1.02;
+    Counts t12Zero = expectedCounts({0.01, 0.0, 0.02, 0.02}, kSites);
+    t12Zero[4] *= 0.98;
+    const struct {
+        const char *name;
+        Counts counts;
+        int boundary;
+    } cases[] = {{"tau", tauZero, TARNWICK_PARAM_TAU},
+                 {"theta", thetaZero, TARNWICK_PARAM_THETA_ROOT},
+                 {"t12", t12Zero, TARNWICK_PARAM_T12}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fit f = fitCounts(c.counts);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        for (int j = 0; j < TARNWICK_PARAM_M12; ++j) {
+            const bool expected = j == c.boundary || (c.boundary == TARNWICK_PARAM_THETA_ROOT &&
+                                                      j == TARNWICK_PARAM_THETA_INNER);
+            EXPECT_EQ(f.atBoundary(j), expected) << j;
+            if (expected) {
+                EXPECT_EQ(f.estimate(j), 0.0);
+            }
+        }
+        EXPECT_NE(f.message.find(std::string("is at the boundary ")), std::string::npos)
+            << f.message;
+        EXPECT_EQ(f[TARNWICK_FIT_PROFILE_LOWER + c.boundary], 0.0);
+    }
+}
+
+// Under tau = 0 the likelihood-ratio statistic is a 50:50 mixture of chi2_0
+// and chi2_1: a statistic of 0 has p = 1, and a positive one half the chi2_1 tail.
+TEST(FitOfCounts, TestsTauAgainstZeroWithTheMixtureOfChiSquares) {
+    Counts tauZero = expectedCounts({0.0, 0.01, 0.01, 0.01}, kSites);
+    tauZero[1] *= 0.99;
+    const Fit atZero = fitCounts(tauZero);
+    ASSERT_EQ(atZero.status, TARNWICK_OK);
+    EXPECT_EQ(atZero[TARNWICK_FIT_TAU0_STATISTIC], 0.0);
+    EXPECT_EQ(atZero[TARNWICK_FIT_TAU0_P], 1.0);
+
+    const Fit away = fitCounts(expectedCounts({0.002, 0.006, 0.004, 0.004}, 1e5));
+    ASSERT_EQ(away.status, TARNWICK_OK);
+    const double statistic = away[TARNWICK_FIT_TAU0_STATISTIC];
+    EXPECT_GT(statistic, 0.0);
+    EXPECT_NEAR(away[TARNWICK_FIT_TAU0_P], 0.5 * std::erfc(std::sqrt(statistic / 2.0)), 1e-15);
+}
+
+// Without incomplete lineage sorting (tau / thetaInner above about 9) fixing
+// thetaInner or t12 leaves the other three unidentified: the fit says so.
+TEST(FitWarns, WhereFixingThetaInnerOrT12LosesIdentifiability) {
+    const Truth x{0.1, 0.01, 0.01, 0.01};
+    const Counts n = expectedCounts(x, kSites);
+    const struct {
+        int mode;
+        double fixed;
+        bool lost;
+    } cases[] = {{TARNWICK_FIT_FIX_THETA_INNER, x.thetaInner, true},
+                 {TARNWICK_FIT_FIX_T12, x.t12, true},
+                 {TARNWICK_FIT_ONE_THETA, 0.0, false},
+                 {TARNWICK_FIT_FIXED_THETA, x.thetaRoot, false}};
+    for (const auto &c : cases) {
+        Settings s;
+        s.mode = c.mode;
+        s.fixed = c.fixed;
+        const Fit f = fitCounts(n, s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        EXPECT_EQ(f[TARNWICK_FIT_IDENTIFIABILITY], c.lost ? 1.0 : 0.0) << c.mode;
+        EXPECT_EQ(f.message.find("not identifiable") != std::string::npos, c.lost) << f.message;
+    }
+}
+
+TEST(FitRefuses, FourFreeParametersWithTheReason) {
+    Settings s;
+    s.mode = TARNWICK_FIT_ALL_FREE;
+    const Fit f = fitCounts(expectedCounts({0.002, 0.006, 0.004, 0.004}, kSites), s);
+    EXPECT_EQ(f.status, TARNWICK_STATUS_BAD_ARGUMENT);
+    EXPECT_NE(f.message.find("three degrees of freedom"), std::string::npos) << f.message;
+}
+
+TEST(FitRefuses, CountsWhosePDistanceReachesThreeQuarters) {
+    const Counts saturated{1000, 3000, 3000, 3000, 6000};  // three independent bases
+    const Fit f = fitCounts(saturated);
+    EXPECT_EQ(f.status, TARNWICK_STATUS_NO_ESTIMATE);
+    EXPECT_NE(f.message.find("3/4"), std::string::npos) << f.message;
+}
+
+TEST(FitRefuses, BadSettingsNamingThem) {
+    const Counts n{893112, 52101, 20544, 20874, 13369};
+    const struct {
+        Settings settings;
+        std::vector<Counts> blocks;
+        const char *named;
+    } cases[] = {
+        {{TARNWICK_FIT_FIXED_THETA, 0.0, 0, 1.0, 0.95}, {n}, "theta"},
+        {{TARNWICK_FIT_FIX_TAU, -1.0, 0, 1.0, 0.95}, {n}, "tau"},
+        {{TARNWICK_FIT_ONE_THETA, 0.0, 0, 1.0, 1.5}, {n}, "level"},
+        {{TARNWICK_FIT_ONE_THETA, 0.0, 10, 1.0, 0.95}, {n}, "two or more blocks"},
+        {{TARNWICK_FIT_ONE_THETA, 0.0, 10, -3.0, 0.95}, {n, n}, "seed"},
+        {{}, {{1, 2, -3, 4, 5}}, "nYXX"},
+    };
+    for (const auto &c : cases) {
+        const Fit f = fitBlocks(c.blocks, c.settings);
+        EXPECT_EQ(f.status, TARNWICK_STATUS_BAD_ARGUMENT) << c.named;
+        EXPECT_NE(f.message.find(c.named), std::string::npos) << f.message;
+    }
+}
+
+TEST(FitOutput, NoTraceLineReachesStandardOutput) {
+    const Counts n{893112, 52101, 20544, 20874, 13369};
+    Fit f;
+    const std::string out = tarnwick_test::captureStdout([&] { f = fitCounts(n); });
+    EXPECT_EQ(f.status, TARNWICK_OK);
+    EXPECT_EQ(out, "");
+    EXPECT_GT(f[TARNWICK_FIT_EVALUATIONS], 0.0);
+}
+
+TEST(FitOutput, BootstrapIsReproducibleForASeedAndLeavesRandAlone) {
+    std::vector<Counts> blocks;
+    for (int b = 0; b < 20; ++b) {
+        blocks.push_back({44600.0 + 37 * (b % 7), 2600.0 + 11 * (b % 5), 1020.0 + 13 * (b % 3),
+                          1040.0 - 9 * (b % 4), 660.0 + 7 * (b % 6)});
+    }
+    Settings s;
+    s.bootstrap = 50;
+    s.seed = 7;
+    std::srand(11);
+    const int before = std::rand();
+    std::srand(11);
+    const Fit a = fitBlocks(blocks, s);
+    EXPECT_EQ(std::rand(), before) << "the bootstrap drew from the C runtime's generator";
+    const Fit b = fitBlocks(blocks, s);
+    s.seed = 8;
+    const Fit c = fitBlocks(blocks, s);
+    ASSERT_EQ(a.status, TARNWICK_OK) << a.message;
+    EXPECT_EQ(a[TARNWICK_FIT_REPLICATES], 50.0);
+    EXPECT_EQ(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU],
+              b[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU]);
+    EXPECT_NE(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU],
+              c[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU]);
+    EXPECT_GT(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU], 0.0);
+}
+
+}  // namespace
