@@ -34,7 +34,7 @@ test_that("more sites leave the estimates and shrink the Wald errors as 1 / sqrt
 })
 
 test_that("swapping taxa 1 and 2 leaves the estimates and flips D", {
-  counts <- c(nXXX = 90000, nXXY = 3000, nYXX = 1100, nXYX = 1300, nXYZ = 150)
+  counts <- c(nXXX = 46732, nXXY = 1693, nYXX = 737, nXYX = 667, nXYZ = 38)
   swapped <- counts[c("nXXX", "nXXY", "nXYX", "nYXX", "nXYZ")]
   names(swapped) <- names(counts)
   fit <- tarnwick_fit(counts)
@@ -106,6 +106,9 @@ test_that("the bootstrap repeats itself for one seed and set.seed() reaches it",
   b <- tarnwick_fit(path, bootstrap = 20)
   set.seed(3)
   expect_identical(tarnwick_fit(path, bootstrap = 20)$parameters, b$parameters)
+  set.seed(4)
+  expect_false(identical(tarnwick_fit(path, bootstrap = 20)$parameters$se_bootstrap,
+                         b$parameters$se_bootstrap))
 })
 
 test_that("an alignment fits as its counts do", {
