@@ -3,12 +3,10 @@
 #
 #   Rscript scripts/plot_probabilities.R [OUTPUT.png]     (default probabilities.png)
 #
-# The module is found as r/tarnwick.R finds it (TARNWICK_LIBRARY, beside the
-# wrapper, or the system's search). Needs only R's own graphics and its cairo
-# PNG device, so it runs without a display.
+# Needs the R package tarnwick installed (see the README's R section), R's
+# own graphics and its cairo PNG device, so it runs without a display.
 
-script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
-source(file.path(dirname(normalizePath(script)), "..", "r", "tarnwick.R"))
+library(tarnwick)
 
 output <- commandArgs(trailingOnly = TRUE)
 output <- if (length(output) >= 1L) output[[1]] else "probabilities.png"

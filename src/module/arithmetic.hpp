@@ -1,6 +1,29 @@
-// Guards on the arithmetic that every result of the module depends on.
+// Guards on the arithmetic that every result of the module depends on. Every
+// source file of the module that computes includes this header first, so the
+// pragmas below hold for every function it defines, inline ones from later
+// headers included. The files that print (trace_line.cpp, demonstration.cpp)
+// compute nothing; they include runtime_printf.hpp first instead, ahead of
+// any C++ standard header (this one includes some).
 #ifndef TARNWICK_MODULE_ARITHMETIC_HPP
 #define TARNWICK_MODULE_ARITHMETIC_HPP
+
+// Each binary64 operation is rounded on its own, in source order, whatever
+// flags the builder passes (R, for one, builds with the flags of its own
+// configuration): no contraction of a product and a sum into a fused
+// multiply-add, no reassociation, no reciprocals in place of divisions, no
+// dropped signed zeros. GCC's default in GNU mode is -ffp-contract=fast, and
+// -march=native or -mfma then fuses; the optimize pragma overrides the command
+// line for every function that follows. Clang honours its pragmas under its
+// default (-ffp-contract=on) and any -f*-math flag short of -ffast-math, which
+// is refused below; under an explicit -ffp-contract=fast clang fuses in its
+// code generator whatever the source says.
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off", "no-associative-math", "no-reciprocal-math", \
+                     "signed-zeros", "trapping-math")
+#endif
 
 #include <cfloat>
 #include <cstdint>

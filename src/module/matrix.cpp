@@ -1,3 +1,5 @@
+#include "arithmetic.hpp"
+
 #include "tarnwick.h"
 
 // Column-major element (row, col), both counted from 1: the k-th element with

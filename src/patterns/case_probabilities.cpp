@@ -1,3 +1,5 @@
+#include "../module/arithmetic.hpp"
+
 #include "../module/runtime.hpp"
 #include "case_terms.hpp"
 #include "constants.hpp"

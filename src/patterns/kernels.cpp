@@ -1,3 +1,5 @@
+#include "../module/arithmetic.hpp"
+
 #include "kernels.hpp"
 
 #include "tarnwick.h"

@@ -4,6 +4,7 @@
 #define TARNWICK_PATTERNS_KERNELS_HPP
 
 #include "../module/arithmetic.hpp"
+
 #include "../module/runtime.hpp"
 
 namespace tarnwick {

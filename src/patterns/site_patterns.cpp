@@ -1,4 +1,5 @@
 #include "../module/arithmetic.hpp"
+
 #include "case_terms.hpp"
 #include "tarnwick.h"
 

@@ -1,6 +1,7 @@
+#include "../module/arithmetic.hpp"
+
 #include "sequence.hpp"
 
-#include "../module/arithmetic.hpp"
 #include "draw.hpp"
 #include "substitution.hpp"
 #include "tarnwick.h"

@@ -1,6 +1,7 @@
+#include "../module/arithmetic.hpp"
+
 #include "substitution.hpp"
 
-#include "../module/arithmetic.hpp"
 #include "../module/runtime.hpp"
 #include "draw.hpp"
 #include "tarnwick.h"

@@ -1,0 +1,587 @@
+#' Fit the species tree to site-pattern counts
+#'
+#' Maximum composite likelihood estimates of the species tree ((1,2),3) from
+#' site-pattern counts: the log-likelihood is the sum over the five classes
+#' of the count times the log of the class probability. The counts carry
+#' three degrees of freedom (\code{pyxx} equals \code{pxyx}), so at most
+#' three parameters are free: by default \code{tau}, \code{t12} and one
+#' population size \code{theta} (\code{thetaRoot = thetaInner = theta}).
+#'
+#' What the data determine: \code{tau} and \code{m12}, the mean age of the
+#' coalescence of lineages 1 and 2 (\code{t12 + theta / 2} with one theta),
+#' are well estimated; how \code{m12} splits into \code{t12} and
+#' \code{theta} rests on the \code{xyz} class alone, so \code{t12} and
+#' \code{theta} are weakly identified and flagged so (trust their
+#' profile-likelihood intervals, not their Wald intervals). Fixing theta
+#' (\code{theta = X}) is the best-conditioned fit. Fixing \code{thetaInner}
+#' or \code{t12} instead loses identifiability where \code{tau / thetaInner}
+#' is large (no incomplete lineage sorting); the fit says so with a warning.
+#' If the two population sizes really differ, the one-theta fit still
+#' reproduces the counts and \code{tau} is biased.
+#'
+#' Sites along a genome are linked: neighbouring columns share genealogies,
+#' and Wald standard errors, which treat them as independent, come out too
+#' small. The delete-one-block jackknife over blocks of columns (by default
+#' one block per locus of a multi-locus file, else 100 blocks) and the block
+#' bootstrap resample whole blocks and stay honest.
+#'
+#' @param x Counts or an alignment: a \code{\link{tarnwick_count}} result
+#'   (its blocks, when it has them, are the jackknife's); the five counts
+#'   \code{nXXX}, \code{nXXY}, \code{nYXX}, \code{nXYX}, \code{nXYZ} (named,
+#'   or in that order); a matrix or data frame of them with one row per block;
+#'   or anything \code{tarnwick_count()} reads.
+#' @param theta \code{NULL} to estimate one theta, or a number that fixes
+#'   \code{thetaRoot = thetaInner = theta}.
+#' @param fix \code{NULL}, or one named number that fixes that parameter and
+#'   frees the other three, with two thetas: \code{c(thetaRoot = )},
+#'   \code{c(thetaInner = )}, \code{c(t12 = )} or \code{c(tau = )}. All four
+#'   free is refused: the counts cannot tell them apart.
+#' @param blocks For an alignment: the blocks of the jackknife and the
+#'   bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
+#'   the jackknife's default.
+#' @param bootstrap The number of block-bootstrap replicates; 0 for none.
+#' @param seed \code{NULL}, or a whole number from 0 to 2^53 that seeds the
+#'   inference library's own generator for the bootstrap. Without a seed one
+#'   is drawn from R's generator, so \code{set.seed()} makes the bootstrap
+#'   reproducible.
+#' @param taxa For an alignment: three names that choose and order the taxa,
+#'   as in \code{tarnwick_count()}.
+#' @param level The confidence level of every interval.
+#' @param trace \code{TRUE} lets the module's trace lines through to the
+#'   process's standard output while the model is evaluated.
+#' @return An object of class \code{tarnwick_fit}, with methods for
+#'   \code{print}, \code{summary}, \code{coef}, \code{vcov}, \code{confint},
+#'   \code{logLik} (so \code{AIC} works), \code{nobs} and \code{plot}. It is a
+#'   list whose fields carry the names of the command line's JSON output:
+#'   \item{counts}{the five summed counts;}
+#'   \item{mode}{\code{"one-theta"}, \code{"fixed-theta"},
+#'     \code{"fixed-thetaRoot"}, \code{"fixed-thetaInner"}, \code{"fixed-t12"}
+#'     or \code{"fixed-tau"};}
+#'   \item{parameters}{a data frame with one row per parameter (\code{tau},
+#'     \code{m12}, \code{t12}, then \code{theta} or \code{thetaRoot} and
+#'     \code{thetaInner}): \code{name}, \code{estimate}, the flags
+#'     \code{free}, \code{weak} and \code{boundary} (an estimate at 0), the
+#'     standard errors \code{se_wald}, \code{se_jackknife},
+#'     \code{se_bootstrap} and the interval ends \code{wald_lower} ...
+#'     \code{bootstrap_upper} (Wald and jackknife intervals on the log
+#'     scale, profile-likelihood intervals, bootstrap percentile intervals);
+#'     \code{NA} where a value does not apply;}
+#'   \item{correlation}{the correlations of the free parameters' estimates;}
+#'   \item{loglik, deviance, df}{the log-likelihood at the estimate, the
+#'     deviance G^2 against the saturated fit and its degrees of freedom;}
+#'   \item{sites, blocks, level, replicates}{as used;}
+#'   \item{tau0}{the likelihood-ratio test of \code{tau = 0}: \code{statistic}
+#'     and \code{p} (under a 50:50 mixture of chi-squared 0 and 1);}
+#'   \item{symmetry}{\code{D}, \code{p} and \code{z} of
+#'     \code{\link{tarnwick_symmetry_test}};}
+#'   \item{iterations, evaluations}{scoring iterations, and calls of the
+#'     module's \code{tripleProb} in all;}
+#'   \item{identifiable, warning}{whether the free parameters are
+#'     identifiable here, and the fit's caveat (also given as a warning), or
+#'     \code{""}.}
+#' @seealso \code{\link{tarnwick_count}}, \code{\link{tarnwick_probs}},
+#'   \code{\link{confint.tarnwick_fit}}, \code{\link{plot.tarnwick_fit}}.
+#' @examples
+#' truth <- tarnwick_probs(tau = 0.01, t12 = 0.01, thetaRoot = 0.01, thetaInner = 0.01)
+#' counts <- round(1e6 * unlist(truth[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
+#' fit <- tarnwick_fit(setNames(counts, c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")))
+#' fit
+#' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
+#' fit <- tarnwick_fit(path)
+#' summary(fit)
+#' confint(fit, method = "jackknife")
+#' AIC(fit, tarnwick_fit(path, theta = 0.02))
+#' @export
+tarnwick_fit <- function(x, theta = NULL, fix = NULL, blocks = NULL, bootstrap = 0, seed = NULL,
+                         taxa = NULL, level = 0.95, trace = FALSE) {
+  call <- sys.call()
+  data <- fit_data(x, taxa, blocks, call)
+  mode <- fit_mode(theta, fix, call)
+  bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,
+                              "a whole number of replicates, at least 0")
+  if (is.null(seed)) {
+    seed <- if (bootstrap > 0) floor(stats::runif(1L) * 2^31) else 0
+  } else {
+    seed <- whole_argument(seed, "seed", call, 0, 2^53, "a whole number from 0 to 2^53")
+  }
+  settings <- list(
+    mode = mode, bootstrap = as.integer(bootstrap), seed = seed,
+    trace = flag_argument(trace, "trace", call)
+  )
+  level <- number_argument(level, "level", call)
+  outcome <- run_fit(data$counts, settings, level, call)
+  if (nzchar(outcome$caveat)) {
+    warning(simpleWarning(outcome$caveat, call))
+  }
+  new_fit(outcome, data, settings, call)
+}
+
+# A tarnwick_fit from the library's result and caveat (`outcome`), the data
+# and settings it was fitted with, and the user's call.
+new_fit <- function(outcome, data, settings, call) {
+  code <- settings$mode$code
+  fit <- c(
+    list(counts = stats::setNames(outcome$result[fit_field$counts + 1:5], class_names),
+         mode = fit_modes[[code + 1L]],
+         parameters = parameter_table(outcome$result, code)),
+    scalar_fields(outcome$result, code),
+    list(warning = outcome$caveat, taxa = data$taxa, call = call, data = data$counts,
+         settings = settings)
+  )
+  structure(fit, class = "tarnwick_fit")
+}
+
+# Where the fields lie in the result of the library's tarnwick_fit, counted
+# from 0: field F of parameter j is result[F + j], a scalar field result[F].
+fit_field <- list(
+  estimate = 0L, free = 5L, weak = 10L, boundary = 15L,
+  se_wald = 20L, se_jackknife = 25L, se_bootstrap = 30L,
+  wald_lower = 35L, wald_upper = 40L, jackknife_lower = 45L, jackknife_upper = 50L,
+  profile_lower = 55L, profile_upper = 60L, bootstrap_lower = 65L, bootstrap_upper = 70L,
+  correlation = 75L, loglik = 100L, deviance = 101L, df = 102L, sites = 103L, blocks = 104L,
+  tau0_statistic = 105L, tau0_p = 106L, symmetry_D = 107L, symmetry_p = 108L,
+  symmetry_z = 109L, iterations = 110L, evaluations = 111L, identifiability = 112L,
+  level = 113L, mode = 114L, replicates = 115L, counts = 116L
+)
+result_size <- 128L
+
+# The library's parameter indices.
+parameter_index <- c(tau = 0L, t12 = 1L, thetaRoot = 2L, thetaInner = 3L, m12 = 4L)
+
+# Modes of the library, in order of their codes, by the names the command
+# line reports; fix = c(name = value) chooses codes 2 to 5.
+fit_modes <- c("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner",
+               "fixed-t12", "fixed-tau")
+fixable <- c("thetaRoot", "thetaInner", "t12", "tau")
+
+# The parameters a fit in mode `code` reports, in order (tau and m12 lead),
+# with their indices: one theta (thetaRoot's slot) in the first two modes.
+reported_parameters <- function(code) {
+  if (code <= 1L) {
+    c(tau = 0L, m12 = 4L, t12 = 1L, theta = 2L)
+  } else {
+    c(tau = 0L, m12 = 4L, t12 = 1L, thetaRoot = 2L, thetaInner = 3L)
+  }
+}
+
+nan_to_na <- function(x) {
+  x[is.nan(x)] <- NA_real_
+  x
+}
+
+parameter_table <- function(result, code) {
+  reported <- reported_parameters(code)
+  per <- function(field) nan_to_na(result[fit_field[[field]] + reported + 1L])
+  numeric_fields <- c("estimate", "se_wald", "se_jackknife", "se_bootstrap",
+                      "wald_lower", "wald_upper", "jackknife_lower", "jackknife_upper",
+                      "profile_lower", "profile_upper", "bootstrap_lower", "bootstrap_upper")
+  columns <- lapply(stats::setNames(numeric_fields, numeric_fields), per)
+  flags <- lapply(c(free = "free", weak = "weak", boundary = "boundary"), function(f) per(f) == 1)
+  table <- c(list(name = names(reported), estimate = columns$estimate), flags,
+             columns[numeric_fields[-1L]])
+  data.frame(table, row.names = names(reported), stringsAsFactors = FALSE)
+}
+
+scalar_fields <- function(result, code) {
+  at <- function(field) nan_to_na(result[fit_field[[field]] + 1L])
+  reported <- reported_parameters(code)
+  free <- names(reported)[parameter_table(result, code)$free %in% TRUE]
+  index <- reported[free]
+  correlation <- matrix(nan_to_na(result[fit_field$correlation + outer(5L * index, index, "+") + 1L]),
+                        nrow = length(free), dimnames = list(free, free))
+  list(
+    correlation = correlation,
+    loglik = at("loglik"), deviance = at("deviance"), df = at("df"), sites = at("sites"),
+    blocks = at("blocks"), level = at("level"),
+    tau0 = list(statistic = at("tau0_statistic"), p = at("tau0_p")),
+    symmetry = list(D = at("symmetry_D"), p = at("symmetry_p"), z = at("symmetry_z")),
+    iterations = at("iterations"), evaluations = at("evaluations"), replicates = at("replicates"),
+    identifiable = at("identifiability") != 1
+  )
+}
+
+# The library's mode code and fixed value for theta and fix.
+fit_mode <- function(theta, fix, call) {
+  if (!is.null(theta) && !is.null(fix)) {
+    abort("give theta or fix, not both: theta fixes thetaRoot = thetaInner = theta", call = call)
+  }
+  if (!is.null(fix)) {
+    if (!is.numeric(fix) || length(fix) != 1L || is.null(names(fix))) {
+      abort(paste("fix must be one named number, such as c(thetaInner = 0.01), naming one of",
+                  paste(c("theta", fixable), collapse = ", "),
+                  "(two or more fixed parameters are not fitted)"), call = call)
+    }
+    if (names(fix) == "theta") {
+      theta <- unname(fix)
+    } else {
+      code <- match(names(fix), fixable)
+      if (is.na(code)) {
+        abort(sprintf("fix names \"%s\", not one of %s", names(fix),
+                      paste(c("theta", fixable), collapse = ", ")), call = call)
+      }
+      return(list(code = code + 1L, value = as.double(fix)))
+    }
+  }
+  if (!is.null(theta)) {
+    return(list(code = 1L, value = number_argument(theta, "theta", call)))
+  }
+  list(code = 0L, value = 0)
+}
+
+# Block counts (a 5 x B matrix, one column per block) and taxon names.
+fit_data <- function(x, taxa, blocks, call) {
+  counted <- inherits(x, "tarnwick_count")
+  if (counted || is.numeric(x) || is.data.frame(x)) {
+    if (!is.null(blocks) || !is.null(taxa)) {
+      abort("blocks and taxa apply to an alignment; x holds counts already", call = call)
+    }
+    if (counted) {
+      return(list(counts = counts_matrix(if (is.null(x$blocks)) x$counts else x$blocks, call),
+                  taxa = x$taxa))
+    }
+    return(list(counts = counts_matrix(x, call), taxa = NULL))
+  }
+  counted <- count_alignment(x, taxa, if (is.null(blocks)) "default" else blocks, call)
+  list(counts = counts_matrix(counted$blocks, call), taxa = counted$taxa)
+}
+
+# Five counts, or one row of five per block (columns named as the classes,
+# or five unnamed columns in their order), as a 5 x B matrix of doubles.
+counts_matrix <- function(x, call) {
+  wrong <- function() {
+    abort(paste("counts must be the five counts nXXX, nXXY, nYXX, nXYX, nXYZ (named, or in",
+                "that order), or one row of them per block"), "tarnwick_bad_data", call)
+  }
+  if (is.data.frame(x)) {
+    if (!all(class_names %in% names(x))) wrong()
+    rows <- as.matrix(x[class_names])
+  } else if (is.matrix(x)) {
+    if (!is.null(colnames(x))) {
+      if (!all(class_names %in% colnames(x))) wrong()
+      rows <- x[, class_names, drop = FALSE]
+    } else {
+      if (ncol(x) != 5L) wrong()
+      rows <- x
+    }
+  } else {
+    if (length(x) != 5L) wrong()
+    if (!is.null(names(x))) {
+      if (!setequal(names(x), class_names)) wrong()
+      x <- x[class_names]
+    }
+    rows <- matrix(x, nrow = 1L)
+  }
+  if (!is.numeric(rows) || nrow(rows) == 0L) wrong()
+  values <- as.double(t(rows))
+  if (any(!is.finite(values) | values < 0 | values != floor(values))) {
+    abort("counts must be whole numbers, at least 0", "tarnwick_bad_data", call)
+  }
+  matrix(values, nrow = 5L, dimnames = list(class_names, NULL))
+}
+
+# One call of the library's fit: its result and caveat.
+run_fit <- function(counts, settings, level, call) {
+  r <- .C(C_tarnwick_fit, as.integer(ncol(counts)), as.double(counts), settings$mode$code,
+          settings$mode$value, settings$bootstrap, settings$seed, level, settings$trace,
+          result = double(result_size), status = integer(1), message = raw(message_size),
+          message_size, NAOK = TRUE)
+  stop_for_status(r$status, r$message, call)
+  list(result = r$result, caveat = buffer_text(r$message))
+}
+
+# The parameter table of `object` refitted at another confidence level: on
+# its blocks and replicates (all), or on the summed counts alone, where only
+# the estimates and the Wald and profile intervals are wanted.
+refit_parameters <- function(object, level, all = TRUE) {
+  settings <- object$settings
+  counts <- object$data
+  if (!all) {
+    counts <- matrix(rowSums(counts), nrow = 5L)
+    settings$bootstrap <- 0L
+  }
+  settings$trace <- 0L
+  outcome <- run_fit(counts, settings, level, object$call)
+  parameter_table(outcome$result, settings$mode$code)
+}
+
+#' @export
+print.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+  cat(fit_heading(x), "\n", sep = "")
+  p <- x$parameters
+  shown <- data.frame(
+    estimate = format_numbers(p$estimate, digits),
+    `se (Wald)` = format_numbers(p$se_wald, digits),
+    `se (jackknife)` = format_numbers(p$se_jackknife, digits),
+    note = parameter_notes(p),
+    row.names = p$name, check.names = FALSE
+  )
+  print(shown, right = TRUE)
+  cat(sprintf("log-likelihood %.2f with %d free parameters\n", x$loglik, free_count(x)))
+  weak <- p$name[p$weak %in% TRUE]
+  if (length(weak) > 0L) {
+    cat(sprintf("Weakly identified: %s; trust their profile intervals: confint(fit) and plot(fit)\n",
+                paste(weak, collapse = ", ")))
+  }
+  if (nzchar(x$warning)) {
+    cat("Caveat: ", x$warning, "\n", sep = "")
+  }
+  invisible(x)
+}
+
+fit_heading <- function(x) {
+  taxa <- if (is.null(x$taxa)) "" else sprintf(" ((%s, %s), %s)", x$taxa[[1L]], x$taxa[[2L]], x$taxa[[3L]])
+  sprintf("Species tree%s fitted to %s sites in %s blocks (%s)", taxa,
+          format(x$sites, big.mark = ","), format(x$blocks), x$mode)
+}
+
+format_numbers <- function(x, digits) {
+  ifelse(is.na(x), "", format(signif(x, digits), trim = TRUE, drop0trailing = TRUE))
+}
+
+parameter_notes <- function(p) {
+  notes <- ifelse(p$free %in% TRUE, "", "fixed")
+  notes[p$name == "m12"] <- "derived"
+  notes <- ifelse(p$weak %in% TRUE, trimws(paste(notes, "weak")), notes)
+  ifelse(p$boundary %in% TRUE, trimws(paste(notes, "at 0")), notes)
+}
+
+# The number of free model parameters (m12, derived from them, not counted).
+# "p = 0.04", or "p < 2.2e-16" below the smallest p shown.
+p_text <- function(p, digits) {
+  shown <- format.pval(p, digits = digits)
+  if (startsWith(shown, "<")) paste("p", shown) else paste("p =", shown)
+}
+
+free_count <- function(x) {
+  sum(x$parameters$free %in% TRUE & x$parameters$name != "m12")
+}
+
+#' Summaries, estimates and intervals of a species-tree fit
+#'
+#' Methods for the result of \code{\link{tarnwick_fit}}.
+#' \code{coef()} gives the estimates of the free parameters, with \code{m12}
+#' (derived from them, and well determined where \code{t12} and \code{theta}
+#' are not), and \code{vcov()} their covariance from the observed information
+#' (Wald); \code{logLik()} the maximised composite log-likelihood with the
+#' number of free parameters (\code{m12} not counted) as its degrees of
+#' freedom, so \code{AIC()} compares fits of one data set
+#' (a composite likelihood of linked sites: compare, do not read the
+#' absolute value). \code{confint()} gives intervals of four kinds:
+#' \code{"profile"} (profile likelihood; for the weakly identified
+#' parameters the only ones to trust), \code{"wald"} and
+#' \code{"jackknife"} (on the log scale, from the observed information or
+#' the delete-one-block jackknife; with linked sites the jackknife ones are
+#' honest and the Wald ones too narrow) and \code{"bootstrap"} (block
+#' bootstrap percentile intervals, when the fit drew replicates).
+#'
+#' @param object A \code{tarnwick_fit}.
+#' @param parm The parameters (names or positions among \code{tau},
+#'   \code{m12}, \code{t12}, ...); by default the free ones.
+#' @param level The confidence level; another level than the fit's refits the
+#'   same data.
+#' @param method The kind of interval.
+#' @param ... Unused.
+#' @return \code{summary()}: an object of class \code{summary.tarnwick_fit}
+#'   (printed as a table of estimates, standard errors, profile intervals and
+#'   flags, with the tests of \code{tau = 0} and of symmetry).
+#'   \code{coef()}: a named vector. \code{vcov()}: a matrix.
+#'   \code{confint()}: a matrix with one row per parameter and columns for
+#'   the lower and upper ends. \code{logLik()}: an object of class
+#'   \code{logLik}. \code{nobs()}: the number of sites.
+#' @examples
+#' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
+#' fit <- tarnwick_fit(path)
+#' coef(fit)
+#' sqrt(diag(vcov(fit)))
+#' confint(fit)
+#' confint(fit, "tau", level = 0.9, method = "jackknife")
+#' logLik(fit)
+#' @name tarnwick_fit-methods
+NULL
+
+#' @rdname tarnwick_fit-methods
+#' @export
+summary.tarnwick_fit <- function(object, ...) {
+  structure(list(fit = object), class = "summary.tarnwick_fit")
+}
+
+#' @export
+print.summary.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+  fit <- x$fit
+  p <- fit$parameters
+  cat(fit_heading(fit), "\n", sep = "")
+  cat("counts: ", paste(names(fit$counts), format(fit$counts, trim = TRUE), sep = " ",
+                        collapse = ", "), "\n\n", sep = "")
+  percent <- format(100 * fit$level)
+  table <- data.frame(
+    estimate = format_numbers(p$estimate, digits),
+    `se Wald` = format_numbers(p$se_wald, digits),
+    `se jackknife` = format_numbers(p$se_jackknife, digits),
+    check.names = FALSE, row.names = p$name
+  )
+  if (fit$replicates > 0) {
+    table$`se bootstrap` <- format_numbers(p$se_bootstrap, digits)
+  }
+  table[[sprintf("profile %s%% interval", percent)]] <- ifelse(
+    is.na(p$profile_lower) & is.na(p$profile_upper), "",
+    sprintf("[%s, %s]", format_numbers(p$profile_lower, digits),
+            format_numbers(p$profile_upper, digits)))
+  table$note <- parameter_notes(p)
+  print(table, right = TRUE)
+  cat(sprintf("\nlog-likelihood %.2f (%d free parameters); deviance %s on %s df\n",
+              fit$loglik, free_count(fit),
+              format(fit$deviance, digits = digits), format(fit$df)))
+  cat(sprintf("tau = 0: likelihood ratio %s, %s (1/2 chi2_0 + 1/2 chi2_1)\n",
+              format(fit$tau0$statistic, digits = digits), p_text(fit$tau0$p, digits)))
+  cat(sprintf("symmetry of taxa 1 and 2: D = %s, exact binomial %s, jackknife z = %s\n",
+              format(fit$symmetry$D, digits = digits), p_text(fit$symmetry$p, digits),
+              format(fit$symmetry$z, digits = digits)))
+  cat(sprintf("%s scoring iterations, %s evaluations of the model%s\n", format(fit$iterations),
+              format(fit$evaluations),
+              if (fit$replicates > 0) sprintf(", %s bootstrap replicates", format(fit$replicates)) else ""))
+  if (isFALSE(fit$identifiable)) {
+    cat("The free parameters are not identifiable at this estimate.\n")
+  }
+  if (nzchar(fit$warning)) {
+    cat("Caveat: ", fit$warning, "\n", sep = "")
+  }
+  invisible(x)
+}
+
+free_parameters <- function(object) {
+  object$parameters$name[object$parameters$free %in% TRUE]
+}
+
+profiled_parameters <- function(object) {
+  p <- object$parameters
+  p$name[p$free %in% TRUE & !(is.na(p$profile_lower) & is.na(p$profile_upper))]
+}
+
+#' @rdname tarnwick_fit-methods
+#' @export
+coef.tarnwick_fit <- function(object, ...) {
+  p <- object$parameters
+  free <- p$free %in% TRUE
+  stats::setNames(p$estimate[free], p$name[free])
+}
+
+#' @rdname tarnwick_fit-methods
+#' @export
+vcov.tarnwick_fit <- function(object, ...) {
+  free <- free_parameters(object)
+  se <- object$parameters[free, "se_wald"]
+  correlation <- object$correlation[free, free, drop = FALSE]
+  correlation * outer(se, se)
+}
+
+#' @rdname tarnwick_fit-methods
+#' @export
+confint.tarnwick_fit <- function(object, parm, level = object$level,
+                                 method = c("profile", "wald", "jackknife", "bootstrap"), ...) {
+  method <- match.arg(method)
+  p <- object$parameters
+  if (missing(parm)) {
+    parm <- free_parameters(object)
+  } else if (is.numeric(parm)) {
+    parm <- p$name[parm]
+  }
+  unknown <- setdiff(parm, p$name)
+  if (length(unknown) > 0L || anyNA(parm)) {
+    abort(sprintf("parm names no parameter of this fit (%s)", paste(p$name, collapse = ", ")),
+          call = sys.call())
+  }
+  level <- number_argument(level, "level", sys.call())
+  if (!isTRUE(all.equal(level, object$level))) {
+    p <- refit_parameters(object, level, all = method %in% c("jackknife", "bootstrap"))
+  }
+  if (method == "bootstrap" && !(object$replicates > 0)) {
+    warning("the fit drew no bootstrap replicates: fit with bootstrap = B", call. = FALSE)
+  }
+  if (method == "jackknife" && !(object$blocks > 1)) {
+    warning("the jackknife needs two or more blocks", call. = FALSE)
+  }
+  ends <- cbind(p[parm, paste0(method, "_lower")], p[parm, paste0(method, "_upper")])
+  tails <- c((1 - level) / 2, 1 - (1 - level) / 2)
+  dimnames(ends) <- list(parm, paste(format(100 * tails, trim = TRUE, scientific = FALSE,
+                                            digits = 3), "%"))
+  ends
+}
+
+#' @rdname tarnwick_fit-methods
+#' @export
+logLik.tarnwick_fit <- function(object, ...) {
+  structure(object$loglik, df = free_count(object), nobs = object$sites, class = "logLik")
+}
+
+#' @rdname tarnwick_fit-methods
+#' @export
+nobs.tarnwick_fit <- function(object, ...) {
+  object$sites
+}
+
+#' Profile log-likelihood curves of a species-tree fit
+#'
+#' Draws, one panel per parameter, the profile log-likelihood of the fit
+#' (relative to its maximum) against the parameter's value: a sharp peak for
+#' a well-determined parameter, a broad plateau for a weakly identified one.
+#' The curve runs through the ends of the inference library's
+#' profile-likelihood intervals at several confidence levels, where the
+#' profile log-likelihood lies \code{qchisq(level, 1) / 2} below its maximum;
+#' where an interval reaches the boundary 0 or has no end, a dashed line at
+#' that height runs on to the boundary or the edge of the panel: the
+#' likelihood stays above it all the way. The dotted line marks the fit's own
+#' level.
+#'
+#' @param x A \code{tarnwick_fit}.
+#' @param parm The parameters to draw; by default the free ones that have a
+#'   profile-likelihood interval (every free one but the derived \code{m12}).
+#' @param levels The confidence levels whose interval ends the curves join.
+#' @param ... Graphical parameters passed on to \code{plot()} for each panel.
+#' @return \code{x}, invisibly.
+#' @examples
+#' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
+#' plot(tarnwick_fit(path))
+#' @export
+plot.tarnwick_fit <- function(x, parm = profiled_parameters(x),
+                              levels = c(0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999), ...) {
+  if (length(parm) == 0L) {
+    abort("the fit has no free parameter to profile", call = sys.call())
+  }
+  levels <- sort(levels)
+  tables <- lapply(levels, function(level) refit_parameters(x, level, all = FALSE))
+  drop <- stats::qchisq(levels, 1) / 2
+  shape <- if (length(parm) <= 4L) c(1L, length(parm)) else grDevices::n2mfrow(length(parm))
+  old <- graphics::par(mfrow = shape, mar = c(4.2, 4.2, 2.4, 0.8))
+  on.exit(graphics::par(old))
+  for (name in parm) {
+    estimate <- x$parameters[name, "estimate"]
+    lower <- vapply(tables, function(t) t[name, "profile_lower"], 0)
+    upper <- vapply(tables, function(t) t[name, "profile_upper"], 0)
+    # An interval end at 0 (the boundary) or missing leaves that side open:
+    # the likelihood stays above that height all the way to the boundary.
+    lower[!(lower > 0)] <- NA
+    upper[!is.finite(upper)] <- NA
+    values <- c(rev(lower), estimate, upper)
+    heights <- c(rev(-drop), 0, -drop)
+    known <- !is.na(values)
+    span <- range(c(values[known], estimate * c(0.5, 1.5), if (anyNA(lower)) 0), na.rm = TRUE)
+    span <- span + c(-1, 1) * 0.04 * diff(span)
+    weak <- isTRUE(x$parameters[name, "weak"])
+    graphics::plot(values[known], heights[known], type = "n", xlim = span, ylim = c(-max(drop), 0),
+                   xlab = name, ylab = "profile log-likelihood - max",
+                   main = if (weak) paste(name, "(weakly identified)") else name, ...)
+    graphics::abline(h = -stats::qchisq(x$level, 1) / 2, lty = 3, col = "grey40")
+    colour <- if (weak) "#d1495b" else "#1b6ca8"
+    graphics::lines(values[known], heights[known], type = "b", pch = 20, lwd = 2, col = colour)
+    open_side <- function(ends, edge) {
+      first <- match(TRUE, is.na(ends))
+      if (!is.na(first)) {
+        from <- if (first > 1L) ends[[first - 1L]] else estimate
+        graphics::segments(from, -drop[[first]], edge, -drop[[first]], lty = 2, lwd = 2, col = colour)
+      }
+    }
+    open_side(lower, max(0, graphics::par("usr")[[1L]]))
+    open_side(upper, graphics::par("usr")[[2L]])
+  }
+  invisible(x)
+}

@@ -1,0 +1,87 @@
+# What every call of the compiled entries shares: the message buffer, the
+# status codes and the errors they become.
+
+# Bytes of the buffer each entry writes its one-line message into.
+message_size <- 512L
+
+# Status codes of the inference library, and the classes of the errors
+# they become (each also of class tarnwick_error).
+status_classes <- c(
+  "1" = "tarnwick_bad_argument",
+  "2" = "tarnwick_bad_data",
+  "3" = "tarnwick_no_estimate",
+  "4" = "tarnwick_file_error",
+  "5" = "tarnwick_too_small"
+)
+status_too_small <- 5L
+
+# The text of a message buffer, up to its first NUL.
+buffer_text <- function(buffer) {
+  end <- match(as.raw(0L), buffer, nomatch = length(buffer) + 1L)
+  rawToChar(buffer[seq_len(end - 1L)])
+}
+
+# Signals an error of class `class` and tarnwick_error, reported as coming
+# from `call` (the user's call of an exported function).
+abort <- function(message, class = "tarnwick_bad_argument", call = NULL) {
+  condition <- structure(
+    class = c(class, "tarnwick_error", "error", "condition"),
+    list(message = message, call = call)
+  )
+  stop(condition)
+}
+
+# Stops with the library's message unless `status` is the library's success.
+stop_for_status <- function(status, buffer, call) {
+  if (status != 0L) {
+    class <- status_classes[as.character(status)]
+    abort(buffer_text(buffer), if (is.na(class)) "tarnwick_bad_data" else unname(class), call)
+  }
+  invisible()
+}
+
+# A single TRUE or FALSE, as the integer the entries take.
+flag_argument <- function(x, name, call) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    abort(sprintf("%s must be TRUE or FALSE", name), call = call)
+  }
+  as.integer(x)
+}
+
+# A single number (NA and infinities pass: the library judges the value).
+number_argument <- function(x, name, call, what = "a single number") {
+  if (!is.numeric(x) || is.factor(x) || length(x) != 1L) {
+    abort(sprintf("%s must be %s, not %s", name, what, describe(x)), call = call)
+  }
+  as.double(x)
+}
+
+# A whole number from `lower` to `upper`, as a double (seeds reach 2^53).
+whole_argument <- function(x, name, call, lower, upper, what) {
+  if (!is.numeric(x) || is.factor(x) || length(x) != 1L || is.na(x) ||
+      x != floor(x) || x < lower || x > upper) {
+    abort(sprintf("%s must be %s, not %s", name, what, describe(x)), call = call)
+  }
+  as.double(x)
+}
+
+# How a wrong argument is shown in a message: its value when it is one
+# number or string, else its class and length.
+describe <- function(x) {
+  if (is.null(x)) {
+    return("NULL")
+  }
+  if (length(x) == 1L && (is.numeric(x) || is.logical(x)) && !is.factor(x)) {
+    return(format(x))
+  }
+  if (length(x) == 1L && is.character(x)) {
+    return(sprintf("\"%s\"", x))
+  }
+  sprintf("%s of length %d", class(x)[[1L]], length(x))
+}
+
+# A data frame with the columns of `columns`, n rows, built without
+# data.frame()'s checks (the columns are recycled already).
+new_data_frame <- function(columns, n) {
+  structure(columns, class = "data.frame", row.names = .set_row_names(n))
+}

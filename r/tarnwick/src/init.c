@@ -1,0 +1,59 @@
+/*
+ * Registers the package's compiled entries for .C. The module's two batch
+ * entries, tripleProb and simnucleotides, take every argument by address and
+ * are called exactly as on the module; the inference library's entries carry
+ * everything the R functions do. Only these names resolve: the package's
+ * other symbols are not found by .C.
+ */
+#include <R.h>
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+#include <Rinternals.h>
+
+#include "tarnwick.h"
+#include "tarnwick_inference.h"
+
+static R_NativePrimitiveArgType tripleProbTypes[] = {REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
+                                                     REALSXP, REALSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType simnucleotidesTypes[] = {INTSXP, INTSXP, REALSXP, INTSXP};
+
+static R_NativePrimitiveArgType probabilitiesTypes[] = {
+    INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, INTSXP, INTSXP, RAWSXP, INTSXP};
+static R_NativePrimitiveArgType simulateTypes[] = {INTSXP, INTSXP, REALSXP, INTSXP, REALSXP,
+                                                   INTSXP, INTSXP, INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType checkParametersTypes[] = {REALSXP, REALSXP, REALSXP, REALSXP,
+                                                          INTSXP,  INTSXP,  RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType regionTextTypes[] = {RAWSXP, INTSXP};
+static R_NativePrimitiveArgType drawResolutionTypes[] = {REALSXP, REALSXP};
+static R_NativePrimitiveArgType countSequencesTypes[] = {STRSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+                                                         INTSXP, INTSXP, RAWSXP, INTSXP};
+static R_NativePrimitiveArgType countFileTypes[] = {STRSXP,  STRSXP,  INTSXP, INTSXP,
+                                                    REALSXP, REALSXP, INTSXP, RAWSXP,
+                                                    INTSXP,  INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP,
+                                              REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
+                                                   INTSXP, RAWSXP,  INTSXP};
+
+/* Through void (*)(void), the type every function pointer converts to and
+ * from without a warning, to R's DL_FUNC. */
+#define ENTRY(name, types) \
+    { #name, (DL_FUNC)(void (*)(void)) & name, sizeof(types) / sizeof(types[0]), types }
+
+static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
+                                        ENTRY(simnucleotides, simnucleotidesTypes),
+                                        ENTRY(tarnwick_probabilities, probabilitiesTypes),
+                                        ENTRY(tarnwick_simulate, simulateTypes),
+                                        ENTRY(tarnwick_check_parameters, checkParametersTypes),
+                                        ENTRY(tarnwick_region_text, regionTextTypes),
+                                        ENTRY(tarnwick_draw_resolution, drawResolutionTypes),
+                                        ENTRY(tarnwick_count_sequences, countSequencesTypes),
+                                        ENTRY(tarnwick_count_file, countFileTypes),
+                                        ENTRY(tarnwick_fit, fitTypes),
+                                        ENTRY(tarnwick_symmetry_test, symmetryTypes),
+                                        {NULL, NULL, 0, NULL}};
+
+void attribute_visible R_init_tarnwick(DllInfo *dll) {
+    R_registerRoutines(dll, cEntries, NULL, NULL, NULL);
+    R_useDynamicSymbols(dll, FALSE);
+}

@@ -1,0 +1,104 @@
+# tarnwick_count on a fixture worked out by hand (fixtures/four.fa, the
+# same alignment as fixtures/four.phy): 18 columns of taxa one, two, three
+# (and a fourth record) with gaps ('-' and '.'), N, '?', R, other
+# characters, lowercase bases and U. Column by column:
+#   xxx: 1, 2, 10 (U is T)    xxy: 3, 5 (lowercase), 12    yxx: 14
+#   xyx: 4, 6                 xyz: 13
+#   gap: 7, 9 ('.'), 17 (gap before N)    ambiguous: 8 (N), 11 (R), 16 (?),
+#   18 (N before '*')          other: 15 (X)
+# In blocks of six columns: 1-6, 7-12, 13-18.
+
+fixture <- function(name) test_path("fixtures", name)
+sequences <- c(one = "ACGTac-NTURAGCAA-N", two = "ACGAag-ATTAACAXAN*", three = "ACTTccAA.TAGTAA?AA",
+               four = "ACGTACGTACGTACGTAC")
+blocks_of_six <- data.frame(
+  block = 1:3,
+  nXXX = c(2, 1, 0), nXXY = c(2, 1, 0), nYXX = c(0, 0, 1), nXYX = c(2, 0, 0), nXYZ = c(0, 0, 1),
+  skippedGap = c(0, 2, 1), skippedAmbiguous = c(0, 2, 2), skippedOther = c(0, 0, 1))
+
+test_that("every source of the fixture gives the counts worked out by hand", {
+  gz <- tempfile(fileext = ".fa.gz")
+  connection <- gzfile(gz, "w")
+  writeLines(readLines(fixture("four.fa")), connection)
+  close(connection)
+  sources <- list(fasta = fixture("four.fa"), phylip = fixture("four.phy"), gzip = gz,
+                  sequences = sequences, spaced = gsub("(.{5})", "\\1 \n", sequences))
+  for (name in names(sources)) {
+    counted <- tarnwick_count(sources[[name]])
+    expect_s3_class(counted, "tarnwick_count")
+    expect_identical(counted$taxa, c("one", "two", "three"), label = name)
+    expect_identical(counted$counts, fixture_counts, label = name)
+    expect_identical(counted$skipped, fixture_skipped, label = name)
+    expect_null(counted$blocks, label = name)
+  }
+})
+
+test_that("blocks of six columns are counted block by block", {
+  for (x in list(fixture("four.fa"), sequences)) {
+    counted <- tarnwick_count(x, block = 6)
+    expect_equal(counted$blocks, blocks_of_six)
+    expect_identical(counted$counts, fixture_counts)
+  }
+})
+
+test_that("taxa choose and order three records; swapping 1 and 2 swaps yxx and xyx", {
+  swapped <- fixture_counts[c("nXXX", "nXXY", "nXYX", "nYXX", "nXYZ")]
+  names(swapped) <- names(fixture_counts)
+  for (x in list(fixture("four.fa"), fixture("four.phy"), sequences)) {
+    counted <- tarnwick_count(x, taxa = c("two", "one", "three"))
+    expect_identical(counted$taxa, c("two", "one", "three"))
+    expect_identical(counted$counts, swapped)
+  }
+})
+
+test_that("an ape DNAbin alignment counts as its letters do", {
+  skip_if_not_installed("ape")
+  letters <- c(a = "ACGTACGTAAGGTTCCNN--ACG", b = "ACGAACGTAAGCTTCGNA--ACT",
+               c = "ACGTTCGAAAGGATCCAA-AAGG")
+  matrix <- do.call(rbind, strsplit(letters, ""))
+  expected <- tarnwick_count(letters)
+  expect_identical(tarnwick_count(ape::as.DNAbin(matrix)), expected)
+  expect_identical(tarnwick_count(ape::as.DNAbin(strsplit(letters, ""))), expected)
+})
+
+test_that("as.data.frame gives the rows of the command line's table", {
+  table <- as.data.frame(tarnwick_count(fixture("four.fa"), block = 6))
+  expect_identical(names(table), c("taxon1", "taxon2", "taxon3", "block", "nXXX", "nXXY", "nYXX",
+                                   "nXYX", "nXYZ", "skippedGap", "skippedAmbiguous", "skippedOther"))
+  expect_identical(table$block, c("1", "2", "3", "total"))
+  expect_identical(unlist(table[4, 5:9]), fixture_counts)
+  expect_output(print(tarnwick_count(fixture("four.fa"))), "((one, two), three)", fixed = TRUE)
+})
+
+test_that("alignments that cannot be counted stop with the cause", {
+  unequal <- tempfile(fileext = ".fa")
+  writeLines(c(">a", "ACGT", ">b", "ACG", ">c", "ACGT"), unequal)
+  two <- tempfile(fileext = ".fa")
+  writeLines(c(">a", "ACGT", ">b", "ACGT"), two)
+  cases <- list(
+    list(quote(tarnwick_count(unequal)), "tarnwick_bad_data", "\\bb\\b"),
+    list(quote(tarnwick_count(two)), "tarnwick_bad_data", "three"),
+    list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "five"))),
+         "tarnwick_bad_data", "five"),
+    list(quote(tarnwick_count(c("ACGT", "ACG", "ACGT"))), "tarnwick_bad_data",
+         "sequence 2 has 3 bases, sequence 1 4"),
+    list(quote(tarnwick_count(c("NNNN", "ACGT", "ACGT"))), "tarnwick_bad_data", "column"),
+    list(quote(tarnwick_count(file.path(tempdir(), "no-such-file.fa"))), "tarnwick_file_error",
+         "no-such-file"),
+    list(quote(tarnwick_count(sequences, taxa = c("one", "two"))), "tarnwick_bad_argument",
+         "taxa must be NULL or three names"),
+    list(quote(tarnwick_count(sequences, block = 0)), "tarnwick_bad_argument", "block must be"),
+    list(quote(tarnwick_count(sequences, block = "locus")), "tarnwick_bad_argument", "multi-locus"),
+    list(quote(tarnwick_count(42)), "tarnwick_bad_argument", "x must be the path")
+  )
+  for (case in cases) {
+    error <- tryCatch(eval(case[[1]]), error = function(e) e)
+    label <- deparse(case[[1]])
+    expect_s3_class(error, case[[2]])
+    expect_match(conditionMessage(error), case[[3]], label = label)
+  }
+})
+
+test_that("count and fit agree with the command line's output on the same fixture", {
+  skip("compared with the command line's count and fit output during integration")
+})
