@@ -99,6 +99,37 @@ test_that("alignments that cannot be counted stop with the cause", {
   }
 })
 
+# The command line and the package call one inference library: on the bundled
+# alignment their counts are equal and their fits agree to the last digit
+# the command line writes. TARNWICK_CLI names the command line (the CMake
+# tests set it); elsewhere, as in R CMD check, there is none to compare with.
 test_that("count and fit agree with the command line's output on the same fixture", {
-  skip("compared with the command line's count and fit output during integration")
+  cli <- Sys.getenv("TARNWICK_CLI")
+  skip_if(!nzchar(cli) || !file.exists(cli), "no command line to compare with (TARNWICK_CLI)")
+  path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
+  read_tsv <- function(lines) utils::read.delim(text = lines, colClasses = "character")
+
+  counted <- read_tsv(system2(cli, c("count", shQuote(path), "--block-length", "5000"),
+                              stdout = TRUE))
+  mine <- as.data.frame(tarnwick_count(path, block = 5000))
+  expect_identical(names(counted), names(mine))
+  for (column in names(counted)) {
+    expect_identical(counted[[column]], as.character(mine[[column]]), label = column)
+  }
+
+  fitted <- read_tsv(system2(cli, c("fit", shQuote(path)), stdout = TRUE, stderr = FALSE))
+  fit <- tarnwick_fit(path)
+  expect_equal(as.numeric(unlist(fitted[c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")])),
+               unname(fit$counts))
+  p <- fit$parameters
+  for (name in p$name) {
+    for (field in c("", "_se_wald", "_se_jackknife", "_profile_lower", "_profile_upper")) {
+      column <- paste0(name, field)
+      theirs <- suppressWarnings(as.numeric(fitted[[column]]))
+      ours <- p[name, if (nzchar(field)) substring(field, 2L) else "estimate"]
+      expect_equal(theirs, ours, tolerance = 1e-15, label = column)
+    }
+  }
+  expect_equal(as.numeric(fitted$loglik), fit$loglik, tolerance = 1e-15)
+  expect_equal(as.numeric(fitted$symmetry_p), fit$symmetry$p, tolerance = 1e-15)
 })

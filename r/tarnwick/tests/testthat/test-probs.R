@@ -65,7 +65,7 @@ test_that("a bad value stops with a message naming the argument and its element"
     list(quote(tarnwick_probs(0.3, c(0.1, NA), 0.5, 0.2)), "t12\\[2\\] = NaN is outside"),
     list(quote(tarnwick_probs(0.3, 0.1, c(0.5, 0.5, 0), 0.2)), "thetaRoot\\[3\\] = 0 is outside"),
     list(quote(tarnwick_probs(0.3, 0.1, 0.5, c(0.2, Inf))), "thetaInner\\[2\\] = inf is outside"),
-    list(quote(tarnwick_probs(0.3, 1001, 0.5, 0.2)), "t12\\[1\\] = 1001 is outside"),
+    list(quote(tarnwick_probs(0.3, -1, 0.5, 0.2)), "t12\\[1\\] = -1 is outside"),
     list(quote(tarnwick_probs(0.3, 0.1, 1e-200, 0.2)), "thetaRoot\\[1\\] = 1e-200 is outside"),
     list(quote(tarnwick_probs("0.3", 0.1, 0.5, 0.2)), "tau must be numeric, not character"),
     list(quote(tarnwick_probs(0.3, TRUE, 0.5, 0.2)), "t12 must be numeric, not logical"),
@@ -80,5 +80,5 @@ test_that("a bad value stops with a message naming the argument and its element"
     expect_identical(error$call[[1]], quote(tarnwick_probs), label = label)
   }
   region <- tryCatch(tarnwick_probs(-1, 0.1, 0.5, 0.2), error = conditionMessage)
-  expect_match(region, "1e-9 <= thetaInner <= 1e6", fixed = TRUE)
+  expect_match(region, "1e-7 <= thetaInner <= 1e150", fixed = TRUE)
 })
