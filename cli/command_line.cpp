@@ -8,14 +8,14 @@
 namespace tarnwick_cli {
 namespace {
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;
     bool takesValue;
 };
 
 // Every option of the host; one option means the same kind of thing (and
 // takes a value or not) in every command that has it.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--library", true},    {"--trace", false},      {"--keep-trace", false},  {"--table", true},
     {"--branch", true},     {"--seed", true},        {"--sites", true},        {"--fasta", true},
     {"--strict", false},    {"--taxa", true},        {"--block-length", true}, {"--loci", false},
@@ -24,13 +24,13 @@ constexpr OptionSpec kOptions[] = {
     {"--bootstrap", true},  {"--level", true},
 };
 
-struct CommandSpec {
+struct CommandRule {
     std::string_view name;
     std::vector<std::string_view> options;
 };
 
-const std::vector<CommandSpec> &commands() {
-    static const std::vector<CommandSpec> list = {
+const std::vector<CommandRule> &commands() {
+    static const std::vector<CommandRule> list = {
         {"probs", {"--library", "--trace", "--keep-trace", "--table"}},
         {"simulate", {"--library", "--branch", "--seed", "--sites", "--fasta", "--strict"}},
         {"demo", {"--library"}},
@@ -44,10 +44,10 @@ const std::vector<CommandSpec> &commands() {
     return list;
 }
 
-const OptionSpec *findOption(std::string_view name) {
-    for (const OptionSpec &spec : kOptions) {
-        if (spec.name == name) {
-            return &spec;
+const OptionRule *findOption(std::string_view name) {
+    for (const OptionRule &rule : kOptions) {
+        if (rule.name == name) {
+            return &rule;
         }
     }
     return nullptr;
@@ -57,9 +57,9 @@ const OptionSpec *findOption(std::string_view name) {
 
 const std::vector<std::string_view> &optionsOf(std::string_view command) {
     static const std::vector<std::string_view> none;
-    for (const CommandSpec &spec : commands()) {
-        if (spec.name == command) {
-            return spec.options;
+    for (const CommandRule &rule : commands()) {
+        if (rule.name == command) {
+            return rule.options;
         }
     }
     return none;
@@ -67,7 +67,7 @@ const std::vector<std::string_view> &optionsOf(std::string_view command) {
 
 bool knownCommand(std::string_view command) {
     return std::any_of(commands().begin(), commands().end(),
-                       [&](const CommandSpec &spec) { return spec.name == command; });
+                       [&](const CommandRule &rule) { return rule.name == command; });
 }
 
 CommandLine::CommandLine(int argc, char **argv) {
@@ -89,19 +89,19 @@ CommandLine::CommandLine(int argc, char **argv) {
         } else if (option) {
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(0, equals);
-            const OptionSpec *spec = findOption(name);
-            if (spec == nullptr) {
+            const OptionRule *rule = findOption(name);
+            if (rule == nullptr) {
                 refuse("unknown option " + quoted(name));
                 continue;
             }
             std::string value;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
-                if (!spec->takesValue) {
+                if (!rule->takesValue) {
                     refuse(name + " takes no value, not " + quoted(value));
                     continue;
                 }
-            } else if (spec->takesValue) {
+            } else if (rule->takesValue) {
                 if (i + 1 >= argc) {
                     refuse(name + " needs a value");
                     continue;
