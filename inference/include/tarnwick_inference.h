@@ -127,9 +127,9 @@ TARNWICK_INFERENCE_API void tarnwick_draw_resolution(const double *branch, doubl
  * either case and U counts as T; blanks (space, tab, CR, LF) are ignored.
  * *blockLength > 0 splits the columns into consecutive blocks of that many
  * columns (counted over all columns, skipped ones included); 0 gives one
- * block (the other TARNWICK_BLOCK_* choices below apply too). Writes *blockCount; when it exceeds *capacity nothing else is
- * written and the status is TARNWICK_STATUS_TOO_SMALL. Sequences of unequal
- * length, or with no usable column, are TARNWICK_STATUS_BAD_DATA.
+ * block (the other TARNWICK_BLOCK_* choices below apply too). Writes *blockCount; when it exceeds
+ * *capacity nothing else is written and the status is TARNWICK_STATUS_TOO_SMALL. Sequences of
+ * unequal length, or with no usable column, are TARNWICK_STATUS_BAD_DATA.
  *
  * In detail: every non-blank byte is a column of its sequence ("bases" in
  * messages), so lengths are compared over all of them, as in "sequence 2

@@ -41,8 +41,7 @@ TEST_P(MonteCarlo, ModuleProbabilitiesMatchSimulatedPatternFrequencies) {
     tarnwick_test::captureStdout([&] { r = tarnwick_test::tripleProbOf(p); });
     const std::array<double, kClasses> module = {r.xxx, r.xxy, r.yxx, r.xyx, r.xyz};
 
-    tarnwick_test::CoalescentSimulator simulator({p.tau, p.t12, p.thetaRoot, p.thetaInner},
-                                                 kSeed);
+    tarnwick_test::CoalescentSimulator simulator({p.tau, p.t12, p.thetaRoot, p.thetaInner}, kSeed);
     std::array<std::int64_t, kClasses> counts{};
     for (int i = 0; i < kSites; ++i) {
         ++counts[simulator.site()];
