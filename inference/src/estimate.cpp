@@ -80,6 +80,34 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
 
 double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
 
+// A free parameter this small against the scale of the tree (or absolutely)
+// has been carried to 0 by the climb: the maximum lies on a second boundary.
+constexpr double kNegligible = 1e-8;
+constexpr double kNegligibleAbsolute = 1e-15;
+constexpr double kRidge = 1e3;
+
+// Marks the parameters at 0: the edge of the chosen maximum (a tied theta as
+// both), and free ones the climb carried down to a negligible value.
+void markZeros(Estimate &e) {
+    const Parameters &x = e.best.x;
+    const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
+    for (int i = 0; i < kNaturals; ++i) {
+        const bool edge = e.boundary == i || (e.base.tied && e.boundary >= kThetaRoot &&
+                                              i >= kThetaRoot);
+        const double floor = i >= kThetaRoot ? 2.0 * zeroTheta() : 0.0;
+        const bool negligible = e.best.model.isFree(i) &&
+                                (x[i] <= floor || x[i] < kNegligible * scale ||
+                                 x[i] < kNegligibleAbsolute);
+        e.atZero[i] = edge || negligible;
+    }
+    // With thetaInner at 0 the data see tau only through tau / thetaInner:
+    // a tau of the order of the least theta has gone to 0 along with it.
+    if ((e.atZero[kThetaInner] || (e.base.tied && e.atZero[kThetaRoot])) &&
+        e.best.model.isFree(kTau) && x[kTau] < kRidge * zeroTheta()) {
+        e.atZero[kTau] = true;
+    }
+}
+
 // Starting points of a tied submodel from the closed forms.
 std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
     const ClosedForm c = closedForm(data);
@@ -89,7 +117,8 @@ std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
         Parameters x = model.fixed;
         x[kTau] = tau;
         if (model.isFree(kT12) && model.isFree(kThetaRoot)) {
-            const double s = sForPhi(c.a12, phi);
+            // At least a theta the module evaluates, for counts without divergence.
+            const double s = std::max(sForPhi(c.a12, phi), 4.0 * zeroTheta() / phi);
             x[kT12] = s * (1.0 - phi) * 0.5;
             x[kThetaRoot] = x[kThetaInner] = s * phi;
         } else if (model.isFree(kT12)) {
@@ -114,6 +143,9 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
         if (model.isFree(i)) {
             const double floor = i >= kThetaRoot ? 1e-6 : 1e-8;
             x[i] = std::max(x[i], floor * (x[kT12] + x[kThetaRoot] + x[kTau] + 1e-6));
+            if (i >= kThetaRoot) {
+                x[i] = std::max(x[i], 2.0 * zeroTheta());
+            }
         } else {
             x[i] = model.fixed[i];
         }
@@ -214,7 +246,7 @@ Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
     if (!e.base.tied) {
         // The untied modes start from the one-theta estimate.
         const Estimate one = estimate(data, TARNWICK_FIT_ONE_THETA, 0.0);
-        near = reported(one.best, one.boundary);
+        near = reported(one.best, one.atZero);
         nearPointer = &near;
         e.iterations += one.iterations;
     }
@@ -246,6 +278,7 @@ Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
         e.best = edgeBest;
         e.boundary = edgeNatural;
     }
+    markZeros(e);
     if (!e.best.ok) {
         throw Failure(TARNWICK_STATUS_NO_ESTIMATE,
                       "no parameters in the accurate region fit these counts");
@@ -253,15 +286,11 @@ Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
     return e;
 }
 
-Parameters reported(const Maximum &m, int boundary) {
+Parameters reported(const Maximum &m, const std::array<bool, kNaturals> &atZero) {
     Parameters x = m.x;
-    if (boundary == kTau || boundary == kT12) {
-        x[boundary] = 0.0;
-    } else if (boundary >= kThetaRoot) {
-        if (m.model.tied) {
-            x[kThetaRoot] = x[kThetaInner] = 0.0;
-        } else {
-            x[boundary] = 0.0;
+    for (int i = 0; i < kNaturals; ++i) {
+        if (atZero[i]) {
+            x[i] = 0.0;
         }
     }
     return x;

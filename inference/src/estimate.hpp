@@ -4,6 +4,8 @@
 #ifndef TARNWICK_INFERENCE_ESTIMATE_HPP
 #define TARNWICK_INFERENCE_ESTIMATE_HPP
 
+#include <array>
+
 #include "likelihood.hpp"
 #include "scoring.hpp"
 #include "submodel.hpp"
@@ -18,7 +20,10 @@ double zeroTheta();
 struct Estimate {
     Submodel base;      // the mode's free parameters
     Maximum best;       // the chosen maximum (its model may be a boundary of base)
-    int boundary = -1;  // the natural parameter at 0, or -1 for an interior estimate
+    int boundary = -1;  // the edge the chosen maximum lies on, or -1 for the interior
+    // Every parameter at 0: the edge's, and any other free one that the
+    // climb carried down to a negligible value (a second boundary).
+    std::array<bool, kNaturals> atZero{};
     Maximum tauZero;    // the maximum with tau = 0 (when tau is free)
     int iterations = 0;
 };
@@ -29,8 +34,8 @@ Submodel modeSubmodel(int mode, double fixedValue);
 // Fits the mode to the counts; throws a failure for data without a finite estimate.
 Estimate estimate(const Likelihood &data, int mode, double fixedValue);
 
-// The reported parameters of a maximum: x with a boundary parameter set to 0 exactly.
-Parameters reported(const Maximum &m, int boundary);
+// The reported parameters of a maximum: x with the parameters at 0 set to 0 exactly.
+Parameters reported(const Maximum &m, const std::array<bool, kNaturals> &atZero);
 
 // m12 = t12 + (1 - q) thetaInner / 2 + q thetaRoot / 2 with q = exp(-2 tau / thetaInner):
 // lineages 1 and 2 meet after the split t12, in the inner population at rate

@@ -33,6 +33,8 @@ constexpr double kWeakRelativeWidth = 1.0;
 // other parameters unidentified.
 constexpr double kNoSortingRatio = 9.0;
 constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
+// m12 below this many times the least theta is 0: t12 and the thetas at 0.
+constexpr double kM12Zero = 1e3;
 
 constexpr int kReported = TARNWICK_PARAMS;  // tau, t12, thetaRoot, thetaInner, m12
 const char *const kNames[kReported] = {"tau", "t12", "thetaRoot", "thetaInner", "m12"};
@@ -84,11 +86,11 @@ Statistics refitStatistics(const Estimate &e) {
         if (!m.ok) {
             return false;
         }
-        const Parameters x = reported(m, e.boundary);
+        const Parameters x = reported(m, e.atZero);
         for (int i = 0; i < kNaturals; ++i) {
             values[i] = x[i];
         }
-        values[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
+        values[TARNWICK_PARAM_M12] = meanCoalescenceAge(m.x);
         for (int i = 0; i < kReported; ++i) {
             values[kReported + i] = values[i] > 0.0 ? std::log(values[i]) : kNaN;
         }
@@ -145,7 +147,14 @@ Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Para
     return w;
 }
 
-bool identifiabilityLost(int mode, const Parameters &x, bool informationOk, std::string &why) {
+bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool informationOk,
+                         std::string &why) {
+    if (e.atZero[kTau] && e.atZero[kThetaInner] && e.base.isFree(kTau)) {
+        why = std::string("tau and ") + (e.base.tied ? "theta" : "thetaInner") +
+              " both go to 0, where only their ratio is determined: the free parameters are "
+              "not identifiable from these counts";
+        return true;
+    }
     if (!informationOk) {
         why =
             "the observed information is singular here: the free parameters are not "
@@ -174,7 +183,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         throw badData("the counts hold no site");
     }
     const Estimate e = estimate(data, mode, fixedValue);
-    const Parameters x = reported(e.best, e.boundary);
+    const Parameters x = reported(e.best, e.atZero);
     const double z = normalQuantile(0.5 + level / 2.0);
 
     bool isFree[kReported] = {};
@@ -186,9 +195,17 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     for (int i = 0; i < kNaturals; ++i) {
         estimateOf[i] = x[i];
     }
-    estimateOf[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
+    // m12 of the point the fit evaluates: a theta "at 0" there is the least
+    // theta of the region, and what it divides (q = exp(-2 tau / thetaInner))
+    // keeps its value.
+    estimateOf[TARNWICK_PARAM_M12] = meanCoalescenceAge(e.best.x);
+    // With t12 and the thetas at 0, m12 is the least theta's trace: 0.
+    const bool m12AtZero = estimateOf[TARNWICK_PARAM_M12] < kM12Zero * zeroTheta();
+    if (m12AtZero) {
+        estimateOf[TARNWICK_PARAM_M12] = 0.0;
+    }
 
-    const Uncertainty wald = waldCovariance(data, e, x);
+    const Uncertainty wald = waldCovariance(data, e, e.best.x);
     std::vector<double> full(2 * kReported, kNaN);
     for (int i = 0; i < kReported; ++i) {
         full[i] = estimateOf[i];
@@ -204,9 +221,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         const double value = estimateOf[i];
         result[TARNWICK_FIT_ESTIMATE + i] = value;
         result[TARNWICK_FIT_FREE + i] = isFree[i] ? 1.0 : 0.0;
-        const bool zero =
-            e.boundary >= 0 && (i == e.boundary || (e.base.tied && e.boundary >= kThetaRoot &&
-                                                    (i == kThetaRoot || i == kThetaInner)));
+        const bool zero = i < kNaturals ? e.atZero[i] : m12AtZero;
         result[TARNWICK_FIT_AT_BOUNDARY + i] = zero ? 1.0 : 0.0;
         if (!isFree[i]) {
             result[TARNWICK_FIT_WEAK + i] = 0.0;
@@ -261,7 +276,10 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_DF] = 4.0 - freeCount;
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
-    if (e.base.isFree(kTau) && e.tauZero.ok) {
+    // On the ridge where tau and thetaInner go to 0 together, tau "at 0" is
+    // not tau = 0 (their ratio keeps incomplete lineage sorting): no test.
+    const bool ridge = e.atZero[kTau] && e.atZero[kThetaInner];
+    if (e.base.isFree(kTau) && e.tauZero.ok && !ridge) {
         const double statistic = std::fmax(0.0, 2.0 * (logLikelihood - e.tauZero.logLikelihood));
         result[TARNWICK_FIT_TAU0_STATISTIC] = statistic;
         // Under tau = 0 the statistic is a 50:50 mixture of chi2_0 and chi2_1.
@@ -275,7 +293,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
-    const bool lost = identifiabilityLost(mode, x, wald.ok, why);
+    const bool lost = identifiabilityLost(mode, x, e, wald.ok, why);
     result[TARNWICK_FIT_IDENTIFIABILITY] = lost ? 1.0 : 0.0;
     result[TARNWICK_FIT_LEVEL] = level;
     result[TARNWICK_FIT_MODE] = mode;
@@ -288,9 +306,11 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     if (lost) {
         caveat = why;
     }
-    if (e.boundary >= 0) {
-        const std::string name =
-            e.base.tied && e.boundary >= kThetaRoot ? "theta" : kNames[e.boundary];
+    for (int i = 0; i < kNaturals; ++i) {
+        if (!e.atZero[i] || (e.base.tied && i == kThetaInner)) {
+            continue;
+        }
+        const std::string name = e.base.tied && i == kThetaRoot ? "theta" : kNames[i];
         caveat += (caveat.empty() ? "" : "; ") + std::string("the estimate of ") + name +
                   " is at the boundary " + name + " = 0";
     }

@@ -127,10 +127,9 @@ double crossing(Profile &profile, double from, double direction, double step, do
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
                          double logScale) {
     Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical);
-    const Parameters x = reported(e.best, e.boundary);
+    const Parameters x = reported(e.best, e.atZero);
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
-    const bool atBoundary =
-        e.boundary == natural || (e.base.tied && natural >= kThetaRoot && e.boundary >= kThetaRoot);
+    const bool atBoundary = e.atZero[natural];
     double step = std::isfinite(logScale) ? std::fmin(std::fmax(logScale, 0.05), 2.0) : 0.5;
     const double smallest = std::log(
         std::fmax(kSmallestRelative * scale, natural >= kThetaRoot ? zeroTheta() * 2.0 : 1e-300));

@@ -185,6 +185,34 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
     }
 }
 
+// A maximum may lie on two boundaries at once: each is flagged and set to 0,
+// and where tau and thetaInner go to 0 together (only their ratio matters)
+// the fit says the parameters are not identifiable, keeps m12 at the point it
+// evaluates and leaves out the test of tau = 0, which is another point.
+TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
+    const Fit noDivergenceOfTaxa1And2 = fitCounts({1000, 10, 0, 0, 0});
+    ASSERT_EQ(noDivergenceOfTaxa1And2.status, TARNWICK_OK) << noDivergenceOfTaxa1And2.message;
+    EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_T12));
+    EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_THETA_ROOT));
+    EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_M12));
+    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_T12), 0.0);
+    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_M12), 0.0);
+    EXPECT_GT(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_TAU), 1e-3);
+    EXPECT_LT(noDivergenceOfTaxa1And2[TARNWICK_FIT_TAU0_P], 1e-3);
+
+    Settings s;
+    s.mode = TARNWICK_FIT_FIX_T12;
+    s.fixed = 0.008;
+    const Fit ridge = fitCounts({56867, 1113, 584, 655, 11}, s);
+    ASSERT_EQ(ridge.status, TARNWICK_OK) << ridge.message;
+    EXPECT_TRUE(ridge.atBoundary(TARNWICK_PARAM_TAU));
+    EXPECT_TRUE(ridge.atBoundary(TARNWICK_PARAM_THETA_INNER));
+    EXPECT_EQ(ridge[TARNWICK_FIT_IDENTIFIABILITY], 1.0);
+    EXPECT_NE(ridge.message.find("only their ratio"), std::string::npos) << ridge.message;
+    EXPECT_GT(ridge.estimate(TARNWICK_PARAM_M12), 0.01);
+    EXPECT_TRUE(std::isnan(ridge[TARNWICK_FIT_TAU0_P]));
+}
+
 // Under tau = 0 the likelihood-ratio statistic is a 50:50 mixture of chi2_0
 // and chi2_1: a statistic of 0 has p = 1, and a positive one half the chi2_1 tail.
 TEST(FitOfCounts, TestsTauAgainstZeroWithTheMixtureOfChiSquares) {
