@@ -92,12 +92,12 @@ void markZeros(Estimate &e) {
     const Parameters &x = e.best.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
     for (int i = 0; i < kNaturals; ++i) {
-        const bool edge = e.boundary == i || (e.base.tied && e.boundary >= kThetaRoot &&
-                                              i >= kThetaRoot);
+        const bool edge =
+            e.boundary == i || (e.base.tied && e.boundary >= kThetaRoot && i >= kThetaRoot);
         const double floor = i >= kThetaRoot ? 2.0 * zeroTheta() : 0.0;
-        const bool negligible = e.best.model.isFree(i) &&
-                                (x[i] <= floor || x[i] < kNegligible * scale ||
-                                 x[i] < kNegligibleAbsolute);
+        const bool negligible =
+            e.best.model.isFree(i) &&
+            (x[i] <= floor || x[i] < kNegligible * scale || x[i] < kNegligibleAbsolute);
         e.atZero[i] = edge || negligible;
     }
     // With thetaInner at 0 the data see tau only through tau / thetaInner:

@@ -24,7 +24,7 @@ struct Estimate {
     // Every parameter at 0: the edge's, and any other free one that the
     // climb carried down to a negligible value (a second boundary).
     std::array<bool, kNaturals> atZero{};
-    Maximum tauZero;    // the maximum with tau = 0 (when tau is free)
+    Maximum tauZero;  // the maximum with tau = 0 (when tau is free)
     int iterations = 0;
 };
 

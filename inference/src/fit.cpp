@@ -260,6 +260,16 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             }
         }
     }
+    // With one theta, m12 is a coordinate of its own (s / 2, or t12 + theta / 2
+    // for a fixed theta) and has its profile interval too.
+    Submodel probe;
+    if (e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero) {
+        const double logError =
+            result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_M12] / estimateOf[TARNWICK_PARAM_M12];
+        const Interval interval = profileInterval(data, e, kMeanAge, z * z, logError);
+        result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_M12] = interval.lower;
+        result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_M12] = interval.upper;
+    }
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
             const double c =

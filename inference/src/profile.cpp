@@ -27,11 +27,27 @@ public:
     // each free parameter lifted off 0: on the log scale a parameter at 0
     // has no slope, and could never leave the boundary as v moves.
     double excess(double v, const Point *warm) {
-        const Submodel model = e_.base.with(natural_, v);
+        Submodel model;
+        if (natural_ == kMeanAge) {
+            if (!e_.base.withMeanAge(v, model)) {
+                return -kInfinity;
+            }
+        } else {
+            model = e_.base.with(natural_, v);
+        }
         Parameters x = warm != nullptr ? model.parameters(*warm) : e_.best.x;
-        x[natural_] = v;
-        if (model.tied && natural_ >= kThetaRoot) {
-            x[kThetaRoot] = x[kThetaInner] = v;
+        if (natural_ == kMeanAge) {
+            // The same split of m12 into t12 and theta / 2, at the new m12.
+            const double ratio = v / meanCoalescenceAge(x);
+            x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
+            if (model.isFree(kThetaRoot)) {
+                x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
+            }
+        } else {
+            x[natural_] = v;
+            if (model.tied && natural_ >= kThetaRoot) {
+                x[kThetaRoot] = x[kThetaInner] = v;
+            }
         }
         const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
         for (int i = 0; i < kNaturals; ++i) {
@@ -129,7 +145,8 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
     Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical);
     const Parameters x = reported(e.best, e.atZero);
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
-    const bool atBoundary = e.atZero[natural];
+    const double estimate = natural == kMeanAge ? meanCoalescenceAge(e.best.x) : x[natural];
+    const bool atBoundary = natural == kMeanAge ? !(estimate > 0.0) : e.atZero[natural];
     double step = std::isfinite(logScale) ? std::fmin(std::fmax(logScale, 0.05), 2.0) : 0.5;
     const double smallest = std::log(
         std::fmax(kSmallestRelative * scale, natural >= kThetaRoot ? zeroTheta() * 2.0 : 1e-300));
@@ -141,7 +158,7 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
         interval.upper = std::exp(crossing(profile, smallest, 1.0, 1.0, largest));
         return interval;
     }
-    const double from = std::log(x[natural]);
+    const double from = std::log(estimate);
     const double up = crossing(profile, from, 1.0, step, largest);
     const double down = crossing(profile, from, -1.0, step, smallest);
     interval.upper = std::exp(up);

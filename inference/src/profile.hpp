@@ -12,7 +12,11 @@ struct Interval {
     double upper;
 };
 
-// The profile interval of `natural` (a tied theta: kThetaRoot) at the
+// m12 as the profiled parameter of profileInterval (one theta only).
+inline constexpr int kMeanAge = kNaturals;
+
+// The profile interval of `natural` (a tied theta: kThetaRoot; kMeanAge for
+// m12, where the submodel can fix it, else NaN at both ends) at the
 // chi-square(1) quantile `critical`, searched on the log scale from the
 // estimate; `logScale` is a first step (the Wald error of the log). A lower
 // end that reaches the boundary is 0; an upper end beyond the largest

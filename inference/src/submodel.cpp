@@ -29,8 +29,9 @@ Parameters Submodel::parameters(const Point &u) const {
     if (tied) {
         x[kThetaInner] = x[kThetaRoot];
     }
-    double s = 0.0;
+    double s = fixedS;
     double phi = 0.0;
+    bool pair = false;
     for (int i = 0; i < size; ++i) {
         switch (coordinates[i]) {
             case Coordinate::LogTau:
@@ -53,10 +54,11 @@ Parameters Submodel::parameters(const Point &u) const {
                 break;
             case Coordinate::LogitPhi:
                 phi = logistic(u[i]);
+                pair = true;
                 break;
         }
     }
-    if (s > 0.0) {
+    if (pair && s > 0.0) {
         x[kT12] = s * (1.0 - phi) * 0.5;
         setTheta(x, true, kThetaRoot, s * phi);
     }
@@ -133,15 +135,20 @@ void Submodel::jacobian(const Point &u, double (&g)[kNaturals][kMaxFree]) const 
                 break;
         }
     }
-    if (sColumn >= 0) {
+    if (phiColumn >= 0) {
         // t12 = s (1 - phi) / 2 and theta = s phi; d phi / d logit phi = phi (1 - phi).
+        if (sColumn < 0) {
+            s = fixedS;
+        }
         const double dPhi = phi * (1.0 - phi);
-        g[kT12][sColumn] = x[kT12];
         g[kT12][phiColumn] = -s * 0.5 * dPhi;
-        g[kThetaRoot][sColumn] = x[kThetaRoot];
         g[kThetaRoot][phiColumn] = s * dPhi;
-        g[kThetaInner][sColumn] = x[kThetaInner];
         g[kThetaInner][phiColumn] = s * dPhi;
+        if (sColumn >= 0) {
+            g[kT12][sColumn] = x[kT12];
+            g[kThetaRoot][sColumn] = x[kThetaRoot];
+            g[kThetaInner][sColumn] = x[kThetaInner];
+        }
     }
 }
 
@@ -181,6 +188,39 @@ bool Submodel::isFree(int natural) const {
         }
     }
     return false;
+}
+
+bool Submodel::withMeanAge(double value, Submodel &fixedAge) const {
+    if (!tied || !isFree(kT12)) {
+        return false;
+    }
+    fixedAge = *this;
+    fixedAge.size = 0;
+    bool pair = false;
+    for (int i = 0; i < size; ++i) {
+        if (coordinates[i] == Coordinate::LogS) {
+            pair = true;
+            continue;
+        }
+        if (coordinates[i] == Coordinate::LogTheta) {
+            return false;  // theta free on its own: m12 is not one coordinate
+        }
+        fixedAge.coordinates[fixedAge.size++] = coordinates[i];
+    }
+    if (pair) {
+        fixedAge.fixedS = 2.0 * value;
+        return true;
+    }
+    if (isFree(kThetaRoot)) {
+        return false;
+    }
+    // A fixed theta: t12 = m12 - theta / 2, which must not be negative.
+    const double t12 = value - fixed[kThetaRoot] * 0.5;
+    if (!(t12 >= 0.0)) {
+        return false;
+    }
+    fixedAge = with(kT12, t12);
+    return true;
 }
 
 Submodel Submodel::with(int natural, double value) const {

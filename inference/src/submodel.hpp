@@ -25,6 +25,8 @@ struct Submodel {
     bool tied = true;
     // Values of the parameters that are not free (thetaRoot holds a tied theta).
     Parameters fixed{};
+    // s = 2 t12 + theta where phi is free and s is not: m12 = s / 2 fixed.
+    double fixedS = 0.0;
     int size = 0;
     std::array<Coordinate, kMaxFree> coordinates{};
 
@@ -38,6 +40,10 @@ struct Submodel {
     bool isFree(int natural) const;
     // The same submodel with `natural` (a tied theta: kThetaRoot) fixed at `value`.
     Submodel with(int natural, double value) const;
+    // With one theta, the same submodel with m12 = t12 + theta / 2 fixed at
+    // `value`: s = 2 m12 fixed where (s, phi) are free, else t12 = m12 -
+    // theta / 2 for a fixed theta. False where the submodel cannot fix it.
+    bool withMeanAge(double value, Submodel &fixedAge) const;
 };
 
 }  // namespace tarnwick_inference

@@ -87,6 +87,29 @@ TEST(FitOfExactCounts, RecoversThreeParametersWithOneOfFourFixed) {
     }
 }
 
+// Where the data fix a parameter well its profile interval is close to the
+// Wald interval on the log scale: tau, and m12, which with one theta is a
+// coordinate of the fit (s / 2) and with theta fixed is t12 + theta / 2.
+TEST(FitOfExactCounts, ProfileIntervalsOfWellDeterminedParametersAreNearlyWald) {
+    const Counts n = expectedCounts({0.002, 0.006, 0.004, 0.004}, kSites);
+    for (const int mode : {TARNWICK_FIT_ONE_THETA, TARNWICK_FIT_FIXED_THETA}) {
+        Settings s;
+        s.mode = mode;
+        s.fixed = 0.004;
+        const Fit f = fitCounts(n, s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " parameter " << j);
+            const double lower = f[TARNWICK_FIT_PROFILE_LOWER + j];
+            const double upper = f[TARNWICK_FIT_PROFILE_UPPER + j];
+            EXPECT_LT(lower, f.estimate(j));
+            EXPECT_GT(upper, f.estimate(j));
+            expectRelative(lower, f[TARNWICK_FIT_WALD_LOWER + j], 0.01, "lower end");
+            expectRelative(upper, f[TARNWICK_FIT_WALD_UPPER + j], 0.01, "upper end");
+        }
+    }
+}
+
 // At an interior maximum the one-theta fit reproduces the merged counts, so
 // tau = 3/8 ln(A12 / A13) with A12 = 1 - 4/3 (f_yxx + f_xyx + f_xyz) and
 // A13 = 1 - 4/3 (f_xxy + (f_yxx + f_xyx) / 2 + f_xyz), whatever the counts.
