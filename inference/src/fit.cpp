@@ -57,11 +57,11 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
         if (!std::isfinite(fixedValue) || (theta ? !(fixedValue > 0.0) : fixedValue < 0.0)) {
             throw badArgument(std::string("the fixed ") + fixedNames[mode] +
                               " must be finite and " + (theta ? "> 0" : ">= 0") + ", not " +
-                              std::to_string(fixedValue));
+                              numberText(fixedValue));
         }
     }
     if (!(level > 0.0 && level < 1.0)) {
-        throw badArgument("level must lie between 0 and 1, not " + std::to_string(level));
+        throw badArgument("level must lie between 0 and 1, not " + numberText(level));
     }
     if (replicates < 0) {
         throw badArgument("bootstrap must be 0 or more replicates");
@@ -164,7 +164,7 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
     if ((mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12) &&
         x[kThetaInner] > 0.0 && x[kTau] / x[kThetaInner] > kNoSortingRatio) {
         why = std::string("with ") + (mode == TARNWICK_FIT_FIX_T12 ? "t12" : "thetaInner") +
-              " fixed and tau / thetaInner = " + std::to_string(x[kTau] / x[kThetaInner]) +
+              " fixed and tau / thetaInner = " + numberText(x[kTau] / x[kThetaInner]) +
               " above 9 (no incomplete lineage sorting) the free parameters are not "
               "identifiable; fit one theta, or fix theta";
         return true;

@@ -40,8 +40,7 @@ std::vector<Counts> readBlocks(const int *blockCount, const double *counts, Coun
             if (!(n >= 0.0) || !std::isfinite(n)) {
                 static const char *const names[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
                 throw badArgument(std::string("counts must be finite and >= 0, but ") + names[k] +
-                                  " of block " + std::to_string(b + 1) + " is " +
-                                  std::to_string(n));
+                                  " of block " + std::to_string(b + 1) + " is " + numberText(n));
             }
             blocks[static_cast<std::size_t>(b)][k] = n;
             total[k] += n;

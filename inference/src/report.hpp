@@ -3,6 +3,7 @@
 #ifndef TARNWICK_INFERENCE_REPORT_HPP
 #define TARNWICK_INFERENCE_REPORT_HPP
 
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,14 @@ inline void copyText(const std::string &text, char *buffer, const int *size) {
     const size_t length = text.size() < room ? text.size() : room;
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
+}
+
+// The shortest text that reads back as `value`, for messages that show what
+// the caller passed.
+inline std::string numberText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 class Report {
