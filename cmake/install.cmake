@@ -47,10 +47,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwick.pc.in ${PROJECT_BINARY_DIR}/ta
 install(FILES ${PROJECT_BINARY_DIR}/tarnwick.pc DESTINATION ${pc_directory})
 
 # The inference library, which the command-line host links, beside the
-# module it calls; installed, it finds the module in its own directory.
+# module it calls; installed, it finds the module in its own directory. Its
+# header is the documentation of its C entries for programs that call them.
 if(TARGET tarnwick_inference)
   set_target_properties(tarnwick_inference PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS tarnwick_inference LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/inference/include/tarnwick_inference.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 
 # The host finds the installed module and inference library relative to its
