@@ -39,7 +39,6 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
-        static const char *const names[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
         const long count = *n;
         if (count < 0) {
             throw badArgument("n must not be negative");
@@ -49,7 +48,7 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
             if (where != nullptr) {
                 where[1] = static_cast<int>(i);
             }
-            checkParameters(p, names, i, where);
+            checkParameters(p, kParameterNames, i, where);
         }
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         for (long i = 0; i < count; ++i) {

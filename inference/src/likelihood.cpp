@@ -11,17 +11,6 @@
 namespace tarnwick_inference {
 namespace {
 
-bool inRegion(const Parameters &x) {
-    static const char *const names[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
-    const double p[4] = {x[0], x[1], x[2], x[3]};
-    try {
-        checkParameters(p, names, -1, nullptr);
-    } catch (const Failure &) {
-        return false;
-    }
-    return true;
-}
-
 double nLogP(double n, double p) { return n > 0.0 ? n * std::log(p) : 0.0; }
 
 thread_local long evaluations = 0;
@@ -57,7 +46,8 @@ Likelihood::Likelihood(const Counts &counts)
       sites_(counts[0] + counts[1] + counts[2] + counts[3] + counts[4]) {}
 
 bool Likelihood::probabilities(const Parameters &x, Merged &pi) const {
-    if (!inRegion(x)) {
+    const double parameters[4] = {x[kTau], x[kT12], x[kThetaRoot], x[kThetaInner]};
+    if (!insideRegion(parameters)) {
         return false;
     }
     double p[5];

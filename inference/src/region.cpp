@@ -17,7 +17,6 @@
 // Times: every finite tau, t12 >= 0 is accurate within those thetas.
 #include "region.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,21 +31,9 @@ constexpr double kThetaMax = 1e150;
 
 constexpr int kThetaRoot = 2;
 
-std::string shortest(double value) {
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 // Comparisons written so that a NaN falls outside: every comparison with it
 // is false. -0 counts as 0.
-bool insideRegion(int index, double v) {
+bool insideComponent(int index, double v) {
     if (index < kThetaRoot) {
         return v >= 0.0 && v <= std::numeric_limits<double>::max();
     }
@@ -57,6 +44,15 @@ bool insideRegion(int index, double v) {
 
 double smallestTheta() { return kThetaMin; }
 
+bool insideRegion(const double (&p)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (!insideComponent(i, p[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string regionText() {
     return "0 <= tau < inf, 0 <= t12 < inf, 1e-7 <= thetaRoot <= 1e150, "
            "1e-7 <= thetaInner <= 1e150";
@@ -65,7 +61,7 @@ std::string regionText() {
 void checkParameters(const double (&p)[4], const char *const (&names)[4], long element,
                      int *where) {
     for (int i = 0; i < 4; ++i) {
-        if (insideRegion(i, p[i])) {
+        if (insideComponent(i, p[i])) {
             continue;
         }
         if (where != nullptr) {
@@ -76,7 +72,7 @@ void checkParameters(const double (&p)[4], const char *const (&names)[4], long e
             name += "[" + std::to_string(element + 1) + "]";
         }
         throw badArgument(
-            name + " = " + shortest(p[i]) +
+            name + " = " + numberText(p[i]) +
             " is outside the region where the probabilities are accurate: " + regionText());
     }
 }
@@ -90,9 +86,8 @@ extern "C" void tarnwick_check_parameters(const double *tau, const double *t12,
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
-        static const char *const names[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
         const double p[4] = {*tau, *t12, *thetaRoot, *thetaInner};
-        checkParameters(p, names, -1, where);
+        checkParameters(p, kParameterNames, -1, where);
     });
 }
 

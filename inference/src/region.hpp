@@ -6,6 +6,12 @@
 
 namespace tarnwick_inference {
 
+// The module's names of the four parameters, in its order.
+inline constexpr const char *kParameterNames[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
+
+// True when every parameter lies in the region (a NaN never does).
+bool insideRegion(const double (&parameters)[4]);
+
 // Throws a bad-argument failure naming `names[i]` (and `element`, when it is
 // not negative) for the first parameter outside the region, and sets
 // *where to its index.

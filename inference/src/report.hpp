@@ -43,8 +43,11 @@ inline void copyText(const std::string &text, char *buffer, const int *size) {
 }
 
 // The shortest text that reads back as `value`, for messages that show what
-// the caller passed.
+// the caller passed (a NaN of either sign as "NaN").
 inline std::string numberText(double value) {
+    if (value != value) {
+        return "NaN";
+    }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);

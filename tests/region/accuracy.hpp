@@ -35,6 +35,18 @@ struct Parameters {
     double thetaInner;
 };
 
+// Parameter i of p (0 tau, 1 t12, 2 thetaRoot, 3 thetaInner), and p with it set to v.
+inline double component(const Parameters &p, int i) {
+    const double c[4] = {p.tau, p.t12, p.thetaRoot, p.thetaInner};
+    return c[i];
+}
+
+inline Parameters withComponent(Parameters p, int i, double v) {
+    double *c[4] = {&p.tau, &p.t12, &p.thetaRoot, &p.thetaInner};
+    *c[i] = v;
+    return p;
+}
+
 inline std::string describe(const Parameters &p) {
     char text[160];
     std::snprintf(text, sizeof text, "tau %.17g, t12 %.17g, thetaRoot %.17g, thetaInner %.17g",

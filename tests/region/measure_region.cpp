@@ -34,26 +34,17 @@
 namespace {
 
 using tarnwick_region::Assessment;
+using tarnwick_region::component;
 using tarnwick_region::kFailureKinds;
 using tarnwick_region::kFailureNames;
 using tarnwick_region::Parameters;
+using tarnwick_region::withComponent;
 
 constexpr double kMax = std::numeric_limits<double>::max();
 constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kUnit53 = 0x1p-53;
 const char *const kNames[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
-
-double component(const Parameters &p, int i) {
-    const double c[4] = {p.tau, p.t12, p.thetaRoot, p.thetaInner};
-    return c[i];
-}
-
-Parameters withComponent(Parameters p, int i, double v) {
-    double *c[4] = {&p.tau, &p.t12, &p.thetaRoot, &p.thetaInner};
-    *c[i] = v;
-    return p;
-}
 
 bool accepted(const Parameters &p) {
     int status = -1;

@@ -19,7 +19,9 @@
 namespace {
 
 using tarnwick_region::Assessment;
+using tarnwick_region::component;
 using tarnwick_region::Parameters;
+using tarnwick_region::withComponent;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -31,17 +33,6 @@ constexpr double kThetaMin = 1e-7;
 constexpr double kThetaMax = 1e150;
 
 const char *const kNames[4] = {"tau", "t12", "thetaRoot", "thetaInner"};
-
-double component(const Parameters &p, int i) {
-    const double c[4] = {p.tau, p.t12, p.thetaRoot, p.thetaInner};
-    return c[i];
-}
-
-Parameters withComponent(Parameters p, int i, double v) {
-    double *c[4] = {&p.tau, &p.t12, &p.thetaRoot, &p.thetaInner};
-    *c[i] = v;
-    return p;
-}
 
 std::string regionText() {
     char text[TARNWICK_MESSAGE_SIZE];
