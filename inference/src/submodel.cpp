@@ -13,6 +13,27 @@ constexpr double kLogitBound = 36.0;
 
 double logistic(double v) { return 1.0 / (1.0 + std::exp(-v)); }
 
+// Whether coordinate c moves the natural parameter: each log coordinate its
+// own (a tied theta both thetas), s and phi together t12 and the thetas.
+bool moves(Coordinate c, int natural) {
+    switch (c) {
+        case Coordinate::LogTau:
+            return natural == kTau;
+        case Coordinate::LogT12:
+            return natural == kT12;
+        case Coordinate::LogTheta:
+            return natural == kThetaRoot || natural == kThetaInner;
+        case Coordinate::LogThetaRoot:
+            return natural == kThetaRoot;
+        case Coordinate::LogThetaInner:
+            return natural == kThetaInner;
+        case Coordinate::LogS:
+        case Coordinate::LogitPhi:
+            return natural != kTau;
+    }
+    return false;
+}
+
 void setTheta(Parameters &x, bool tied, int which, double value) {
     if (tied) {
         x[kThetaRoot] = value;
@@ -165,26 +186,8 @@ Point Submodel::clamp(const Point &u) const {
 
 bool Submodel::isFree(int natural) const {
     for (int i = 0; i < size; ++i) {
-        switch (coordinates[i]) {
-            case Coordinate::LogTau:
-                if (natural == kTau) return true;
-                break;
-            case Coordinate::LogT12:
-                if (natural == kT12) return true;
-                break;
-            case Coordinate::LogTheta:
-                if (natural == kThetaRoot || natural == kThetaInner) return true;
-                break;
-            case Coordinate::LogThetaRoot:
-                if (natural == kThetaRoot) return true;
-                break;
-            case Coordinate::LogThetaInner:
-                if (natural == kThetaInner) return true;
-                break;
-            case Coordinate::LogS:
-            case Coordinate::LogitPhi:
-                if (natural != kTau) return true;
-                break;
+        if (moves(coordinates[i], natural)) {
+            return true;
         }
     }
     return false;
@@ -233,13 +236,7 @@ Submodel Submodel::with(int natural, double value) const {
             pair = true;
             continue;
         }
-        const bool drop =
-            (c == Coordinate::LogTau && natural == kTau) ||
-            (c == Coordinate::LogT12 && natural == kT12) ||
-            (c == Coordinate::LogTheta && (natural == kThetaRoot || natural == kThetaInner)) ||
-            (c == Coordinate::LogThetaRoot && natural == kThetaRoot) ||
-            (c == Coordinate::LogThetaInner && natural == kThetaInner);
-        if (!drop) {
+        if (!moves(c, natural)) {
             m.coordinates[m.size++] = c;
         }
     }
