@@ -7,7 +7,7 @@ The source files are the ones the CMake targets `tarnwick` and
 `tarnwick_inference` list (read from src/CMakeLists.txt and
 inference/CMakeLists.txt, objects of another target of the same file
 included), so a file added there is built here as well. The counting
-kernels' AVX2 versions (inference/src/*_avx2.cpp) are built on x86-64 only,
+kernels' AVX2 versions (inference/src/readers/*_avx2.cpp) are built on x86-64 only,
 with -mavx2, and every inference source then sees TARNWICK_AVX2_KERNELS, as
 in the CMake build, which chooses among the versions at run time. Used by
 setup.py; the tests compare these options and files with what the CMake
@@ -66,7 +66,7 @@ ZLIB_LIBRARY = "-lz"
 
 # The counting kernels' AVX2 versions, and what they and the sources that
 # choose among the versions are compiled with.
-AVX2_SOURCES = "*_avx2.cpp"
+AVX2_SOURCES = os.path.join("**", "*_avx2.cpp")
 AVX2_OPTIONS = ("-mavx2",)
 AVX2_DEFINITION = "-DTARNWICK_AVX2_KERNELS"
 
@@ -180,7 +180,7 @@ def compile_units(root):
     inference_options = INFERENCE_OPTIONS + ((ZLIB_DEFINITION,) if has_zlib() else ())
     if has_avx2_kernels():
         inference_options += (AVX2_DEFINITION,) + inference_includes
-        avx2 = sorted(glob.glob(os.path.join(root, "inference", "src", AVX2_SOURCES)))
+        avx2 = sorted(glob.glob(os.path.join(root, "inference", "src", AVX2_SOURCES), recursive=True))
         units += [(s, inference_options) for s in inference if s not in avx2]
         units += [(s, inference_options + AVX2_OPTIONS) for s in avx2]
     else:

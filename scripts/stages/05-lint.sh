@@ -9,5 +9,5 @@ git ls-files '*.c' '*.cpp' '*.h' '*.hpp' | xargs clang-format --dry-run -Werror
 echo "clang-format: every file formatted"
 
 cppcheck --quiet --error-exitcode=1 --enable=warning,portability --std=c++17 --inline-suppr \
-  -I include -I inference/include src inference/src cli
+  -I include -I inference/include -I inference/src src inference/src cli
 echo "cppcheck: no warnings"

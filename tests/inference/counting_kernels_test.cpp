@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "non_blank.hpp"
-#include "site_classes.hpp"
+#include "readers/non_blank.hpp"
+#include "readers/site_classes.hpp"
 
 namespace {
 

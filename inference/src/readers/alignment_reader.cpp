@@ -1,6 +1,6 @@
 // FASTA and PHYLIP layouts: one pass over the file that notes where each
 // record's characters lie.
-#include "alignment_reader.hpp"
+#include "readers/alignment_reader.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "non_blank.hpp"
-#include "report.hpp"
+#include "common/report.hpp"
+#include "readers/non_blank.hpp"
 
 namespace tarnwick_inference {
 namespace {

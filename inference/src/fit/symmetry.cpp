@@ -1,11 +1,11 @@
-#include "symmetry.hpp"
+#include "fit/symmetry.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "distributions.hpp"
-#include "report.hpp"
-#include "resample.hpp"
+#include "common/report.hpp"
+#include "fit/distributions.hpp"
+#include "fit/resample.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {

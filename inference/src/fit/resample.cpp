@@ -1,10 +1,10 @@
-#include "resample.hpp"
+#include "fit/resample.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "random.hpp"
+#include "common/random.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace tarnwick_inference {
 

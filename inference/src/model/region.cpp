@@ -15,12 +15,12 @@
 // to 1e150 each, the product stays below 1e300.
 //
 // Times: every finite tau, t12 >= 0 is accurate within those thetas.
-#include "region.hpp"
+#include "model/region.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "report.hpp"
+#include "common/report.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {

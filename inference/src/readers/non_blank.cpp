@@ -1,10 +1,10 @@
 // Copying the non-blank bytes of an alignment, eight at a time.
-#include "non_blank.hpp"
+#include "readers/non_blank.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "site_classes.hpp"
+#include "readers/site_classes.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -1,5 +1,5 @@
 // Plain files by positioned reads, gzip files through zlib, texts in memory.
-#include "byte_source.hpp"
+#include "readers/byte_source.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "report.hpp"
+#include "common/report.hpp"
 
 namespace tarnwick_inference {
 namespace {

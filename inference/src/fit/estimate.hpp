@@ -6,9 +6,9 @@
 
 #include <array>
 
-#include "likelihood.hpp"
-#include "scoring.hpp"
-#include "submodel.hpp"
+#include "fit/scoring.hpp"
+#include "fit/submodel.hpp"
+#include "model/likelihood.hpp"
 
 namespace tarnwick_inference {
 

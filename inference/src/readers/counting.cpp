@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "alignment_reader.hpp"
-#include "byte_source.hpp"
-#include "record_stream.hpp"
-#include "report.hpp"
-#include "site_classes.hpp"
+#include "common/report.hpp"
+#include "readers/alignment_reader.hpp"
+#include "readers/byte_source.hpp"
+#include "readers/record_stream.hpp"
+#include "readers/site_classes.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {

@@ -1,4 +1,4 @@
-#include "profile.hpp"
+#include "fit/profile.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "likelihood.hpp"
+#include "model/likelihood.hpp"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "region.hpp"
-#include "report.hpp"
+#include "common/report.hpp"
+#include "model/region.hpp"
 #include "tarnwick.h"
 
 namespace tarnwick_inference {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace tarnwick_inference {
 

@@ -1,4 +1,4 @@
-#include "distributions.hpp"
+#include "fit/distributions.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "scoring.hpp"
+#include "fit/scoring.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 // Site-pattern classes of alignment columns: one column at a time through a
 // table of the 256 bytes, sixteen at a time in portable vectors, and the
 // choice between these and the AVX2 kernel; blocks of columns.
-#include "site_classes.hpp"
+#include "readers/site_classes.hpp"
 
 #include <cstring>
 

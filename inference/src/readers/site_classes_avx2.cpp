@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "site_classes.hpp"
+#include "readers/site_classes.hpp"
 
 namespace tarnwick_inference {
 namespace {

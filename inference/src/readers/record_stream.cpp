@@ -1,11 +1,11 @@
 // Records read a buffer at a time with their blanks removed, and three of
 // them counted in step.
-#include "record_stream.hpp"
+#include "readers/record_stream.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "non_blank.hpp"
+#include "readers/non_blank.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_source.hpp"
-#include "site_classes.hpp"
+#include "readers/byte_source.hpp"
+#include "readers/site_classes.hpp"
 
 namespace tarnwick_inference {
 

@@ -3,8 +3,8 @@
 #ifndef TARNWICK_INFERENCE_SCORING_HPP
 #define TARNWICK_INFERENCE_SCORING_HPP
 
-#include "likelihood.hpp"
-#include "submodel.hpp"
+#include "fit/submodel.hpp"
+#include "model/likelihood.hpp"
 
 namespace tarnwick_inference {
 

@@ -1,4 +1,4 @@
-#include "quiet.hpp"
+#include "common/quiet.hpp"
 
 #include <fcntl.h>
 

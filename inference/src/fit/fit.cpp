@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "distributions.hpp"
-#include "estimate.hpp"
-#include "likelihood.hpp"
-#include "profile.hpp"
-#include "quiet.hpp"
-#include "region.hpp"
-#include "report.hpp"
-#include "resample.hpp"
-#include "scoring.hpp"
-#include "symmetry.hpp"
+#include "common/quiet.hpp"
+#include "common/report.hpp"
+#include "fit/distributions.hpp"
+#include "fit/estimate.hpp"
+#include "fit/profile.hpp"
+#include "fit/resample.hpp"
+#include "fit/scoring.hpp"
+#include "fit/symmetry.hpp"
+#include "model/likelihood.hpp"
+#include "model/region.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {

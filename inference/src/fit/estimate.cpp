@@ -1,11 +1,11 @@
-#include "estimate.hpp"
+#include "fit/estimate.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "region.hpp"
-#include "report.hpp"
+#include "common/report.hpp"
+#include "model/region.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_source.hpp"
-#include "record_stream.hpp"
+#include "readers/byte_source.hpp"
+#include "readers/record_stream.hpp"
 
 namespace tarnwick_inference {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
-#include "quiet.hpp"
-#include "region.hpp"
-#include "report.hpp"
+#include "common/quiet.hpp"
+#include "common/report.hpp"
+#include "model/region.hpp"
 #include "tarnwick.h"
 #include "tarnwick_inference.h"
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace tarnwick_inference {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "non_blank.hpp"
+#include "readers/non_blank.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -1,4 +1,4 @@
-#include "submodel.hpp"
+#include "fit/submodel.hpp"
 
 #include <cmath>
 

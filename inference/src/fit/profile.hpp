@@ -3,7 +3,7 @@
 #ifndef TARNWICK_INFERENCE_PROFILE_HPP
 #define TARNWICK_INFERENCE_PROFILE_HPP
 
-#include "estimate.hpp"
+#include "fit/estimate.hpp"
 
 namespace tarnwick_inference {
 
