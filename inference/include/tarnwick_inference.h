@@ -278,7 +278,31 @@ enum {
     TARNWICK_FIT_MODE = 114,
     TARNWICK_FIT_REPLICATES = 115, /* bootstrap replicates */
     TARNWICK_FIT_COUNTS = 116,     /* the five summed class counts */
-    TARNWICK_FIT_RESULT_SIZE = 128
+    /* The interval to trust for each parameter, chosen by the library (every
+     * host quotes it): its method (TARNWICK_INTERVAL_*; NONE with NaN ends
+     * where no interval can be trusted) and its ends. */
+    TARNWICK_FIT_TRUSTED_METHOD = 121,
+    TARNWICK_FIT_TRUSTED_LOWER = 126,
+    TARNWICK_FIT_TRUSTED_UPPER = 131,
+    TARNWICK_FIT_GOF_P = 136,           /* goodness of fit: chi2 p of the deviance on its df */
+    TARNWICK_FIT_GOF_P_ADJUSTED = 137,  /* the same with the deviance over the block inflation */
+    TARNWICK_FIT_TAU0_P_ADJUSTED = 138, /* the tau = 0 test with the block inflation */
+    TARNWICK_FIT_INFLATION = 139,   /* block-jackknife variance inflation of the sites (1: none) */
+    TARNWICK_FIT_TREE_LOGLIK = 140, /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
+    TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
+    TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
+    TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
+    TARNWICK_FIT_RESULT_SIZE = 192
+};
+
+/* How the interval to trust was formed. */
+enum {
+    TARNWICK_INTERVAL_NONE = 0, /* none can be trusted; the summary says why */
+    TARNWICK_INTERVAL_WALD = 1,
+    TARNWICK_INTERVAL_JACKKNIFE = 2,
+    TARNWICK_INTERVAL_PROFILE = 3,
+    TARNWICK_INTERVAL_BOOTSTRAP = 4,
+    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the inflation */
 };
 
 /* Fits the model to *blockCount blocks of class counts (counts[5 * b + k]);

@@ -143,7 +143,7 @@ fit_field <- list(
   symmetry_z = 109L, iterations = 110L, evaluations = 111L, identifiability = 112L,
   level = 113L, mode = 114L, replicates = 115L, counts = 116L
 )
-result_size <- 128L
+result_size <- 192L
 
 # The library's parameter indices.
 parameter_index <- c(tau = 0L, t12 = 1L, thetaRoot = 2L, thetaInner = 3L, m12 = 4L)

@@ -1,0 +1,99 @@
+// The reader layer's common currency: the sites of three taxa (or three
+// species of several samples each) as runs of positions on a reference
+// taxon's chromosomes, each run with the site-pattern class weights every
+// one of its positions carries, or the reason its positions are skipped.
+// Every genome input (FASTA, PHYLIP, MAF, VCF/BCF) is read into runs; the
+// counting (blocks) and the scan (windows) consume them alike.
+#ifndef TARNWICK_INFERENCE_SITE_RUNS_HPP
+#define TARNWICK_INFERENCE_SITE_RUNS_HPP
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnwick_inference {
+
+// Why the positions of a run are not used. The first three are the
+// alignment reasons of TARNWICK_SKIP_* (in their order of precedence);
+// the others belong to the genome inputs.
+enum class SkipReason : int {
+    Usable = -1,
+    Gap = 0,             // a gap in any taxon
+    Ambiguous = 1,       // N, '?' or another IUPAC ambiguity code
+    Other = 2,           // any other character
+    MissingSpecies = 3,  // a MAF block without one of the three species
+    Paralog = 4,         // a MAF block with two rows of one species
+    Indel = 5,           // a VCF record of an insertion or deletion
+    Symbolic = 6,        // a VCF record with a symbolic allele (<DEL>, <*>, ...)
+    Filtered = 7,        // a VCF record whose FILTER is neither PASS nor '.'
+    NoCalledAllele = 8,  // a species with no called allele at the site
+    NotCallable = 9,     // absent from a variants-only file and outside --callable
+};
+inline constexpr int kSkipReasons = 10;
+
+// Positions [start, end) on one chromosome of the reference (BED: 0-based,
+// end exclusive). A usable run adds `classes` (TARNWICK_CLASS_* order) once
+// per position: one-hot for a column of three single sequences, expected
+// counts (adding up to 1) where a species has several samples. A skipped
+// run adds `columns` to its reason. Columns that the reference lacks (a
+// gap in it) have no position: they come as a run with start == end and
+// `columns` the number of such columns. Otherwise columns == end - start.
+// A run is uniform, so a consumer may split it at any position.
+struct SiteRun {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::array<double, 5> classes{};
+    SkipReason reason = SkipReason::Usable;
+    std::int64_t columns = 0;
+};
+
+// The runs of one stretch of one chromosome, in increasing, non-overlapping
+// order of position; `locus` numbers the loci of the input (a FASTA or
+// PHYLIP data set, a MAF block) so that per-locus blocks can be formed.
+struct RunBatch {
+    std::string chromosome;
+    std::int64_t locus = 0;
+    std::vector<SiteRun> runs;
+};
+
+// What to read and how. Names follow the command line's options.
+struct ReaderOptions {
+    std::string path;               // "-" for standard input
+    std::vector<std::string> taxa;  // three taxa or species; the first is the reference
+    std::string samples;            // --samples FILE: sample (record) name -> species
+    std::string region;             // --region chr:start-end, 1-based inclusive ("" for all)
+    std::string callable;           // --callable BED of monomorphic-where-absent regions
+    bool keepFiltered = false;      // --keep-filtered
+};
+
+// A stream of run batches. Batches of one chromosome come together, and
+// chromosomes in the order of the input; memory stays flat in the input's
+// size. Failures (bad data, unreadable files) are thrown as the library's
+// Failure with a message naming the file and the place.
+class RunReader {
+public:
+    virtual ~RunReader() = default;
+    // Fills `batch` with the next runs (replacing what it held); false at
+    // the end of the input.
+    virtual bool next(RunBatch &batch) = 0;
+    // The three taxa or species as the input names them (taxon 1, 2, 3).
+    virtual std::array<std::string, 3> names() const = 0;
+    // Bytes of the input consumed so far and in all (0 when unknown), for
+    // progress lines.
+    virtual std::uint64_t bytesRead() const = 0;
+    virtual std::uint64_t bytesTotal() const = 0;
+    // Whether sites the input does not list are known (an alignment lists
+    // every site; a variants-only VCF without --callable does not): without
+    // them xxx is unknown and no fit can be made.
+    virtual bool invariantSitesKnown() const = 0;
+};
+
+// Opens any genome input by its content: FASTA, PHYLIP, MAF (plain, gzip
+// or bgzip), VCF or BCF.
+std::unique_ptr<RunReader> openRuns(const ReaderOptions &options);
+
+}  // namespace tarnwick_inference
+
+#endif
