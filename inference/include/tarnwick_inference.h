@@ -321,6 +321,58 @@ TARNWICK_INFERENCE_API void tarnwick_fit(const int *blockCount, const double *co
                                          const double *level, const int *trace, double *result,
                                          int *status, char *message, const int *messageSize);
 
+/* ---- Reading a fit -------------------------------------------------------- */
+
+/* A buffer of this size holds the summary of any fit whose taxa, label and
+ * caveat together take fewer than 1024 bytes. */
+#define TARNWICK_SUMMARY_SIZE 8192
+
+/* Below this p a test's result is reported as a warning in the summary. */
+#define TARNWICK_SUMMARY_ALPHA 0.05
+
+/* The summary of one fit for a person to read, the text every host prints:
+ * a heading (label, tree, mode, sites and blocks); one line per parameter,
+ * tau and m12 first, with its estimate (an estimate at 0 as the value the fit
+ * evaluated, "(at the lower limit)") and the interval to trust with its
+ * method (TARNWICK_FIT_TRUSTED_*), or why none can be trusted; the block
+ * bootstrap's intervals when it ran; the likelihood and goodness of fit; the
+ * tests of tau = 0, of symmetry and of the rooting; then plain warnings (a
+ * rejected fit, a rooting the data do not favour, naming the taxa order to
+ * use) and the fit's caveat. A field that is NaN in the result is left out
+ * or said to be not available.
+ * result is tarnwick_fit's result; *taxa is NULL or "" (taxa 1, 2, 3) or
+ * "NAME1,NAME2,NAME3"; *label (the data set's name) and *caveat (the
+ * message tarnwick_fit wrote) are NULL or "" for none. Any of taxa, label
+ * and caveat may itself be NULL. Writes the text, lines ending in "\n",
+ * NUL-terminated, into text (*textSize bytes) and *textLength, the bytes it
+ * needs with the NUL; when they exceed *textSize nothing is written to text
+ * and the status is TARNWICK_STATUS_TOO_SMALL. A result that is not a fit's
+ * (a mode out of range) or taxa that are not three names is
+ * TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_fit_summary(const double *result, const char *const *taxa,
+                                                 const char *const *label,
+                                                 const char *const *caveat, char *text,
+                                                 const int *textSize, int *textLength, int *status,
+                                                 char *message, const int *messageSize);
+
+/* The profile deviance of one parameter: for each of *n values v_i,
+ * deviance[i] = 2 (l_max - l_p(v_i)), where l_max is the fit's maximum and
+ * l_p(v) the maximum of the log-likelihood over the other free parameters
+ * with the parameter held at v, for the summed counts of *blockCount blocks
+ * (counts[5 * b + k]) in *mode with *fixedValue as tarnwick_fit takes them.
+ * *parameter is TARNWICK_PARAM_* (a tied theta: TARNWICK_PARAM_THETA_ROOT;
+ * m12 with one theta only); it must be free in the mode. A value the model
+ * cannot take (negative, or outside the region the module evaluates) gives
+ * NaN. Values are visited in the order given, each climb starting from the
+ * previous one's maximum, so a sorted grid is cheapest. Writes deviance[0
+ * .. *n - 1] and *maximum = l_max. */
+TARNWICK_INFERENCE_API void tarnwick_profile(const int *blockCount, const double *counts,
+                                             const int *mode, const double *fixedValue,
+                                             const int *parameter, const int *n,
+                                             const double *values, double *deviance,
+                                             double *maximum, int *status, char *message,
+                                             const int *messageSize);
+
 /* Where a field lies in the result of tarnwick_symmetry_test. */
 enum {
     TARNWICK_SYMMETRY_D = 0, /* (n_yxx - n_xyx) / m */
