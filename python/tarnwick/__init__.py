@@ -25,6 +25,7 @@ from .fitting import (
     Symmetry,
     SymmetryTest,
     Tau0Test,
+    Trusted,
     fit,
     symmetry_test,
 )
@@ -38,7 +39,7 @@ __all__ = [
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
     "Parameter", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
-    "SymmetryTest",
+    "SymmetryTest", "Trusted",
 ]
 
 # Exceptions and warnings show as tarnwick's own in tracebacks.
