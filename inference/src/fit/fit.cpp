@@ -10,6 +10,7 @@
 #include "common/report.hpp"
 #include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
+#include "fit/inflation.hpp"
 #include "fit/profile.hpp"
 #include "fit/resample.hpp"
 #include "fit/scoring.hpp"
@@ -286,6 +287,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_DF] = 4.0 - freeCount;
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
+    result[TARNWICK_FIT_INFLATION] = varianceInflation(blocks.size(), result);
     // On the ridge where tau and thetaInner go to 0 together, tau "at 0" is
     // not tau = 0 (their ratio keeps incomplete lineage sorting): no test.
     const bool ridge = e.atZero[kTau] && e.atZero[kThetaInner];
