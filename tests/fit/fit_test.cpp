@@ -351,3 +351,37 @@ TEST(FitOutput, BootstrapIsReproducibleForASeedAndLeavesRandAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Linked blocks: each block is one of a few count sets, so the blocks vary
+// more than independent sites would. The inflation is the mean over tau and
+// m12 of (SE_jackknife / SE_Wald)^2, not below 1, and 1 for one block.
+TEST(FitInflation, IsTheMeanSquaredRatioOfJackknifeToWaldErrorsOfTauAndM12) {
+    const Truth a{0.004, 0.01, 0.006, 0.006};
+    const Truth b{0.008, 0.014, 0.008, 0.008};
+    std::vector<Counts> blocks;
+    for (int i = 0; i < 20; ++i) {
+        blocks.push_back(expectedCounts(i % 2 == 0 ? a : b, 5000.0));
+    }
+    const Fit linked = fitBlocks(blocks);
+    ASSERT_EQ(linked.status, TARNWICK_OK) << linked.message;
+    double sum = 0.0;
+    for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
+        const double ratio =
+            linked[TARNWICK_FIT_SE_JACKKNIFE + j] / linked[TARNWICK_FIT_SE_WALD + j];
+        sum += ratio * ratio;
+    }
+    EXPECT_GT(sum / 2.0, 1.0);
+    EXPECT_NEAR(linked[TARNWICK_FIT_INFLATION], sum / 2.0, 1e-12);
+
+    Counts total{};
+    for (const Counts &block : blocks) {
+        for (int k = 0; k < 5; ++k) {
+            total[k] += block[k];
+        }
+    }
+    EXPECT_EQ(fitCounts(total)[TARNWICK_FIT_INFLATION], 1.0);
+}
+
+}  // namespace

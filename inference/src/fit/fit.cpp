@@ -12,6 +12,7 @@
 #include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
 #include "fit/goodness_of_fit.hpp"
+#include "fit/inflation.hpp"
 #include "fit/profile.hpp"
 #include "fit/resample.hpp"
 #include "fit/rootings.hpp"
@@ -290,14 +291,17 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_DF] = 4.0 - freeCount;
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
-    const TauZeroTest tauZero = tauZeroTest(data, e, result[TARNWICK_FIT_INFLATION]);
+    result[TARNWICK_FIT_INFLATION] = varianceInflation(blocks.size(), result);
+    // The tests adjusted for linked sites where there are blocks to measure it.
+    const double inflation = blocks.size() >= 2 ? result[TARNWICK_FIT_INFLATION] : kNaN;
+    const TauZeroTest tauZero = tauZeroTest(data, e, inflation);
     if (tauZero.applies) {
         result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
         result[TARNWICK_FIT_TAU0_P] = tauZero.p;
         result[TARNWICK_FIT_TAU0_P_ADJUSTED] = tauZero.adjustedP;
     }
     const GoodnessOfFit fitOfModel =
-        goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], 4 - freeCount, result[TARNWICK_FIT_INFLATION]);
+        goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], 4 - freeCount, inflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
     const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
