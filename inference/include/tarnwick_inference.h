@@ -287,11 +287,17 @@ enum {
     TARNWICK_FIT_GOF_P = 136,           /* goodness of fit: chi2 p of the deviance on its df */
     TARNWICK_FIT_GOF_P_ADJUSTED = 137,  /* the same with the deviance over the block inflation */
     TARNWICK_FIT_TAU0_P_ADJUSTED = 138, /* the tau = 0 test with the block inflation */
-    TARNWICK_FIT_INFLATION = 139,   /* block-jackknife variance inflation of the sites (1: none) */
-    TARNWICK_FIT_TREE_LOGLIK = 140, /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
+    /* The block-jackknife variance inflation of the well-determined
+     * directions: the mean over tau and m12 (each where free, not at 0 and
+     * with finite positive Wald and jackknife errors) of
+     * (SE_jackknife / SE_Wald)^2, and at least 1; 1 with fewer than two
+     * blocks (independent sites); NaN where blocks exist but neither has both. */
+    TARNWICK_FIT_INFLATION = 139,
+    TARNWICK_FIT_TREE_LOGLIK = 140,   /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
     TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
     TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
     TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
+    TARNWICK_FIT_TREE_P_ADJUSTED = 160, /* the rooting test with a block-jackknife z */
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 

@@ -210,8 +210,10 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
 
 // A maximum may lie on two boundaries at once: each is flagged and set to 0,
 // and where tau and thetaInner go to 0 together (only their ratio matters)
-// the fit says the parameters are not identifiable, keeps m12 at the point it
-// evaluates and leaves out the test of tau = 0, which is another point.
+// the fit says the parameters are not identifiable and keeps m12 at the point
+// it evaluates. Beside a positive thetaRoot that ratio still keeps lineages 1
+// and 2 together into the root population, which the star tree does not: the
+// test of tau = 0 measures the star against it, and rejects it here.
 TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     const Fit noDivergenceOfTaxa1And2 = fitCounts({1000, 10, 0, 0, 0});
     ASSERT_EQ(noDivergenceOfTaxa1And2.status, TARNWICK_OK) << noDivergenceOfTaxa1And2.message;
@@ -233,7 +235,7 @@ TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     EXPECT_EQ(ridge[TARNWICK_FIT_IDENTIFIABILITY], 1.0);
     EXPECT_NE(ridge.message.find("only their ratio"), std::string::npos) << ridge.message;
     EXPECT_GT(ridge.estimate(TARNWICK_PARAM_M12), 0.01);
-    EXPECT_TRUE(std::isnan(ridge[TARNWICK_FIT_TAU0_P]));
+    EXPECT_LT(ridge[TARNWICK_FIT_TAU0_P], 1e-40);
 }
 
 // Under tau = 0 the likelihood-ratio statistic is a 50:50 mixture of chi2_0
@@ -346,6 +348,40 @@ TEST(FitOutput, BootstrapIsReproducibleForASeedAndLeavesRandAlone) {
     EXPECT_NE(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU],
               c[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU]);
     EXPECT_GT(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Linked blocks: each block is one of a few count sets, so the blocks vary
+// more than independent sites would. The inflation is the mean over tau and
+// m12 of (SE_jackknife / SE_Wald)^2, not below 1, and 1 for one block.
+TEST(FitInflation, IsTheMeanSquaredRatioOfJackknifeToWaldErrorsOfTauAndM12) {
+    const Truth a{0.004, 0.01, 0.006, 0.006};
+    const Truth b{0.008, 0.014, 0.008, 0.008};
+    std::vector<Counts> blocks;
+    for (int i = 0; i < 20; ++i) {
+        blocks.push_back(expectedCounts(i % 2 == 0 ? a : b, 5000.0));
+    }
+    const Fit linked = fitBlocks(blocks);
+    ASSERT_EQ(linked.status, TARNWICK_OK) << linked.message;
+    double sum = 0.0;
+    for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
+        const double ratio =
+            linked[TARNWICK_FIT_SE_JACKKNIFE + j] / linked[TARNWICK_FIT_SE_WALD + j];
+        sum += ratio * ratio;
+    }
+    EXPECT_GT(sum / 2.0, 1.0);
+    EXPECT_NEAR(linked[TARNWICK_FIT_INFLATION], sum / 2.0, 1e-12);
+
+    Counts total{};
+    for (const Counts &block : blocks) {
+        for (int k = 0; k < 5; ++k) {
+            total[k] += block[k];
+        }
+    }
+    EXPECT_EQ(fitCounts(total)[TARNWICK_FIT_INFLATION], 1.0);
 }
 
 }  // namespace

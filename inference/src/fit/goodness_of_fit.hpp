@@ -1,0 +1,32 @@
+// Goodness of fit: the deviance against the saturated model of the five
+// classes, referred to chi-square on its degrees of freedom.
+#ifndef TARNWICK_INFERENCE_GOODNESS_OF_FIT_HPP
+#define TARNWICK_INFERENCE_GOODNESS_OF_FIT_HPP
+
+#include <string>
+
+namespace tarnwick_inference {
+
+struct GoodnessOfFit {
+    double p;          // P(chi2_df >= deviance)
+    double adjustedP;  // P(chi2_df >= deviance / inflation); NaN without an inflation
+    bool rejected;     // the p that applies (adjusted where there is one) below kRejected
+};
+
+// A fit whose goodness-of-fit p falls below this is reported as rejected.
+// Not 0.05: every fit of a table of data sets tests the model, and a warning
+// on one fit in twenty of a model that holds would be noise; at 0.001 a
+// correct model draws the warning once in a thousand fits.
+inline constexpr double kRejected = 1e-3;
+
+// P(chi2_df >= x) for df = 1, 2 or 3 (the degrees of freedom a fit can have), NaN otherwise.
+double chiSquareUpperTail(double x, int df);
+
+GoodnessOfFit goodnessOfFit(double deviance, int df, double inflation);
+
+// The caveat of a rejected fit, naming the deviance and the p.
+std::string goodnessOfFitCaveat(const GoodnessOfFit &g, double deviance, int df);
+
+}  // namespace tarnwick_inference
+
+#endif
