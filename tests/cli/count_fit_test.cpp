@@ -254,7 +254,8 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
 
 // One data set is written as the library's summary by default (the same
 // text as --format text): tau and m12 first, an estimate at 0 as the value
-// the fit evaluated, the caveat last.
+// the fit evaluated, a rejected fit and a rooting the data do not favour as
+// warnings.
 TEST(FitCommand, OneDataSetIsTheSummaryByDefault) {
     struct Case {
         std::vector<std::string> args;
@@ -265,7 +266,12 @@ TEST(FitCommand, OneDataSetIsTheSummaryByDefault) {
         {{"fit", apes},
          {"tree ((pan, homo), gorilla); one theta", "59230 sites in 100 blocks\n", "\ntau  ",
           "\nt12        0 (at the lower limit)", "symmetry of pan and homo: D -0.057304",
-          "caveat: the estimate of t12 is at the boundary t12 = 0\n"}},
+          "rootings, log-likelihood: ((pan, homo), gorilla) -12484.25"}},
+        {{"fit", apes, "--taxa", "homo,gorilla,pan"},
+         {"warning: the data favour the tree ((homo, pan), gorilla) over the one fitted",
+          "(--taxa homo,pan,gorilla)\n"}},
+        {{"fit", "--counts", "972447,11733,7794,7861,0"},
+         {"warning: the model does not fit these counts (goodness of fit p 4.7216e-56)"}},
         {{"fit", "--counts", "9477,183,92,121,4"},
          {"tree ((1, 2), 3);", "9877 sites in 1 block\n", "(at the lower limit)",
           "symmetry of taxa 1 and 2: D -0.13615, binomial p 0.054789\n"}},

@@ -245,6 +245,15 @@ TEST(FitSummary, HeadsWithTheLabelAndEndsWithTheCaveat) {
     EXPECT_EQ(l.front(), "data set chr1");
     EXPECT_EQ(l.back(), "caveat: the estimate of t12 is at 0");
     EXPECT_TRUE(has(l, "symmetry of taxa 1 and 2: D 0, binomial p 1"));
+    // What the summary says in its own words is not said again.
+    const Summary said = summarise(
+        filledResult(), nullptr, nullptr,
+        "the counts favour the tree ((2,3),1) over the requested ((1,2),3) (p 1e-9): taxon 1, "
+        "not taxon 3, is the one outside the pair; swap taxa 1 and 3 (taxa order 3,2,1); the "
+        "model does not fit these counts (deviance 9 on 1 df, p 0.001): its estimates describe "
+        "the nearest tree; the observed information is singular here; the estimate of tau is at "
+        "the boundary tau = 0");
+    EXPECT_EQ(lines(said.text).back(), "caveat: the observed information is singular here");
 }
 
 TEST(FitSummary, RefusesWhatIsNotAFitAndSaysHowMuchRoomItNeeds) {

@@ -1,5 +1,6 @@
 #include "fit/summary_text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -102,6 +103,30 @@ std::string listed(const std::vector<std::string> &names) {
     return text;
 }
 
+// The parts of the fit's caveat (parts joined by "; ") that the summary
+// says in its own words already: a rooting the counts favour, a rejected
+// goodness of fit, an estimate at its lower limit.
+constexpr const char *kSaidAlready[] = {"the counts favour the tree", "swap taxa ",
+                                        "the model does not fit these counts"};
+
+std::string unsaidCaveats(const std::string &caveat) {
+    std::string rest;
+    for (std::size_t start = 0; start < caveat.size();) {
+        const std::size_t end = std::min(caveat.find("; ", start), caveat.size());
+        const std::string part = caveat.substr(start, end - start);
+        bool said = part.rfind("the estimate of ", 0) == 0 &&
+                    part.find(" is at the boundary ") != std::string::npos;
+        for (const char *prefix : kSaidAlready) {
+            said = said || part.rfind(prefix, 0) == 0;
+        }
+        if (!said && !part.empty()) {
+            rest += (rest.empty() ? "" : "; ") + part;
+        }
+        start = end + 2;
+    }
+    return rest;
+}
+
 class Summary {
 public:
     explicit Summary(const SummaryInput &in) : in_(in), r_(in.result) {
@@ -129,8 +154,9 @@ public:
         for (const std::string &w : warnings_) {
             out_ += "warning: " + w + "\n";
         }
-        if (!in_.caveat.empty()) {
-            out_ += "caveat: " + in_.caveat + "\n";
+        const std::string rest = unsaidCaveats(in_.caveat);
+        if (!rest.empty()) {
+            out_ += "caveat: " + rest + "\n";
         }
         return out_;
     }
@@ -320,18 +346,21 @@ private:
         if (best == 0) {
             return;
         }
+        // The tree comes first: every other warning presumes it.
         if (p < kAlpha) {
-            warnings_.push_back("the data favour the tree " + tree(best) +
-                                " over the one fitted, " + tree(0) + " (p " + readable(p) +
-                                "): its estimates describe the wrong tree; fit again with " +
-                                orderOf(best));
+            warnings_.insert(warnings_.begin(),
+                             "the data favour the tree " + tree(best) + " over the one fitted, " +
+                                 tree(0) + " (p " + readable(p) +
+                                 "): its estimates describe the wrong tree; fit again with " +
+                                 orderOf(best));
         } else {
-            warnings_.push_back("the tree " + tree(best) +
-                                " fits these counts a little better "
-                                "than the one fitted, " +
-                                tree(0) + ", though not significantly" +
-                                (std::isnan(p) ? "" : " (p " + readable(p) + ")") +
-                                "; it is fitted with " + orderOf(best));
+            warnings_.insert(warnings_.begin(),
+                             "the tree " + tree(best) +
+                                 " fits these counts a little better "
+                                 "than the one fitted, " +
+                                 tree(0) + ", though not significantly" +
+                                 (std::isnan(p) ? "" : " (p " + readable(p) + ")") +
+                                 "; it is fitted with " + orderOf(best));
         }
     }
 
