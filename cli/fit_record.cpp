@@ -73,28 +73,56 @@ constexpr Field kReals[] = {
     {"_bootstrap_upper", TARNWICK_FIT_BOOTSTRAP_UPPER},
 };
 
-// The scalar fields after the parameters: TSV column, result index, whole.
+// The interval to trust of each parameter: TSV columns after the others.
+constexpr Field kTrustedEnds[] = {{"_trusted_lower", TARNWICK_FIT_TRUSTED_LOWER},
+                                  {"_trusted_upper", TARNWICK_FIT_TRUSTED_UPPER}};
+
+// How the library formed the interval to trust, by TARNWICK_INTERVAL_*.
+constexpr const char *kIntervalMethods[] = {"none",    "wald",      "jackknife",
+                                            "profile", "bootstrap", "profile-inflated"};
+// The rootings the library compares, by their index.
+constexpr const char *kRootings[] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
+
+// A code of the result as its name, or NA where it is not one of `names`.
+template <size_t N>
+std::string codeName(double code, const char *const (&names)[N]) {
+    return code >= 0.0 && code < static_cast<double>(N) && code == std::floor(code)
+               ? names[static_cast<size_t>(code)]
+               : "NA";
+}
+
+// The scalar fields after the parameters: TSV column, result index, kind.
+enum class Kind { kReal, kWhole, kRooting };
 struct Scalar {
     const char *column;
     int index;
-    bool whole;
+    Kind kind;
 };
 
 constexpr Scalar kScalars[] = {
-    {"loglik", TARNWICK_FIT_LOGLIK, false},
-    {"deviance", TARNWICK_FIT_DEVIANCE, false},
-    {"df", TARNWICK_FIT_DF, true},
-    {"sites", TARNWICK_FIT_SITES, false},
-    {"blocks", TARNWICK_FIT_BLOCKS, true},
-    {"level", TARNWICK_FIT_LEVEL, false},
-    {"tau0_statistic", TARNWICK_FIT_TAU0_STATISTIC, false},
-    {"tau0_p", TARNWICK_FIT_TAU0_P, false},
-    {"symmetry_D", TARNWICK_FIT_SYMMETRY_D, false},
-    {"symmetry_p", TARNWICK_FIT_SYMMETRY_P, false},
-    {"symmetry_z", TARNWICK_FIT_SYMMETRY_Z, false},
-    {"iterations", TARNWICK_FIT_ITERATIONS, true},
-    {"evaluations", TARNWICK_FIT_EVALUATIONS, true},
-    {"replicates", TARNWICK_FIT_REPLICATES, true},
+    {"loglik", TARNWICK_FIT_LOGLIK, Kind::kReal},
+    {"deviance", TARNWICK_FIT_DEVIANCE, Kind::kReal},
+    {"df", TARNWICK_FIT_DF, Kind::kWhole},
+    {"sites", TARNWICK_FIT_SITES, Kind::kReal},
+    {"blocks", TARNWICK_FIT_BLOCKS, Kind::kWhole},
+    {"level", TARNWICK_FIT_LEVEL, Kind::kReal},
+    {"tau0_statistic", TARNWICK_FIT_TAU0_STATISTIC, Kind::kReal},
+    {"tau0_p", TARNWICK_FIT_TAU0_P, Kind::kReal},
+    {"tau0_p_adjusted", TARNWICK_FIT_TAU0_P_ADJUSTED, Kind::kReal},
+    {"symmetry_D", TARNWICK_FIT_SYMMETRY_D, Kind::kReal},
+    {"symmetry_p", TARNWICK_FIT_SYMMETRY_P, Kind::kReal},
+    {"symmetry_z", TARNWICK_FIT_SYMMETRY_Z, Kind::kReal},
+    {"gof_p", TARNWICK_FIT_GOF_P, Kind::kReal},
+    {"gof_p_adjusted", TARNWICK_FIT_GOF_P_ADJUSTED, Kind::kReal},
+    {"inflation", TARNWICK_FIT_INFLATION, Kind::kReal},
+    {"rooting_loglik_12", TARNWICK_FIT_TREE_LOGLIK, Kind::kReal},
+    {"rooting_loglik_13", TARNWICK_FIT_TREE_LOGLIK + 1, Kind::kReal},
+    {"rooting_loglik_23", TARNWICK_FIT_TREE_LOGLIK + 2, Kind::kReal},
+    {"rooting_favoured", TARNWICK_FIT_TREE_FAVOURED, Kind::kRooting},
+    {"rooting_p", TARNWICK_FIT_TREE_P, Kind::kReal},
+    {"iterations", TARNWICK_FIT_ITERATIONS, Kind::kWhole},
+    {"evaluations", TARNWICK_FIT_EVALUATIONS, Kind::kWhole},
+    {"replicates", TARNWICK_FIT_REPLICATES, Kind::kWhole},
 };
 
 bool flag(double value) { return value == 1.0; }
@@ -140,6 +168,10 @@ std::string jsonParameter(const FitRecord &r, const Parameter &p) {
             jsonPair(r, TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER, p.index) +
             ", \"bootstrap\": " +
             jsonPair(r, TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER, p.index) + "}";
+    const std::string method = codeName(at(TARNWICK_FIT_TRUSTED_METHOD), kIntervalMethods);
+    text += ", \"trusted\": {\"method\": " + (method == "NA" ? "null" : jsonString(method)) +
+            ", \"interval\": " +
+            jsonPair(r, TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER, p.index) + "}";
     return text + "}";
 }
 
@@ -182,6 +214,10 @@ std::string fitTsvHeader(int mode) {
         for (const Field &f : kReals) {
             header += std::string("\t") + p.name + f.suffix;
         }
+        header += std::string("\t") + p.name + "_trusted_method";
+        for (const Field &f : kTrustedEnds) {
+            header += std::string("\t") + p.name + f.suffix;
+        }
     }
     for (const Scalar &s : kScalars) {
         header += std::string("\t") + s.column;
@@ -206,10 +242,17 @@ std::string fitTsvRow(const FitRecord &r) {
         for (const Field &f : kReals) {
             row += "\t" + tsvReal(r.result[static_cast<size_t>(f.offset + p.index)]);
         }
+        row += "\t" + codeName(r.result[static_cast<size_t>(TARNWICK_FIT_TRUSTED_METHOD + p.index)],
+                               kIntervalMethods);
+        for (const Field &f : kTrustedEnds) {
+            row += "\t" + tsvReal(r.result[static_cast<size_t>(f.offset + p.index)]);
+        }
     }
     for (const Scalar &s : kScalars) {
         const double v = r.result[static_cast<size_t>(s.index)];
-        row += "\t" + (s.whole ? tsvWhole(v) : tsvReal(v));
+        row += "\t" + (s.kind == Kind::kWhole     ? tsvWhole(v)
+                       : s.kind == Kind::kRooting ? codeName(v, kRootings)
+                                                  : tsvReal(v));
     }
     row += failed ? "\tNA" : identifiable(r) ? "\t1" : "\t0";
     return row + "\t" + tsvText(r.warning) + "\t" + tsvText(r.error) + "\n";
@@ -245,10 +288,20 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
             ", \"blocks\": " + scalar(TARNWICK_FIT_BLOCKS, true) +
             ", \"level\": " + scalar(TARNWICK_FIT_LEVEL, false);
     text += ", \"tau0\": {\"statistic\": " + scalar(TARNWICK_FIT_TAU0_STATISTIC, false) +
-            ", \"p\": " + scalar(TARNWICK_FIT_TAU0_P, false) + "}";
+            ", \"p\": " + scalar(TARNWICK_FIT_TAU0_P, false) +
+            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_TAU0_P_ADJUSTED, false) + "}";
     text += ", \"symmetry\": {\"D\": " + scalar(TARNWICK_FIT_SYMMETRY_D, false) +
             ", \"p\": " + scalar(TARNWICK_FIT_SYMMETRY_P, false) +
             ", \"z\": " + scalar(TARNWICK_FIT_SYMMETRY_Z, false) + "}";
+    text += ", \"gof\": {\"p\": " + scalar(TARNWICK_FIT_GOF_P, false) +
+            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_GOF_P_ADJUSTED, false) + "}";
+    text += ", \"inflation\": " + scalar(TARNWICK_FIT_INFLATION, false);
+    const std::string favoured = codeName(r.result[TARNWICK_FIT_TREE_FAVOURED], kRootings);
+    text += ", \"rooting\": {\"loglik\": [" + scalar(TARNWICK_FIT_TREE_LOGLIK, false) + ", " +
+            scalar(TARNWICK_FIT_TREE_LOGLIK + 1, false) + ", " +
+            scalar(TARNWICK_FIT_TREE_LOGLIK + 2, false) +
+            "], \"favoured\": " + (favoured == "NA" ? "null" : jsonString(favoured)) +
+            ", \"p\": " + scalar(TARNWICK_FIT_TREE_P, false) + "}";
     text += ", \"iterations\": " + scalar(TARNWICK_FIT_ITERATIONS, true) +
             ", \"evaluations\": " + scalar(TARNWICK_FIT_EVALUATIONS, true) +
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES, true);

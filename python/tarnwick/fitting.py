@@ -110,7 +110,9 @@ class Parameter:
         return {"name": self.name, "estimate": self.estimate, "free": self.free,
                 "weak": self.weak, "boundary": self.boundary,
                 "se": dataclasses.asdict(self.se),
-                "ci": {k: list(v) for k, v in dataclasses.asdict(self.ci).items()}}
+                "ci": {k: list(v) for k, v in dataclasses.asdict(self.ci).items()},
+                "trusted": {"method": self.trusted.method,
+                            "interval": [self.trusted.lower, self.trusted.upper]}}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -123,9 +125,31 @@ class Correlation:
 
 @dataclasses.dataclass(frozen=True)
 class Tau0Test:
-    """Likelihood ratio against tau = 0, p under 1/2 chi2_0 + 1/2 chi2_1."""
+    """Likelihood ratio against tau = 0, p under 1/2 chi2_0 + 1/2 chi2_1,
+    and the p adjusted for linked sites where there are blocks."""
 
     statistic: Optional[float]
+    p: Optional[float]
+    p_adjusted: Optional[float] = None
+
+
+@dataclasses.dataclass(frozen=True)
+class GoodnessOfFit:
+    """The chi-square p of the deviance on its degrees of freedom, and the
+    same with the deviance over the block inflation of linked sites."""
+
+    p: Optional[float]
+    p_adjusted: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
+class Rooting:
+    """The maximum log-likelihoods of the rootings ((1,2),3), ((1,3),2) and
+    ((2,3),1) of the same counts, the one the data favour (one of ROOTINGS)
+    and the p of the fitted rooting against it."""
+
+    loglik: Tuple[Optional[float], Optional[float], Optional[float]]
+    favoured: Optional[str]
     p: Optional[float]
 
 
@@ -174,6 +198,9 @@ class Fit:
     replicates: Optional[int]
     identifiable: bool
     warning: str
+    gof: GoodnessOfFit = GoodnessOfFit(None, None)
+    inflation: Optional[float] = None
+    rooting: Rooting = Rooting((None, None, None), None, None)
     # The three taxon names where the counts came from an alignment.
     taxa: Optional[Tuple[str, str, str]] = None
     # The library's result and caveat, which the summary and plot read.
@@ -254,6 +281,10 @@ class Fit:
             shown[name] = getattr(self, name)
         shown["tau0"] = dataclasses.asdict(self.tau0)
         shown["symmetry"] = dataclasses.asdict(self.symmetry)
+        shown["gof"] = dataclasses.asdict(self.gof)
+        shown["inflation"] = self.inflation
+        shown["rooting"] = {"loglik": list(self.rooting.loglik), "favoured": self.rooting.favoured,
+                            "p": self.rooting.p}
         for name in ("iterations", "evaluations", "replicates", "identifiable", "warning"):
             shown[name] = getattr(self, name)
         return shown
@@ -405,7 +436,13 @@ def decode_fit(result, warning, taxa=None):
         df=_integer(result[_DF]), sites=None if math.isnan(result[_SITES]) else _count(
             result[_SITES]),
         blocks=_integer(result[_BLOCKS]), level=_number(result[_LEVEL]),
-        tau0=Tau0Test(_number(result[_TAU0_STATISTIC]), _number(result[_TAU0_P])),
+        tau0=Tau0Test(_number(result[_TAU0_STATISTIC]), _number(result[_TAU0_P]),
+                      _number(result[_TAU0_P_ADJUSTED])),
+        gof=GoodnessOfFit(_number(result[_GOF_P]), _number(result[_GOF_P_ADJUSTED])),
+        inflation=_number(result[_INFLATION]),
+        rooting=Rooting(tuple(_number(result[_TREE_LOGLIK + t]) for t in range(3)),
+                        None if math.isnan(result[_TREE_FAVOURED])
+                        else ROOTINGS[int(result[_TREE_FAVOURED])], _number(result[_TREE_P])),
         symmetry=Symmetry(*(_number(result[f]) for f in (_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z))),
         iterations=_integer(result[_ITERATIONS]), evaluations=_integer(result[_EVALUATIONS]),
         replicates=_integer(result[_REPLICATES]),

@@ -194,20 +194,26 @@ TEST(FitCommand, JsonHoldsTheDocumentedFieldsInOrder) {
     const Json fit = JsonReader::parse(run.out);
     EXPECT_EQ(fit.keys(), (std::vector<std::string>{
                               "counts", "mode", "parameters", "correlation", "loglik", "deviance",
-                              "df", "sites", "blocks", "level", "tau0", "symmetry", "iterations",
-                              "evaluations", "replicates", "identifiable", "warning"}));
+                              "df", "sites", "blocks", "level", "tau0", "symmetry", "gof",
+                              "inflation", "rooting", "iterations", "evaluations", "replicates",
+                              "identifiable", "warning"}));
     std::vector<std::string> names;
     for (const Json &p : fit["parameters"].items) {
         names.push_back(p["name"].text);
         EXPECT_EQ(p.keys(), (std::vector<std::string>{"name", "estimate", "free", "weak",
-                                                      "boundary", "se", "ci"}));
+                                                      "boundary", "se", "ci", "trusted"}));
+        EXPECT_EQ(p["trusted"].keys(), (std::vector<std::string>{"method", "interval"}));
         EXPECT_EQ(p["se"].keys(), (std::vector<std::string>{"wald", "jackknife", "bootstrap"}));
         EXPECT_EQ(p["ci"].keys(),
                   (std::vector<std::string>{"wald", "jackknife", "profile", "bootstrap"}));
         EXPECT_EQ(p["ci"]["wald"].items.size(), 2u);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"tau", "m12", "t12", "theta"}));
-    EXPECT_EQ(fit["tau0"].keys(), (std::vector<std::string>{"statistic", "p"}));
+    EXPECT_EQ(fit["tau0"].keys(), (std::vector<std::string>{"statistic", "p", "p_adjusted"}));
+    EXPECT_EQ(fit["gof"].keys(), (std::vector<std::string>{"p", "p_adjusted"}));
+    EXPECT_EQ(fit["rooting"].keys(), (std::vector<std::string>{"loglik", "favoured", "p"}));
+    EXPECT_EQ(fit["rooting"]["loglik"].items.size(), 3u);
+    EXPECT_EQ(fit["rooting"]["favoured"].text, "((1,2),3)");
     EXPECT_EQ(fit["symmetry"].keys(), (std::vector<std::string>{"D", "p", "z"}));
     EXPECT_EQ(fit["correlation"].keys(), (std::vector<std::string>{"names", "matrix"}));
     const size_t free = fit["correlation"]["names"].items.size();
@@ -228,13 +234,16 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
             for (const char *suffix :
                  {"", "_free", "_weak", "_boundary", "_se_wald", "_se_jackknife", "_se_bootstrap",
                   "_wald_lower", "_wald_upper", "_jackknife_lower", "_jackknife_upper",
-                  "_profile_lower", "_profile_upper", "_bootstrap_lower", "_bootstrap_upper"}) {
+                  "_profile_lower", "_profile_upper", "_bootstrap_lower", "_bootstrap_upper",
+                  "_trusted_method", "_trusted_lower", "_trusted_upper"}) {
                 h += "\t" + p + suffix;
             }
         }
         return h +
                "\tloglik\tdeviance\tdf\tsites\tblocks\tlevel\ttau0_statistic\ttau0_p\t"
-               "symmetry_D\tsymmetry_p\tsymmetry_z\titerations\tevaluations\treplicates\t"
+               "tau0_p_adjusted\tsymmetry_D\tsymmetry_p\tsymmetry_z\tgof_p\tgof_p_adjusted\t"
+               "inflation\trooting_loglik_12\trooting_loglik_13\trooting_loglik_23\t"
+               "rooting_favoured\trooting_p\titerations\tevaluations\treplicates\t"
                "identifiable\twarning\terror";
     };
     const std::string counts = countList(noiseFreeCounts({0.002, 0.006, 0.005, 0.003}, 1e6));
