@@ -37,6 +37,8 @@ constexpr double kWeakRelativeWidth = 1.0;
 // that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the
 // other parameters unidentified.
 constexpr double kNoSortingRatio = 9.0;
+// A tau whose Wald error exceeds this many times its value lies on that ridge.
+constexpr double kRidgeError = 5.0;
 constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
 // m12 below this many times the least theta is 0: t12 and the thetas at 0.
 constexpr double kM12Zero = 1e3;
@@ -80,7 +82,8 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
 }
 
 // The reported parameters and m12, then their logarithms, of a refit of
-// other counts in the chosen submodel, climbing from the estimate.
+// other counts in the chosen submodel, climbing from the estimate: the
+// jackknife's small perturbations of the data move the maximum smoothly.
 Statistics refitStatistics(const Estimate &e) {
     return [&e](const Counts &counts, std::vector<double> &values) {
         const Likelihood data(counts);
@@ -98,6 +101,30 @@ Statistics refitStatistics(const Estimate &e) {
         values[TARNWICK_PARAM_M12] = meanCoalescenceAge(m.x);
         for (int i = 0; i < kReported; ++i) {
             values[kReported + i] = values[i] > 0.0 ? std::log(values[i]) : kNaN;
+        }
+        return true;
+    };
+}
+
+// The reported parameters and m12 of a fresh fit of other counts: the same
+// estimate() as the data's, with its starts and its comparison of every
+// boundary, so that a resample may leave the boundary the data's estimate
+// lies on (or reach one it does not).
+Statistics freshFitStatistics(int mode, double fixedValue) {
+    return [mode, fixedValue](const Counts &counts, std::vector<double> &values) {
+        const Likelihood data(counts);
+        if (!(data.sites() > 0.0)) {
+            return false;
+        }
+        try {
+            const Estimate e = estimate(data, mode, fixedValue);
+            const Parameters x = reported(e.best, e.atZero);
+            for (int i = 0; i < kNaturals; ++i) {
+                values[i] = x[i];
+            }
+            values[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
+        } catch (const Failure &) {
+            return false;
         }
         return true;
     };
@@ -153,7 +180,7 @@ Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Para
 }
 
 bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool informationOk,
-                         std::string &why) {
+                         double tauRelativeError, std::string &why) {
     if (e.atZero[kTau] && e.atZero[kThetaInner] && e.base.isFree(kTau)) {
         why = std::string("tau and ") + (e.base.tied ? "theta" : "thetaInner") +
               " both go to 0, where only their ratio is determined: the free parameters are "
@@ -166,11 +193,16 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
             "identifiable from these counts";
         return true;
     }
+    // Where lineage sorting is all but complete the counts fit equally well
+    // along a ridge of tau / thetaInner from about 4 upwards: the estimate may
+    // stop anywhere on it, recognisable by a tau whose Wald error is many
+    // times its value.
     if ((mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12) &&
-        x[kThetaInner] > 0.0 && x[kTau] / x[kThetaInner] > kNoSortingRatio) {
+        x[kThetaInner] > 0.0 &&
+        (x[kTau] / x[kThetaInner] > kNoSortingRatio || !(tauRelativeError <= kRidgeError))) {
         why = std::string("with ") + (mode == TARNWICK_FIT_FIX_T12 ? "t12" : "thetaInner") +
               " fixed and tau / thetaInner = " + numberText(x[kTau] / x[kThetaInner]) +
-              " above 9 (no incomplete lineage sorting) the free parameters are not "
+              " (next to no incomplete lineage sorting) the free parameters are not "
               "identifiable; fit one theta, or fix theta";
         return true;
     }
@@ -204,11 +236,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     // theta of the region, and what it divides (q = exp(-2 tau / thetaInner))
     // keeps its value.
     estimateOf[TARNWICK_PARAM_M12] = meanCoalescenceAge(e.best.x);
-    // With t12 and the thetas at 0, m12 is the least theta's trace: 0.
+    // With t12 and the thetas at 0, m12 is the least theta's trace: at 0.
     const bool m12AtZero = estimateOf[TARNWICK_PARAM_M12] < kM12Zero * zeroTheta();
-    if (m12AtZero) {
-        estimateOf[TARNWICK_PARAM_M12] = 0.0;
-    }
 
     const Uncertainty wald = waldCovariance(data, e, e.best.x);
     std::vector<double> full(2 * kReported, kNaN);
@@ -218,9 +247,10 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     const Statistics statistics = refitStatistics(e);
     const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
-    const BootstrapSummary boot =
-        replicates > 0 ? bootstrap(blocks, replicates, seed, level, 2 * kReported, statistics)
-                       : BootstrapSummary{};
+    const BootstrapSummary boot = replicates > 0
+                                      ? bootstrap(blocks, replicates, seed, level, kReported,
+                                                  freshFitStatistics(mode, fixedValue))
+                                      : BootstrapSummary{};
 
     for (int i = 0; i < kReported; ++i) {
         const double value = estimateOf[i];
@@ -319,7 +349,12 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
-    const bool lost = identifiabilityLost(mode, x, e, wald.ok, why);
+    const bool lost = identifiabilityLost(
+        mode, x, e, wald.ok,
+        e.atZero[kTau]
+            ? 0.0
+            : result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_TAU] / estimateOf[TARNWICK_PARAM_TAU],
+        why);
     result[TARNWICK_FIT_IDENTIFIABILITY] = lost ? 1.0 : 0.0;
     result[TARNWICK_FIT_LEVEL] = level;
     result[TARNWICK_FIT_MODE] = mode;
