@@ -192,11 +192,12 @@ TEST(FitCommand, JsonHoldsTheDocumentedFieldsInOrder) {
     const HostRun run = runHost({"fit", "--counts", counts, "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Json fit = JsonReader::parse(run.out);
-    EXPECT_EQ(fit.keys(), (std::vector<std::string>{
-                              "counts", "mode", "parameters", "correlation", "loglik", "deviance",
-                              "df", "sites", "blocks", "level", "tau0", "symmetry", "gof",
-                              "inflation", "rooting", "iterations", "evaluations", "replicates",
-                              "identifiable", "warning"}));
+    EXPECT_EQ(fit.keys(),
+              (std::vector<std::string>{"counts",      "mode",       "parameters",   "correlation",
+                                        "loglik",      "deviance",   "df",           "sites",
+                                        "blocks",      "level",      "tau0",         "symmetry",
+                                        "gof",         "inflation",  "rooting",      "iterations",
+                                        "evaluations", "replicates", "identifiable", "warning"}));
     std::vector<std::string> names;
     for (const Json &p : fit["parameters"].items) {
         names.push_back(p["name"].text);
