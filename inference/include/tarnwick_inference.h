@@ -329,8 +329,10 @@ TARNWICK_INFERENCE_API void tarnwick_fit(const int *blockCount, const double *co
 
 /* ---- Reading a fit -------------------------------------------------------- */
 
-/* A buffer of this size holds the summary of any fit whose taxa, label and
- * caveat together take fewer than 1024 bytes. */
+/* A buffer of this size holds the summary of any fit whose taxon names take
+ * fewer than 100 bytes each and whose label and caveat together fewer than
+ * 1024 (the names recur in the tests of the rooting); tarnwick_fit_summary
+ * says how many bytes a longer one needs. */
 #define TARNWICK_SUMMARY_SIZE 8192
 
 /* Below this p a test's result is reported as a warning in the summary. */

@@ -273,6 +273,21 @@ TEST(FitSummary, RefusesWhatIsNotAFitAndSaysHowMuchRoomItNeeds) {
     const Summary exact = summarise(filledResult(), nullptr, nullptr, nullptr, whole.length);
     EXPECT_EQ(exact.status, TARNWICK_OK);
     EXPECT_EQ(exact.text, whole.text);
+    // The documented size holds names of 99 bytes, a label and caveat of
+    // 1023 in all, with every line there is: a bootstrap, a rooting warning.
+    Result everything = filledResult();
+    everything[TARNWICK_FIT_REPLICATES] = 1000;
+    everything[TARNWICK_FIT_TREE_FAVOURED] = 2;
+    everything[TARNWICK_FIT_TREE_P] = 1e-300;
+    everything[TARNWICK_FIT_GOF_P_ADJUSTED] = 1e-300;
+    const std::string name(99, 'n');
+    const std::string names = name + "," + name + "," + name;
+    const std::string label(511, 'l');
+    const std::string caveat(512, 'c');
+    const Summary largest =
+        summarise(everything, names.c_str(), label.c_str(), caveat.c_str(), TARNWICK_SUMMARY_SIZE);
+    EXPECT_EQ(largest.status, TARNWICK_OK) << largest.message;
+    EXPECT_LE(largest.length, TARNWICK_SUMMARY_SIZE);
 }
 
 }  // namespace
