@@ -45,7 +45,7 @@ public:
             froms.push_back(warmX_);
         }
         if (splitFree(model)) {
-            const Parameters &x = froms.back();
+            const Parameters x = froms.back();
             const double s = 2.0 * x[kT12] + x[kThetaRoot];
             for (const double phi : kPhiStarts) {
                 Parameters split = x;
