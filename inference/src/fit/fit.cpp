@@ -292,16 +292,23 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
     result[TARNWICK_FIT_INFLATION] = varianceInflation(blocks.size(), result);
-    // The tests adjusted for linked sites where there are blocks to measure it.
-    const double inflation = blocks.size() >= 2 ? result[TARNWICK_FIT_INFLATION] : kNaN;
-    const TauZeroTest tauZero = tauZeroTest(data, e, inflation);
+    const double tauInflation = tauContrastInflation(blocks, total);
+    const TauZeroTest tauZero = tauZeroTest(data, e, tauInflation);
     if (tauZero.applies) {
         result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
         result[TARNWICK_FIT_TAU0_P] = tauZero.p;
         result[TARNWICK_FIT_TAU0_P_ADJUSTED] = tauZero.adjustedP;
     }
-    const GoodnessOfFit fitOfModel =
-        goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], 4 - freeCount, inflation);
+    double pairInflation = kNaN;
+    if (total[2] + total[3] > 0.0) {
+        const Symmetry s = symmetryTest(blocks, total);
+        result[TARNWICK_FIT_SYMMETRY_D] = s.d;
+        result[TARNWICK_FIT_SYMMETRY_P] = s.p;
+        result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
+        pairInflation = s.m * s.error * s.error;
+    }
+    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], 4 - freeCount,
+                                                   total, pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
     const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
@@ -311,12 +318,6 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
     result[TARNWICK_FIT_TREE_P] = rootings.p;
     result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
-    if (total[2] + total[3] > 0.0) {
-        const Symmetry s = symmetryTest(blocks, total);
-        result[TARNWICK_FIT_SYMMETRY_D] = s.d;
-        result[TARNWICK_FIT_SYMMETRY_P] = s.p;
-        result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
-    }
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
     const bool lost = identifiabilityLost(mode, x, e, wald.ok, why);

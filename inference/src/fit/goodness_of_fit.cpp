@@ -34,12 +34,21 @@ double chiSquareUpperTail(double x, int df) {
     }
 }
 
-GoodnessOfFit goodnessOfFit(double deviance, int df, double inflation) {
+GoodnessOfFit goodnessOfFit(double deviance, int df, const Counts &total, double pairInflation,
+                            double mergedInflation) {
     GoodnessOfFit g{};
     g.p = chiSquareUpperTail(deviance, df);
-    const bool adjusted = inflation > 0.0 && std::isfinite(inflation);
-    g.adjustedP = adjusted ? chiSquareUpperTail(deviance / inflation, df)
-                           : std::numeric_limits<double>::quiet_NaN();
+    const double m = total[2] + total[3];
+    double pair = 0.0;
+    for (const double k : {total[2], total[3]}) {
+        pair += k > 0.0 ? 2.0 * k * std::log(2.0 * k / m) : 0.0;
+    }
+    const double merged = std::fmax(0.0, deviance - pair);
+    const bool adjusted = pairInflation > 0.0 && std::isfinite(pairInflation) &&
+                          mergedInflation > 0.0 && std::isfinite(mergedInflation);
+    g.adjustedP = adjusted
+                      ? chiSquareUpperTail(pair / pairInflation + merged / mergedInflation, df)
+                      : std::numeric_limits<double>::quiet_NaN();
     g.rejected = (adjusted ? g.adjustedP : g.p) < kRejected;
     return g;
 }
