@@ -307,7 +307,11 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
         pairInflation = s.m * s.error * s.error;
     }
-    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], 4 - freeCount,
+    int goodnessDf = 4 - freeCount;
+    for (int i = 0; i < kNaturals; ++i) {
+        goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
+    }
+    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf,
                                                    total, pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
@@ -334,7 +338,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     caveat = rootingCaveat(rootings);
     if (fitOfModel.rejected) {
         caveat += (caveat.empty() ? "" : "; ") +
-                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE], 4 - freeCount);
+                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
     }
     if (lost) {
         caveat += (caveat.empty() ? "" : "; ") + why;

@@ -15,9 +15,9 @@ constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 // The upper tails in closed form: erfc(sqrt(x / 2)) for one degree of
-// freedom, exp(-x / 2) for two, and for three the one-df tail plus
-// sqrt(2 x / pi) exp(-x / 2), from Q(k + 2, x) = Q(k, x) + (x / 2)^(k / 2)
-// exp(-x / 2) / Gamma(k / 2 + 1).
+// freedom, exp(-x / 2) for two, and for three and four those plus
+// sqrt(2 x / pi) exp(-x / 2) and (x / 2) exp(-x / 2), from
+// Q(k + 2, x) = Q(k, x) + (x / 2)^(k / 2) exp(-x / 2) / Gamma(k / 2 + 1).
 double chiSquareUpperTail(double x, int df) {
     if (!(x > 0.0)) {
         return x == 0.0 ? 1.0 : std::numeric_limits<double>::quiet_NaN();
@@ -29,6 +29,8 @@ double chiSquareUpperTail(double x, int df) {
             return std::exp(-0.5 * x);
         case 3:
             return chiSquare1UpperTail(x) + std::sqrt(2.0 * x / kPi) * std::exp(-0.5 * x);
+        case 4:
+            return std::exp(-0.5 * x) * (1.0 + 0.5 * x);
         default:
             return std::numeric_limits<double>::quiet_NaN();
     }
@@ -53,10 +55,10 @@ GoodnessOfFit goodnessOfFit(double deviance, int df, const Counts &total, double
     return g;
 }
 
-std::string goodnessOfFitCaveat(const GoodnessOfFit &g, double deviance, int df) {
+std::string goodnessOfFitCaveat(const GoodnessOfFit &g, double deviance) {
     const bool adjusted = !std::isnan(g.adjustedP);
-    return "the model does not fit these counts (deviance " + readableNumber(deviance) + " on " +
-           std::to_string(df) + " df, p " + readableNumber(adjusted ? g.adjustedP : g.p) +
+    return "the model does not fit these counts (deviance " + readableNumber(deviance) +
+           ", goodness-of-fit p " + readableNumber(adjusted ? g.adjustedP : g.p) +
            (adjusted ? " allowing for linked sites" : "") +
            "): its estimates describe the nearest tree of the model, not the data";
 }

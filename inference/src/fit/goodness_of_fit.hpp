@@ -21,9 +21,16 @@ struct GoodnessOfFit {
 // correct model draws the warning once in a thousand fits.
 inline constexpr double kRejected = 1e-3;
 
-// P(chi2_df >= x) for df = 1, 2 or 3 (the degrees of freedom a fit can have), NaN otherwise.
+// P(chi2_df >= x) for df = 1 to 4 (the degrees of freedom a fit can have), NaN otherwise.
 double chiSquareUpperTail(double x, int df);
 
+// df: the deviance's degrees of freedom, 4 - free parameters, plus one for
+// each free parameter whose estimate is at 0: held on its boundary it fits
+// no constraint, and with t12 and theta weakly determined a fit lands on a
+// boundary in 40-60 % of data sets at realistic scales, where chi2 on the
+// nominal df rejects a model that holds in 8-16 % of them at the 5 % level
+// (5.0-5.4 % with the boundaries counted).
+//
 // The deviance is the sum of two parts: the split of yxx + xyx into yxx and
 // xyx, which the model makes even (G2_pair = 2 sum n log(2 n / m) over the
 // two, one df), and the four merged classes against the model (the rest, df
@@ -35,7 +42,7 @@ GoodnessOfFit goodnessOfFit(double deviance, int df, const Counts &total, double
                             double mergedInflation);
 
 // The caveat of a rejected fit, naming the deviance and the p.
-std::string goodnessOfFitCaveat(const GoodnessOfFit &g, double deviance, int df);
+std::string goodnessOfFitCaveat(const GoodnessOfFit &g, double deviance);
 
 }  // namespace tarnwick_inference
 
