@@ -70,28 +70,31 @@ TEST(Rootings, AWrongOutgroupIsFoundAndTheSwapNamed) {
     EXPECT_FALSE(says(back, "favour")) << back.message;
 }
 
-// The p: n_xxy against the favoured pair's class by the exact binomial test,
-// doubled for the choice of two (the values of R's binom.test(k, m)); with
-// exchangeable classes (a star tree) the requested tree keeps the tie.
-TEST(Rootings, ThePIsTheDoubledBinomialTestOfTheConcordantClasses) {
+// The p: n_xxy against the favoured pair's class, z = (n_f - n_xxy) /
+// sqrt(n_f + n_xxy), referred to the larger of two standard normals of
+// correlation 1/2 (P(max >= z) = 1 - Phi2(z, z; 1/2), integrated
+// independently; 2/3 at z = 0, where P(both >= 0) = 1/4 + asin(1/2) / (2 pi));
+// with exchangeable classes (a star tree) the requested tree keeps the tie.
+TEST(Rootings, ThePIsTheLargerOfTwoCorrelatedContrasts) {
     const struct {
         Counts counts;
         double p;
     } cases[] = {
-        {{20000, 50, 70, 40, 5}, 0.08240747932752655},  // binom.test(70, 120)
-        {{20000, 50, 40, 70, 5}, 0.08240747932752655},
-        {{20000, 40, 50, 50, 5}, 0.34283311942078826},  // binom.test(50, 90)
+        {{20000, 50, 70, 40, 5}, 0.060804394720010535},  // z = 20 / sqrt(120)
+        {{20000, 50, 40, 70, 5}, 0.060804394720010535},
+        {{20000, 40, 50, 50, 5}, 0.23637293405132964},  // z = 10 / sqrt(90)
     };
     for (const auto &c : cases) {
         const Fit f = fitCounts(c.counts);
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         EXPECT_NE(f[TARNWICK_FIT_TREE_FAVOURED], 0.0);
-        EXPECT_NEAR(f[TARNWICK_FIT_TREE_P], c.p, 1e-12);
+        EXPECT_NEAR(f[TARNWICK_FIT_TREE_P], c.p, 1e-9);
         EXPECT_TRUE(says(f, "slightly")) << f.message;
     }
     const Fit star = fitCounts(expectedCounts({0.0, 0.01, 0.01, 0.01}, 1e6));
     EXPECT_EQ(star[TARNWICK_FIT_TREE_FAVOURED], 0.0);
     EXPECT_FALSE(says(star, "favour")) << star.message;
+    EXPECT_NEAR(star[TARNWICK_FIT_TREE_P], 2.0 / 3.0, 1e-9);
 }
 
 // With blocks the test uses the jackknife z of (n_f - n_xxy) / (n_f + n_xxy);

@@ -38,23 +38,30 @@ inline Counts multinomial(std::mt19937_64 &rng, const std::array<double, 5> &p, 
 // summed over the base of the node joining a and b and the three leaves
 // (the root's base is 0 by the symmetry of the four bases).
 inline std::array<double, 5> classProbabilities(const GeneTree &g) {
-    auto transition = [](double t, int from, int to) {
-        const double e = std::exp(-4.0 * t / 3.0);
-        return from == to ? 0.25 + 0.75 * e : 0.25 - 0.25 * e;
+    // P(same) and P(one given other base) along each of the three branch lengths.
+    struct Branch {
+        double same;
+        double other;
+        double to(int from, int base) const { return from == base ? same : other; }
     };
+    auto branch = [](double t) {
+        const double e = std::exp(-4.0 * t / 3.0);
+        return Branch{0.25 + 0.75 * e, 0.25 - 0.25 * e};
+    };
+    const Branch inner = branch(g.root - g.first);
+    const Branch leaf = branch(g.first);
+    const Branch outer = branch(g.root);
     std::array<double, 5> p{};
     for (int joined = 0; joined < 4; ++joined) {
-        const double toJoined = transition(g.root - g.first, 0, joined);
         for (int a = 0; a < 4; ++a) {
             for (int b = 0; b < 4; ++b) {
+                const double pair = inner.to(0, joined) * leaf.to(joined, a) * leaf.to(joined, b);
                 for (int c = 0; c < 4; ++c) {
                     int bases[3];
                     bases[g.a] = a;
                     bases[g.b] = b;
                     bases[g.c] = c;
-                    p[classify(bases[0], bases[1], bases[2])] +=
-                        toJoined * transition(g.first, joined, a) *
-                        transition(g.first, joined, b) * transition(g.root, 0, c);
+                    p[classify(bases[0], bases[1], bases[2])] += pair * outer.to(0, c);
                 }
             }
         }
