@@ -4,6 +4,7 @@
 // locus), at a realistic and at a large scale. Not a CTest: a measuring
 // program, rerun with `build/ci/fit_calibration [replicates]`; it prints
 // the table of docs/inference-calibration.md.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -36,43 +37,56 @@ std::vector<Counts> simulate(tarnwick_test::CoalescentSimulator &simulator, int 
 
 int main(int argc, char **argv) {
     const int replicates = argc > 1 ? std::atoi(argv[1]) : 200;
-    struct Scenario {
+    struct Tree {
         const char *name;
         Species truth;
-        int loci;
-    } scenarios[] = {{"realistic", {0.004, 0.01, 0.006, 0.006}, 200},
-                     {"large", {0.01, 0.02, 0.01, 0.01}, 2000}};
+    } trees[] = {{"tau 0.002, t12 0.005, theta 0.002", {0.002, 0.005, 0.002, 0.002}},
+                 {"tau 0.004, t12 0.01, theta 0.006", {0.004, 0.01, 0.006, 0.006}},
+                 {"tau 0.01, t12 0.02, theta 0.01", {0.01, 0.02, 0.01, 0.01}}};
+    const int sizes[] = {200, 2000};  // loci of 500 sites: the realistic and the large scale
     const char *names[] = {"tau", "t12", "theta", "thetaInner", "m12"};
-    std::printf("| scale | sites | parameter | trusted | covered | none |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (const Scenario &s : scenarios) {
-        const double truth[] = {s.truth.tau, s.truth.t12, s.truth.thetaRoot, s.truth.thetaInner,
-                                s.truth.t12 + s.truth.thetaRoot / 2.0};
-        for (const bool linked : {false, true}) {
-            tarnwick_test::CoalescentSimulator simulator(s.truth, linked ? 77 : 78);
-            int trusted[5] = {};
-            int covered[5] = {};
-            int none[5] = {};
-            for (int r = 0; r < replicates; ++r) {
-                const tarnwick_test::Fit f =
-                    tarnwick_test::fitBlocks(simulate(simulator, s.loci, 500, linked));
-                if (f.status != TARNWICK_OK) {
-                    continue;
-                }
-                for (int j = 0; j < 5; ++j) {
-                    if (f[TARNWICK_FIT_TRUSTED_METHOD + j] == TARNWICK_INTERVAL_NONE) {
-                        ++none[j];
+    const char *methods[] = {"none", "Wald", "jackknife", "profile", "bootstrap", "inflated"};
+    std::printf("| tree | loci | sites | parameter | trusted | covered | methods |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    std::uint64_t seed = 20261224;
+    for (const Tree &t : trees) {
+        const double truth[] = {t.truth.tau, t.truth.t12, t.truth.thetaRoot, t.truth.thetaInner,
+                                t.truth.t12 + t.truth.thetaRoot / 2.0};
+        for (const int loci : sizes) {
+            for (const bool linked : {false, true}) {
+                tarnwick_test::CoalescentSimulator simulator(t.truth, ++seed);
+                int trusted[5] = {};
+                int covered[5] = {};
+                int byMethod[5][6] = {};
+                for (int r = 0; r < replicates; ++r) {
+                    const tarnwick_test::Fit f =
+                        tarnwick_test::fitBlocks(simulate(simulator, loci, 500, linked));
+                    if (f.status != TARNWICK_OK) {
                         continue;
                     }
-                    ++trusted[j];
-                    covered[j] += f[TARNWICK_FIT_TRUSTED_LOWER + j] <= truth[j] &&
-                                  truth[j] <= f[TARNWICK_FIT_TRUSTED_UPPER + j];
+                    for (int j = 0; j < 5; ++j) {
+                        const int method = static_cast<int>(f[TARNWICK_FIT_TRUSTED_METHOD + j]);
+                        ++byMethod[j][method];
+                        if (method == TARNWICK_INTERVAL_NONE) {
+                            continue;
+                        }
+                        ++trusted[j];
+                        covered[j] += f[TARNWICK_FIT_TRUSTED_LOWER + j] <= truth[j] &&
+                                      truth[j] <= f[TARNWICK_FIT_TRUSTED_UPPER + j];
+                    }
                 }
-            }
-            for (const int j : {0, 4, 1, 2}) {
-                std::printf("| %s (%d loci) | %s | %s | %d | %.1f %% | %d |\n", s.name, s.loci,
-                            linked ? "linked" : "independent", names[j], trusted[j],
-                            trusted[j] > 0 ? 100.0 * covered[j] / trusted[j] : 0.0, none[j]);
+                for (const int j : {0, 4, 1, 2}) {
+                    std::printf("| %s | %d | %s | %s | %d | %.1f %% |", t.name, loci,
+                                linked ? "linked" : "independent", names[j], trusted[j],
+                                trusted[j] > 0 ? 100.0 * covered[j] / trusted[j] : 0.0);
+                    for (int m = 0; m < 6; ++m) {
+                        if (byMethod[j][m] > 0) {
+                            std::printf(" %s %d", methods[m], byMethod[j][m]);
+                        }
+                    }
+                    std::printf(" |\n");
+                    std::fflush(stdout);
+                }
             }
         }
     }

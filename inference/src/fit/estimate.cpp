@@ -61,7 +61,7 @@ double sForPhi(double a12, double phi) {
 }
 
 Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point> starts,
-               std::size_t climbs) {
+               std::size_t climbs, int iterations) {
     std::vector<std::pair<double, Point>> ranked;
     for (const Point &u : starts) {
         ranked.emplace_back(logLikelihoodAt(data, model, model.clamp(u)), u);
@@ -69,15 +69,15 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     Maximum best;
-    int iterations = 0;
+    int total = 0;
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m = climb(data, model, ranked[i].second);
-        iterations += m.iterations;
+        const Maximum m = climb(data, model, ranked[i].second, iterations);
+        total += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
         }
     }
-    best.iterations = iterations;
+    best.iterations = total;
     return best;
 }
 
@@ -145,6 +145,8 @@ constexpr double kTauFactors[] = {0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 5.0};
 constexpr double kT12Factors[] = {1e-3, 0.03, 0.2, 0.5, 0.8, 0.95, 1.0};
 constexpr double kThetaFactors[] = {1e-3, 0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 5.0, 20.0, 100.0};
 constexpr std::size_t kGridClimbs = 4;
+constexpr int kFullIterations = 100;
+constexpr int kWarmIterations = 30;
 
 std::vector<Point> gridStarts(const Likelihood &data, const ClosedForm &c, const Submodel &model) {
     const double m12 = std::fmax(-0.375 * std::log(c.a12), 1e-8);
@@ -254,8 +256,8 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
 }
 
 // The maximum within one face (the submodel's interior): climbs from the
-// points near the given ones, from the closed forms (tied thetas) and, with
-// `grid`, from the peaks of the grid of starts.
+// points near the given ones and, with `grid` (or without a near point),
+// from the closed forms (tied thetas) and the peaks of the grid of starts.
 Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector<Parameters> &near,
                 bool grid) {
     if (model.size == 0) {
@@ -275,7 +277,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         climbs += close.size();
     }
     const ClosedForm c = closedForm(data);
-    if (model.tied) {
+    if (model.tied && (grid || near.empty())) {
         const std::vector<Point> closed = tiedStarts(c, model);
         starts.insert(starts.end(), closed.begin(), closed.end());
         climbs += 2;
@@ -285,7 +287,11 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         starts.insert(starts.end(), peaks.begin(), peaks.end());
         climbs += peaks.size();
     }
-    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1));
+    // From near points alone (a profile's neighbour) a climb that has not
+    // converged within kWarmIterations is crawling towards a face, whose
+    // own maximum is then the one compared.
+    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1),
+                  grid || near.empty() ? kFullIterations : kWarmIterations);
 }
 
 }  // namespace
