@@ -163,7 +163,8 @@ TEST(FitFlagsWeak, AParameterAtZeroLeavesTheOthersWeak) {
 }
 
 // The profile interval re-maximises every other parameter, thetaRoot
-// leaving 0 included: t12 = 0.09836 (deviance 3.40 < 3.84) lies inside.
+// leaving 0 included: t12 = 0.09836 (deviance 3.40 < 3.84) lies inside,
+// and each end is where the profile deviance is chi2(0.95) = 3.8415.
 TEST(FitProfile, ReMaximisesTheOthersAndSolvesEachEnd) {
     Settings s;
     s.mode = TARNWICK_FIT_FIX_THETA_INNER;
@@ -173,6 +174,47 @@ TEST(FitProfile, ReMaximisesTheOthersAndSolvesEachEnd) {
     ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
     EXPECT_LT(f[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_T12], 0.09836);
     EXPECT_GT(f[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_T12], 0.09836);
+    // At each end the profile, maximised over tau and thetaRoot by a search
+    // of the test's own (a grid, then a pattern search), is 3.8415 below
+    // twice the maximum.
+    for (const int end : {TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER}) {
+        const double t12 = f[end + TARNWICK_PARAM_T12];
+        double best = -1e300;
+        double tau = 0.0;
+        double root = 0.0;
+        for (double t = 0.2; t < 0.6; t *= 1.001) {
+            for (double logRoot = -16.1; logRoot < 0.0; logRoot += 0.05) {
+                const double r = std::fmax(std::exp(logRoot), tarnwick_test::kLeastTheta);
+                const double v = tarnwick_test::logLikelihood(counts, {t, t12, r, 0.2});
+                if (v > best) {
+                    best = v;
+                    tau = t;
+                    root = r;
+                }
+            }
+        }
+        for (double h = 0.01; h > 1e-9; h *= 0.5) {
+            for (bool improved = true; improved;) {
+                improved = false;
+                for (const double factor : {std::exp(h), std::exp(-h)}) {
+                    const double trials[2][2] = {{tau * factor, root},
+                                                 {tau, std::fmax(root * factor, 1e-7)}};
+                    for (const auto &trial : trials) {
+                        const double v =
+                            tarnwick_test::logLikelihood(counts, {trial[0], t12, trial[1], 0.2});
+                        if (v > best) {
+                            best = v;
+                            tau = trial[0];
+                            root = trial[1];
+                            improved = true;
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_NEAR(2.0 * (f[TARNWICK_FIT_LOGLIK] - best), 3.841458820694124, 2e-3)
+            << "end at t12 " << t12;
+    }
 }
 
 // The trusted interval respects the model: no end below 0, and with one

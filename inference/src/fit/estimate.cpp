@@ -61,7 +61,7 @@ double sForPhi(double a12, double phi) {
 }
 
 Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point> starts,
-               std::size_t climbs, int iterations) {
+               std::size_t climbs) {
     std::vector<std::pair<double, Point>> ranked;
     for (const Point &u : starts) {
         ranked.emplace_back(logLikelihoodAt(data, model, model.clamp(u)), u);
@@ -69,15 +69,15 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     Maximum best;
-    int total = 0;
+    int iterations = 0;
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m = climb(data, model, ranked[i].second, iterations);
-        total += m.iterations;
+        const Maximum m = climb(data, model, ranked[i].second);
+        iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
         }
     }
-    best.iterations = total;
+    best.iterations = iterations;
     return best;
 }
 
@@ -145,8 +145,6 @@ constexpr double kTauFactors[] = {0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 5.0};
 constexpr double kT12Factors[] = {1e-3, 0.03, 0.2, 0.5, 0.8, 0.95, 1.0};
 constexpr double kThetaFactors[] = {1e-3, 0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 5.0, 20.0, 100.0};
 constexpr std::size_t kGridClimbs = 4;
-constexpr int kFullIterations = 100;
-constexpr int kWarmIterations = 30;
 
 std::vector<Point> gridStarts(const Likelihood &data, const ClosedForm &c, const Submodel &model) {
     const double m12 = std::fmax(-0.375 * std::log(c.a12), 1e-8);
@@ -287,11 +285,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         starts.insert(starts.end(), peaks.begin(), peaks.end());
         climbs += peaks.size();
     }
-    // From near points alone (a profile's neighbour) a climb that has not
-    // converged within kWarmIterations is crawling towards a face, whose
-    // own maximum is then the one compared.
-    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1),
-                  grid || near.empty() ? kFullIterations : kWarmIterations);
+    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1));
 }
 
 }  // namespace
