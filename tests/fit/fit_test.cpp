@@ -172,6 +172,9 @@ TEST(FitOfCounts, ScalingTheCountsByKLeavesTheEstimatesAndDividesTheWaldErrorsBy
     }
 }
 
+// A theta "at 0" is the least theta of the accurate region, which the fit evaluates.
+constexpr double kLeastTheta = 1e-7;
+
 // Counts that put the maximum on each boundary: n_xxy below (n_yxx + n_xyx) / 2
 // forces tau = 0; the xyz class, which splits m12 into t12 and theta, forces
 // theta = 0 when it is commoner, and t12 = 0 when it is rarer, than any
@@ -199,9 +202,13 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
                                                       j == TARNWICK_PARAM_THETA_INNER);
             EXPECT_EQ(f.atBoundary(j), expected) << j;
             if (expected) {
-                EXPECT_EQ(f.estimate(j), 0.0);
+                EXPECT_EQ(f.estimate(j), j >= TARNWICK_PARAM_THETA_ROOT ? kLeastTheta : 0.0);
             }
         }
+        // The estimates are the point the fit evaluated: they evaluate again.
+        tarnwick_test::probabilities(
+            {f.estimate(TARNWICK_PARAM_TAU), f.estimate(TARNWICK_PARAM_T12),
+             f.estimate(TARNWICK_PARAM_THETA_ROOT), f.estimate(TARNWICK_PARAM_THETA_INNER)});
         EXPECT_NE(f.message.find(std::string("is at the boundary ")), std::string::npos)
             << f.message;
         EXPECT_EQ(f[TARNWICK_FIT_PROFILE_LOWER + c.boundary], 0.0);
@@ -221,7 +228,8 @@ TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_THETA_ROOT));
     EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_M12));
     EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_T12), 0.0);
-    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_M12), 0.0);
+    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_THETA_ROOT), kLeastTheta);
+    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_M12), kLeastTheta / 2.0);
     EXPECT_GT(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_TAU), 1e-3);
     EXPECT_LT(noDivergenceOfTaxa1And2[TARNWICK_FIT_TAU0_P], 1e-3);
 

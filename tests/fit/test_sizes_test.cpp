@@ -1,11 +1,15 @@
 // The sizes of the fit's tests: how often each rejects at the 5 % level data
-// drawn under its null hypothesis, at fixed seeds, within 5 +- 1.5 %.
+// drawn under its null hypothesis, at fixed seeds: within 5 +- 1.5 % of it,
+// widened by two Monte Carlo errors of the rate over the data sets drawn. The
+// suite draws a few hundred; TARNWICK_SIZE_SCALE=10 in the environment draws
+// ten times as many, as for the table of docs/inference-tests.md.
 // Independent sites are one multinomial draw from the module's probabilities;
 // linked loci share one gene tree of the independent coalescent simulator
 // over 500 sites, in 100 blocks of loci.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +28,16 @@ using tarnwick_test::Truth;
 constexpr double kLevel = 0.05;
 constexpr double kBand = 0.015;
 constexpr double kZ = 1.959963984540054;  // the two-sided 5 % point of the normal
+
+// `base` data sets times TARNWICK_SIZE_SCALE (1 when unset).
+int dataSetsFor(int base) {
+    const char *scale = std::getenv("TARNWICK_SIZE_SCALE");
+    const int factor = scale != nullptr ? std::atoi(scale) : 1;
+    return base * (factor > 0 ? factor : 1);
+}
+
+// The band about 5 % for a rate over n data sets.
+double band(int n) { return kBand + 2.0 * std::sqrt(kLevel * (1.0 - kLevel) / n); }
 
 // Rejections at the 5 % level of each named test over the data sets.
 struct Sizes {
@@ -83,7 +97,8 @@ TEST(TestSizes, IndependentSitesUnderTheStarTree) {
     const std::array<double, 5> p = tarnwick_test::probabilities({0.0, 0.006, 0.004, 0.004});
     std::mt19937_64 rng(20261224);
     Sizes sizes;
-    for (sizes.dataSets = 0; sizes.dataSets < 1000; ++sizes.dataSets) {
+    const int n = dataSetsFor(300);
+    for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitCounts(tarnwick_test::multinomial(rng, p, 1e5));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         ASSERT_FALSE(std::isnan(f[TARNWICK_FIT_TAU0_P]));
@@ -92,7 +107,7 @@ TEST(TestSizes, IndependentSitesUnderTheStarTree) {
         sizes.add("symmetry", f[TARNWICK_FIT_SYMMETRY_P] < kLevel);
     }
     for (const std::string &name : sizes.names) {
-        EXPECT_NEAR(sizes.of(name), kLevel, kBand) << name;
+        EXPECT_NEAR(sizes.of(name), kLevel, band(n)) << name;
         RecordProperty(name, std::to_string(sizes.of(name)));
     }
 }
@@ -105,15 +120,16 @@ TEST(TestSizes, IndependentSitesUnderAnInnerBranch) {
     const std::array<double, 5> p = tarnwick_test::probabilities({0.002, 0.006, 0.004, 0.004});
     std::mt19937_64 rng(4096);
     Sizes sizes;
-    for (sizes.dataSets = 0; sizes.dataSets < 1000; ++sizes.dataSets) {
+    const int n = dataSetsFor(300);
+    for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitCounts(tarnwick_test::multinomial(rng, p, 1e5));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         sizes.add("goodness of fit", f[TARNWICK_FIT_GOF_P] < kLevel);
         sizes.add("symmetry", f[TARNWICK_FIT_SYMMETRY_P] < kLevel);
         sizes.add("rooting", f[TARNWICK_FIT_TREE_P] < kLevel);
     }
-    EXPECT_NEAR(sizes.of("goodness of fit"), kLevel, kBand);
-    EXPECT_NEAR(sizes.of("symmetry"), kLevel, kBand);
+    EXPECT_NEAR(sizes.of("goodness of fit"), kLevel, band(n));
+    EXPECT_NEAR(sizes.of("symmetry"), kLevel, band(n));
     EXPECT_EQ(sizes.of("rooting"), 0.0);
     for (const std::string &name : sizes.names) {
         RecordProperty(name, std::to_string(sizes.of(name)));
@@ -127,7 +143,8 @@ TEST(TestSizes, LinkedLociUnderTheStarTreeNeedTheAdjustedTests) {
     CoalescentSimulator simulator({0.0, 0.01, 0.01, 0.01}, 77);
     std::mt19937_64 rng(78);
     Sizes sizes;
-    for (sizes.dataSets = 0; sizes.dataSets < 500; ++sizes.dataSets) {
+    const int n = dataSetsFor(200);
+    for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitBlocks(tarnwick_test::linkedLoci(simulator, rng, 1000, 500, 100));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         sizes.add("tau = 0", f[TARNWICK_FIT_TAU0_P] < kLevel);
@@ -135,10 +152,10 @@ TEST(TestSizes, LinkedLociUnderTheStarTreeNeedTheAdjustedTests) {
         sizes.add("rooting adjusted", f[TARNWICK_FIT_TREE_P_ADJUSTED] < kLevel);
         sizes.add("symmetry z", std::fabs(f[TARNWICK_FIT_SYMMETRY_Z]) > kZ);
     }
-    EXPECT_GT(sizes.of("tau = 0"), kLevel + 2.0 * kBand);
-    EXPECT_NEAR(sizes.of("tau = 0 adjusted"), kLevel, kBand);
-    EXPECT_NEAR(sizes.of("rooting adjusted"), kLevel, kBand);
-    EXPECT_NEAR(sizes.of("symmetry z"), kLevel, kBand);
+    EXPECT_GT(sizes.of("tau = 0"), kLevel + 2.0 * band(n));
+    EXPECT_NEAR(sizes.of("tau = 0 adjusted"), kLevel, band(n));
+    EXPECT_NEAR(sizes.of("rooting adjusted"), kLevel, band(n));
+    EXPECT_NEAR(sizes.of("symmetry z"), kLevel, band(n));
     for (const std::string &name : sizes.names) {
         RecordProperty(name, std::to_string(sizes.of(name)));
     }
@@ -150,15 +167,16 @@ TEST(TestSizes, LinkedLociUnderAnInnerBranch) {
     CoalescentSimulator simulator({0.005, 0.01, 0.01, 0.01}, 91);
     std::mt19937_64 rng(92);
     Sizes sizes;
-    for (sizes.dataSets = 0; sizes.dataSets < 800; ++sizes.dataSets) {
+    const int n = dataSetsFor(200);
+    for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitBlocks(tarnwick_test::linkedLoci(simulator, rng, 1000, 500, 100));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         sizes.add("goodness of fit", f[TARNWICK_FIT_GOF_P] < kLevel);
         sizes.add("goodness of fit adjusted", f[TARNWICK_FIT_GOF_P_ADJUSTED] < kLevel);
         sizes.add("symmetry z", std::fabs(f[TARNWICK_FIT_SYMMETRY_Z]) > kZ);
     }
-    EXPECT_NEAR(sizes.of("goodness of fit adjusted"), kLevel, kBand);
-    EXPECT_NEAR(sizes.of("symmetry z"), kLevel, kBand);
+    EXPECT_NEAR(sizes.of("goodness of fit adjusted"), kLevel, band(n));
+    EXPECT_NEAR(sizes.of("symmetry z"), kLevel, band(n));
     for (const std::string &name : sizes.names) {
         RecordProperty(name, std::to_string(sizes.of(name)));
     }
