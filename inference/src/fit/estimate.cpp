@@ -254,8 +254,8 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
 }
 
 // The maximum within one face (the submodel's interior): climbs from the
-// points near the given ones, from the closed forms (tied thetas) and, with
-// `grid`, from the peaks of the grid of starts.
+// points near the given ones and, with `grid` (or without a near point),
+// from the closed forms (tied thetas) and the peaks of the grid of starts.
 Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector<Parameters> &near,
                 bool grid) {
     if (model.size == 0) {
@@ -275,7 +275,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         climbs += close.size();
     }
     const ClosedForm c = closedForm(data);
-    if (model.tied) {
+    if (model.tied && (grid || near.empty())) {
         const std::vector<Point> closed = tiedStarts(c, model);
         starts.insert(starts.end(), closed.begin(), closed.end());
         climbs += 2;

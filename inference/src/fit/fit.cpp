@@ -19,6 +19,7 @@
 #include "fit/scoring.hpp"
 #include "fit/symmetry.hpp"
 #include "fit/tau_zero_test.hpp"
+#include "fit/trust.hpp"
 #include "model/likelihood.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
@@ -33,6 +34,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // theta, whose sum m12 the data fix well).
 constexpr double kWeakRelativeError = 0.25;
 constexpr double kWeakRelativeWidth = 1.0;
+constexpr double kWeakProfileToWald = 1.5;
 // Without incomplete lineage sorting (tau / thetaInner beyond about 9, so
 // that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the
 // other parameters unidentified.
@@ -277,34 +279,49 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             result[TARNWICK_FIT_BOOTSTRAP_UPPER + i] = boot.upper[i];
         }
     }
-    // Profile intervals of the free model parameters (a tied theta once, for both).
-    for (int i = 0; i < kNaturals; ++i) {
-        if (!isFree[i] || (e.base.tied && i == kThetaInner)) {
+    // Profile intervals of the free model parameters (a tied theta once, for
+    // both) and, with one theta, of m12, a coordinate of its own there (s / 2,
+    // or t12 + theta / 2 for a fixed theta): at the chi-square critical value,
+    // and with linked blocks at that value times the variance inflation.
+    const double inflation = varianceInflation(blocks.size(), result);
+    Interval inflated[kReported];
+    for (Interval &v : inflated) {
+        v = {kNaN, kNaN};
+    }
+    Submodel probe;
+    const bool m12Profile = e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero;
+    for (int i = 0; i < kReported; ++i) {
+        const bool profiled =
+            i == TARNWICK_PARAM_M12 ? m12Profile : isFree[i] && !(e.base.tied && i == kThetaInner);
+        if (!profiled) {
             continue;
         }
+        const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
         const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
-        const Interval interval = profileInterval(data, e, i, z * z, logError);
-        const bool wide =
-            !(interval.lower > 0.0) ||
-            !((interval.upper - interval.lower) / estimateOf[i] <= kWeakRelativeWidth);
+        const Interval interval = profileInterval(data, e, natural, z * z, logError);
+        if (std::isfinite(inflation) && inflation > 1.0) {
+            inflated[i] = profileInterval(data, e, natural, z * z * inflation, logError);
+        }
+        // Weak: a profile interval that reaches 0, is wider than the estimate,
+        // or is far wider than the Wald interval (the likelihood is then far
+        // from its quadratic approximation, as where another parameter sits
+        // at 0 and the Wald error is that of the face).
+        const double waldWidth =
+            result[TARNWICK_FIT_WALD_UPPER + i] - result[TARNWICK_FIT_WALD_LOWER + i];
+        const double width = interval.upper - interval.lower;
+        const bool wide = !(interval.lower > 0.0) ||
+                          !(width / estimateOf[i] <= kWeakRelativeWidth) ||
+                          !(width <= kWeakProfileToWald * waldWidth);
         for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
             result[TARNWICK_FIT_PROFILE_LOWER + j] = interval.lower;
             result[TARNWICK_FIT_PROFILE_UPPER + j] = interval.upper;
-            if (wide) {
+            inflated[j] = inflated[i];
+            if (wide && i != TARNWICK_PARAM_M12) {
                 result[TARNWICK_FIT_WEAK + j] = 1.0;
             }
         }
     }
-    // With one theta, m12 is a coordinate of its own (s / 2, or t12 + theta / 2
-    // for a fixed theta) and has its profile interval too.
-    Submodel probe;
-    if (e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero) {
-        const double logError =
-            result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_M12] / estimateOf[TARNWICK_PARAM_M12];
-        const Interval interval = profileInterval(data, e, kMeanAge, z * z, logError);
-        result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_M12] = interval.lower;
-        result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_M12] = interval.upper;
-    }
+    trustedIntervals(blocks.size(), inflation, inflated, e.base.tied, result);
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
             const double c =
@@ -321,17 +338,28 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_DF] = 4.0 - freeCount;
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
-    result[TARNWICK_FIT_INFLATION] = varianceInflation(blocks.size(), result);
-    // The tests adjusted for linked sites where there are blocks to measure it.
-    const double inflation = blocks.size() >= 2 ? result[TARNWICK_FIT_INFLATION] : kNaN;
-    const TauZeroTest tauZero = tauZeroTest(data, e, inflation);
+    result[TARNWICK_FIT_INFLATION] = inflation;
+    const double tauInflation = tauContrastInflation(blocks, total);
+    const TauZeroTest tauZero = tauZeroTest(data, e, tauInflation);
     if (tauZero.applies) {
         result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
         result[TARNWICK_FIT_TAU0_P] = tauZero.p;
         result[TARNWICK_FIT_TAU0_P_ADJUSTED] = tauZero.adjustedP;
     }
-    const GoodnessOfFit fitOfModel =
-        goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], 4 - freeCount, inflation);
+    double pairInflation = kNaN;
+    if (total[2] + total[3] > 0.0) {
+        const Symmetry s = symmetryTest(blocks, total);
+        result[TARNWICK_FIT_SYMMETRY_D] = s.d;
+        result[TARNWICK_FIT_SYMMETRY_P] = s.p;
+        result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
+        pairInflation = s.m * s.error * s.error;
+    }
+    int goodnessDf = 4 - freeCount;
+    for (int i = 0; i < kNaturals; ++i) {
+        goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
+    }
+    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf,
+                                                   total, pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
     const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
@@ -341,12 +369,6 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
     result[TARNWICK_FIT_TREE_P] = rootings.p;
     result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
-    if (total[2] + total[3] > 0.0) {
-        const Symmetry s = symmetryTest(blocks, total);
-        result[TARNWICK_FIT_SYMMETRY_D] = s.d;
-        result[TARNWICK_FIT_SYMMETRY_P] = s.p;
-        result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
-    }
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
     const bool lost = identifiabilityLost(
@@ -368,7 +390,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     caveat = rootingCaveat(rootings);
     if (fitOfModel.rejected) {
         caveat += (caveat.empty() ? "" : "; ") +
-                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE], 4 - freeCount);
+                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
     }
     if (lost) {
         caveat += (caveat.empty() ? "" : "; ") + why;

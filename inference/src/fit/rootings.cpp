@@ -13,6 +13,7 @@ namespace tarnwick_inference {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
 // Another rooting is favoured only when its maximum lies above the requested
 // one by more than the rounding of the two climbs (see the tau = 0 test).
 constexpr double kSameMaximum = 1e-10;
@@ -36,14 +37,27 @@ Counts asRooting(const Counts &counts, int rooting) {
     return c;
 }
 
-// Under ((1,2),3) n_xxy is at least as likely as n_yxx = n_xyx, and given
-// m = n_xxy + n_j the count n_j is Binomial(m, q) with q <= 1/2, least
-// favourably 1/2 (the star tree, tau = 0). With f one of yxx and xyx, chosen
-// from the data,
-// p = min(1, 2 P(Binomial(n_xxy + n_f, 1/2) >= n_f)): each of the two one-sided
-// tests at level alpha / 2, so the pair, whichever is chosen, at alpha or below.
-// For linked sites the same with z = E / se(E), E = (n_f - n_xxy) / (n_f + n_xxy)
-// and se its delete-one-block jackknife error: p = min(1, 2 P(Z >= z)).
+// P(max(Z1, Z2) >= z) for standard normals of correlation 1/2:
+// P(Z1 >= z) + P(Z1 < z, Z2 >= z) = Q(z) + integral over x < z of
+// phi(x) Q((z - x / 2) / sqrt(3 / 4)), by Simpson's rule over the 12 standard
+// deviations below z where the integrand lives (written as tails, not as
+// 1 - P(both < z), so that small p keep their digits).
+double largerOfTwoUpperTail(double z) {
+    constexpr int kIntervals = 4000;
+    constexpr double kDepth = 12.0;
+    const double from = std::fmin(z, 0.0) - kDepth;
+    const double h = (z - from) / kIntervals;
+    const double spread = std::sqrt(0.75);
+    double sum = 0.0;
+    for (int i = 0; i <= kIntervals; ++i) {
+        const double x = from + i * h;
+        const double weight = i == 0 || i == kIntervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+        const double density = std::exp(-0.5 * x * x) / std::sqrt(2.0 * kPi);
+        sum += weight * density * normalUpperTail((z - 0.5 * x) / spread);
+    }
+    return std::fmin(1.0, normalUpperTail(z) + sum * h / 3.0);
+}
+
 Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total, int mode,
                          double fixedValue, double requested) {
     Rootings r;
@@ -61,27 +75,38 @@ Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total,
             r.favoured = rooting;
         }
     }
-    // The class the test sets against n_xxy: the favoured rooting's pair, or
-    // where the requested one is favoured the larger of yxx and xyx.
+    // Under ((1,2),3) n_xxy is at least as likely as n_yxx = n_xyx, least
+    // favourably equally likely (the star tree, tau = 0), where the three
+    // classes are exchangeable: then the contrasts n_yxx - n_xxy and
+    // n_xyx - n_xxy have correlation 1/2 whatever the linkage of the sites
+    // (Var = 2 v - 2 c, Cov = v - c for exchangeable variances v and
+    // covariances c). The test takes the favoured rooting's class (or, where
+    // the requested one is favoured, the larger of yxx and xyx), its z =
+    // (n_f - n_xxy) / sqrt(n_f + n_xxy) for independent sites, or
+    // E / se_jackknife(E) with E = (n_f - n_xxy) / (n_f + n_xxy) for linked
+    // ones, and p = P(max(Z1, Z2) >= z): the larger of two such contrasts.
     const int f = r.favoured != 0 ? kClassOf[r.favoured][0] : (total[3] > total[2] ? 3 : 2);
     const double concordant = total[1];
     const double discordant = total[f];
-    r.p = discordant > concordant ? binomialHalfTwoSided(discordant, concordant + discordant) : 1.0;
+    r.p = 1.0;
     r.adjustedP = kNaN;
-    if (discordant + concordant > 0.0) {
-        const Statistics contrast = [f](const Counts &c, std::vector<double> &values) {
-            const double m = c[f] + c[1];
-            if (!(m > 0.0)) {
-                return false;
-            }
-            values[0] = (c[f] - c[1]) / m;
-            return true;
-        };
-        const double e = (discordant - concordant) / (discordant + concordant);
-        const double se = jackknifeErrors(blocks, total, {e}, contrast)[0];
-        if (se > 0.0) {
-            r.adjustedP = std::fmin(1.0, 2.0 * normalUpperTail(e / se));
+    const double m = discordant + concordant;
+    if (!(m > 0.0)) {
+        return r;
+    }
+    r.p = largerOfTwoUpperTail((discordant - concordant) / std::sqrt(m));
+    const Statistics contrast = [f](const Counts &c, std::vector<double> &values) {
+        const double pair = c[f] + c[1];
+        if (!(pair > 0.0)) {
+            return false;
         }
+        values[0] = (c[f] - c[1]) / pair;
+        return true;
+    };
+    const double e = (discordant - concordant) / m;
+    const double se = jackknifeErrors(blocks, total, {e}, contrast)[0];
+    if (se > 0.0) {
+        r.adjustedP = largerOfTwoUpperTail(e / se);
     }
     return r;
 }

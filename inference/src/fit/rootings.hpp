@@ -19,10 +19,10 @@ struct Rootings {
     // (minus infinity where a rooting admits no finite estimate).
     std::array<double, kRootings> logLikelihood{};
     int favoured = 0;  // the highest; the requested one unless another is higher
-    // The test of the requested rooting against the others: the binomial
-    // p of n_xxy against the larger of n_yxx and n_xyx, doubled for
-    // choosing the larger; and the same with a block-jackknife z (NaN
-    // with fewer than two blocks).
+    // The test of the requested rooting against the favoured one: n_xxy
+    // against the favoured pair's class, referred to the larger of two
+    // contrasts of correlation 1/2 (see compareRootings); and the same with a
+    // block-jackknife z (NaN with fewer than two blocks).
     double p = 1.0;
     double adjustedP = 0.0;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fit/distributions.hpp"
+#include "fit/resample.hpp"
 #include "fit/scoring.hpp"
 
 namespace tarnwick_inference {
@@ -63,6 +64,27 @@ void climbBoundaries(const Likelihood &data, const Submodel &model,
 }
 
 }  // namespace
+
+double tauContrastInflation(const std::vector<Counts> &blocks, const Counts &total) {
+    const double n = total[0] + total[1] + total[2] + total[3] + total[4];
+    if (blocks.size() < 2 || !(n > 0.0)) {
+        return kNaN;
+    }
+    const Statistics contrast = [](const Counts &c, std::vector<double> &values) {
+        const double sites = c[0] + c[1] + c[2] + c[3] + c[4];
+        if (!(sites > 0.0)) {
+            return false;
+        }
+        values[0] = (c[1] - 0.5 * (c[2] + c[3])) / sites;
+        return true;
+    };
+    const double xxy = total[1] / n;
+    const double pair = (total[2] + total[3]) / n;
+    const double c = xxy - 0.5 * pair;
+    const double independent = (xxy + 0.25 * pair - c * c) / n;
+    const double se = jackknifeErrors(blocks, total, {c}, contrast)[0];
+    return independent > 0.0 ? se * se / independent : kNaN;
+}
 
 double halfChiSquareMixtureP(double statistic) {
     return statistic > 0.0 ? 0.5 * chiSquare1UpperTail(statistic) : 1.0;
