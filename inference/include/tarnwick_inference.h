@@ -245,7 +245,8 @@ enum {
  * value that does not apply (a fixed parameter's errors, jackknife values
  * without blocks, bootstrap values without replicates). */
 enum {
-    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value) */
+    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value; one at 0 the
+                                       value evaluated: 0, a theta 1e-7) */
     TARNWICK_FIT_FREE = 5,          /* 1 for an estimated parameter, else 0 */
     TARNWICK_FIT_WEAK = 10,         /* 1 for a weakly identified estimate */
     TARNWICK_FIT_AT_BOUNDARY = 15,  /* 1 for an estimate at 0 */
@@ -280,7 +281,13 @@ enum {
     TARNWICK_FIT_COUNTS = 116,     /* the five summed class counts */
     /* The interval to trust for each parameter, chosen by the library (every
      * host quotes it): its method (TARNWICK_INTERVAL_*; NONE with NaN ends
-     * where no interval can be trusted) and its ends. */
+     * where no interval can be trusted) and its ends. A weak parameter: its
+     * profile interval; a well-determined one: its profile interval with
+     * one block, the profile at the critical value times its own inflation
+     * (SE_jackknife / SE_Wald)^2 with linked blocks (Wald, resp. the
+     * jackknife, where it has no profile); a fixed one, or a weak one
+     * without a finite profile: none. No end below 0; with one theta t12
+     * and theta at most m12's and twice m12's upper end. */
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,
@@ -308,7 +315,8 @@ enum {
     TARNWICK_INTERVAL_JACKKNIFE = 2,
     TARNWICK_INTERVAL_PROFILE = 3,
     TARNWICK_INTERVAL_BOOTSTRAP = 4,
-    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the inflation */
+    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the
+                                              parameter's own variance inflation */
 };
 
 /* Fits the model to *blockCount blocks of class counts (counts[5 * b + k]);
