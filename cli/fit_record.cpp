@@ -120,6 +120,7 @@ constexpr Scalar kScalars[] = {
     {"rooting_loglik_23", TARNWICK_FIT_TREE_LOGLIK + 2, Kind::kReal},
     {"rooting_favoured", TARNWICK_FIT_TREE_FAVOURED, Kind::kRooting},
     {"rooting_p", TARNWICK_FIT_TREE_P, Kind::kReal},
+    {"rooting_p_adjusted", TARNWICK_FIT_TREE_P_ADJUSTED, Kind::kReal},
     {"iterations", TARNWICK_FIT_ITERATIONS, Kind::kWhole},
     {"evaluations", TARNWICK_FIT_EVALUATIONS, Kind::kWhole},
     {"replicates", TARNWICK_FIT_REPLICATES, Kind::kWhole},
@@ -301,7 +302,8 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
             scalar(TARNWICK_FIT_TREE_LOGLIK + 1, false) + ", " +
             scalar(TARNWICK_FIT_TREE_LOGLIK + 2, false) +
             "], \"favoured\": " + (favoured == "NA" ? "null" : jsonString(favoured)) +
-            ", \"p\": " + scalar(TARNWICK_FIT_TREE_P, false) + "}";
+            ", \"p\": " + scalar(TARNWICK_FIT_TREE_P, false) +
+            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_TREE_P_ADJUSTED, false) + "}";
     text += ", \"iterations\": " + scalar(TARNWICK_FIT_ITERATIONS, true) +
             ", \"evaluations\": " + scalar(TARNWICK_FIT_EVALUATIONS, true) +
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES, true);

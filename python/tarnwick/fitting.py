@@ -26,7 +26,7 @@ _ITERATIONS, _EVALUATIONS, _NOT_IDENTIFIABLE, _LEVEL, _MODE, _REPLICATES = (
 _COUNTS = 116
 _TRUSTED_METHOD, _TRUSTED_LOWER, _TRUSTED_UPPER = 121, 126, 131
 _GOF_P, _GOF_P_ADJUSTED, _TAU0_P_ADJUSTED, _INFLATION = 136, 137, 138, 139
-_TREE_LOGLIK, _TREE_FAVOURED, _TREE_P = 140, 143, 144
+_TREE_LOGLIK, _TREE_FAVOURED, _TREE_P, _TREE_P_ADJUSTED = 140, 143, 144, 160
 _RESULT_SIZE = 192
 _SUMMARY_SIZE = 8192
 _TOO_SMALL = 5
@@ -146,11 +146,13 @@ class GoodnessOfFit:
 class Rooting:
     """The maximum log-likelihoods of the rootings ((1,2),3), ((1,3),2) and
     ((2,3),1) of the same counts, the one the data favour (one of ROOTINGS)
-    and the p of the fitted rooting against it."""
+    and the p of the fitted rooting against it (and the p adjusted for
+    linked sites where there are blocks)."""
 
     loglik: Tuple[Optional[float], Optional[float], Optional[float]]
     favoured: Optional[str]
     p: Optional[float]
+    p_adjusted: Optional[float] = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -200,7 +202,7 @@ class Fit:
     warning: str
     gof: GoodnessOfFit = GoodnessOfFit(None, None)
     inflation: Optional[float] = None
-    rooting: Rooting = Rooting((None, None, None), None, None)
+    rooting: Rooting = Rooting((None, None, None), None, None, None)
     # The three taxon names where the counts came from an alignment.
     taxa: Optional[Tuple[str, str, str]] = None
     # The library's result and caveat, which the summary and plot read.
@@ -284,7 +286,7 @@ class Fit:
         shown["gof"] = dataclasses.asdict(self.gof)
         shown["inflation"] = self.inflation
         shown["rooting"] = {"loglik": list(self.rooting.loglik), "favoured": self.rooting.favoured,
-                            "p": self.rooting.p}
+                            "p": self.rooting.p, "p_adjusted": self.rooting.p_adjusted}
         for name in ("iterations", "evaluations", "replicates", "identifiable", "warning"):
             shown[name] = getattr(self, name)
         return shown
@@ -442,7 +444,8 @@ def decode_fit(result, warning, taxa=None):
         inflation=_number(result[_INFLATION]),
         rooting=Rooting(tuple(_number(result[_TREE_LOGLIK + t]) for t in range(3)),
                         None if math.isnan(result[_TREE_FAVOURED])
-                        else ROOTINGS[int(result[_TREE_FAVOURED])], _number(result[_TREE_P])),
+                        else ROOTINGS[int(result[_TREE_FAVOURED])], _number(result[_TREE_P]),
+                        _number(result[_TREE_P_ADJUSTED])),
         symmetry=Symmetry(*(_number(result[f]) for f in (_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z))),
         iterations=_integer(result[_ITERATIONS]), evaluations=_integer(result[_EVALUATIONS]),
         replicates=_integer(result[_REPLICATES]),

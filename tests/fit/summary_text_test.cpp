@@ -100,6 +100,7 @@ Result filledResult() {
     r[TARNWICK_FIT_TREE_LOGLIK + 2] = -151.0;
     r[TARNWICK_FIT_TREE_FAVOURED] = 0;
     r[TARNWICK_FIT_TREE_P] = kNaN;
+    r[TARNWICK_FIT_TREE_P_ADJUSTED] = kNaN;
     return r;
 }
 
@@ -195,6 +196,15 @@ TEST(FitSummary, SaysWhatEachKindOfFitNeedsSaid) {
          nullptr,
          {"the taxa in the order 2, 3, 1 (the counts in the order nXXX,nYXX,nXYX,nXXY,nXYZ)"},
          {}},
+        {"with blocks the adjusted p judges the rooting",
+         [](Result &r) {
+             r[TARNWICK_FIT_TREE_FAVOURED] = 1;
+             r[TARNWICK_FIT_TREE_P] = 1e-6;
+             r[TARNWICK_FIT_TREE_P_ADJUSTED] = 0.2;
+         },
+         nullptr,
+         {"(p 1e-06, adjusted for linked sites p 0.2)", "though not significantly (p 0.2)"},
+         {"describe the wrong tree"}},
         {"a rooting favoured without significance is said plainly",
          [](Result &r) {
              r[TARNWICK_FIT_TREE_FAVOURED] = 1;

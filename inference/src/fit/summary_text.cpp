@@ -340,9 +340,19 @@ private:
             line += std::string(t == 0 ? " " : ", ") + tree(t) + " " + value;
         }
         const int best = static_cast<int>(favoured);
-        const double p = at(TARNWICK_FIT_TREE_P);
-        out_ += line + "; the data favour " + (best == 0 ? "the one fitted" : tree(best)) +
-                (std::isnan(p) || best == 0 ? "" : " (p " + readable(p) + ")") + "\n";
+        // Linked sites: the block-jackknife p judges where there are blocks.
+        const double plain = at(TARNWICK_FIT_TREE_P);
+        const double adjusted = at(TARNWICK_FIT_TREE_P_ADJUSTED);
+        const double p = std::isnan(adjusted) ? plain : adjusted;
+        std::string test;
+        if (best != 0 && !std::isnan(plain)) {
+            test = " (p " + readable(plain) +
+                   (std::isnan(adjusted) ? ""
+                                         : ", adjusted for linked sites p " + readable(adjusted)) +
+                   ")";
+        }
+        out_ +=
+            line + "; the data favour " + (best == 0 ? "the one fitted" : tree(best)) + test + "\n";
         if (best == 0) {
             return;
         }

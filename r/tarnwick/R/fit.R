@@ -83,7 +83,8 @@
 #'     for linked sites; \code{inflation}, the block jackknife's variance
 #'     inflation;}
 #'   \item{rooting}{\code{loglik} of the three rootings, the one the data
-#'     \code{favoured} and \code{p} of the fitted one against it;}
+#'     \code{favoured}, \code{p} of the fitted one against it and
+#'     \code{p_adjusted} for linked sites;}
 #'   \item{symmetry}{\code{D}, \code{p} and \code{z} of
 #'     \code{\link{tarnwick_symmetry_test}};}
 #'   \item{iterations, evaluations}{scoring iterations, and calls of the
@@ -156,7 +157,7 @@ fit_field <- list(
   level = 113L, mode = 114L, replicates = 115L, counts = 116L,
   trusted_method = 121L, trusted_lower = 126L, trusted_upper = 131L,
   gof_p = 136L, gof_p_adjusted = 137L, tau0_p_adjusted = 138L, inflation = 139L,
-  tree_loglik = 140L, tree_favoured = 143L, tree_p = 144L
+  tree_loglik = 140L, tree_favoured = 143L, tree_p = 144L, tree_p_adjusted = 160L
 )
 
 # How the library formed the interval to trust (TARNWICK_INTERVAL_*, from 0).
@@ -223,7 +224,8 @@ scalar_fields <- function(result, code) {
     inflation = at("inflation"),
     rooting = list(loglik = stats::setNames(nan_to_na(result[fit_field$tree_loglik + 1:3]),
                                             rootings),
-                   favoured = rootings[at("tree_favoured") + 1L], p = at("tree_p")),
+                   favoured = rootings[at("tree_favoured") + 1L], p = at("tree_p"),
+                   p_adjusted = at("tree_p_adjusted")),
     iterations = at("iterations"), evaluations = at("evaluations"), replicates = at("replicates"),
     identifiable = at("identifiability") != 1
   )

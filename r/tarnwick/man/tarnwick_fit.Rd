@@ -83,7 +83,8 @@ An object of class \code{tarnwick_fit}, with methods for
     for linked sites; \code{inflation}, the block jackknife's variance
     inflation;}
   \item{rooting}{\code{loglik} of the three rootings, the one the data
-    \code{favoured} and \code{p} of the fitted one against it;}
+    \code{favoured}, \code{p} of the fitted one against it and
+    \code{p_adjusted} for linked sites;}
   \item{symmetry}{\code{D}, \code{p} and \code{z} of
     \code{\link{tarnwick_symmetry_test}};}
   \item{iterations, evaluations}{scoring iterations, and calls of the
