@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/report.hpp"
@@ -18,6 +21,7 @@ constexpr std::size_t kEstimateWidth = 28;
 constexpr std::size_t kIntervalWidth = 28;
 
 constexpr double kAlpha = TARNWICK_SUMMARY_ALPHA;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Shown {
     const char *name;
@@ -83,6 +87,13 @@ std::string readable(double value) {
     return text;
 }
 
+// A log-likelihood to two decimals.
+std::string hundredths(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 // A count or a number of sites: whole ones in full, expected counts to ten digits.
 std::string amount(double value) {
     char text[40];
@@ -90,15 +101,33 @@ std::string amount(double value) {
     return text;
 }
 
-std::string padded(std::string text, std::size_t width) {
-    text.append(text.size() < width ? width - text.size() : 1, ' ');
+// The parts one after another. Every line of the summary is built by this
+// one function rather than by chains of string additions, each of which
+// the compiler would expand in place.
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text.append(part.data(), part.size());
+    }
     return text;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.append(out.size() < width ? width - out.size() : 1, ' ');
+    return out;
 }
 
 std::string listed(const std::vector<std::string> &names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
     }
     return text;
 }
@@ -113,19 +142,25 @@ std::string unsaidCaveats(const std::string &caveat) {
     std::string rest;
     for (std::size_t start = 0; start < caveat.size();) {
         const std::size_t end = std::min(caveat.find("; ", start), caveat.size());
-        const std::string part = caveat.substr(start, end - start);
+        const std::string_view part = std::string_view(caveat).substr(start, end - start);
         bool said = part.rfind("the estimate of ", 0) == 0 &&
-                    part.find(" is at the boundary ") != std::string::npos;
+                    part.find(" is at the boundary ") != std::string_view::npos;
         for (const char *prefix : kSaidAlready) {
             said = said || part.rfind(prefix, 0) == 0;
         }
         if (!said && !part.empty()) {
-            rest += (rest.empty() ? "" : "; ") + part;
+            rest = cat({rest, rest.empty() ? "" : "; ", part});
         }
         start = end + 2;
     }
     return rest;
 }
+
+// The order of the taxa in rooting r (0: ((1,2),3), 1: ((1,3),2), 2: ((2,3),1)).
+constexpr int kOrder[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
+// The counts of rooting r in the classes of ((1,2),3): its xxy is xyx for
+// ((1,3),2) and yxx for ((2,3),1).
+constexpr const char *kRelabelled[3] = {"", "nXXX,nXYX,nYXX,nXXY,nXYZ", "nXXX,nYXX,nXYX,nXXY,nXYZ"};
 
 class Summary {
 public:
@@ -133,9 +168,9 @@ public:
         const double mode = r_[TARNWICK_FIT_MODE];
         if (!(mode >= TARNWICK_FIT_ONE_THETA && mode <= TARNWICK_FIT_FIX_TAU) ||
             mode != std::floor(mode)) {
-            throw badArgument("result holds no fit: its mode (result[" +
-                              std::to_string(TARNWICK_FIT_MODE) + "]) is " + numberText(mode) +
-                              ", not a fitting mode from 0 to 5");
+            throw badArgument(
+                cat({"result holds no fit: its mode (result[", std::to_string(TARNWICK_FIT_MODE),
+                     "]) is ", numberText(mode), ", not a fitting mode from 0 to 5"}));
         }
         mode_ = static_cast<int>(mode);
         for (int t = 0; t < 3; ++t) {
@@ -152,11 +187,11 @@ public:
         symmetry();
         rooting();
         for (const std::string &w : warnings_) {
-            out_ += "warning: " + w + "\n";
+            line({"warning: ", w});
         }
         const std::string rest = unsaidCaveats(in_.caveat);
         if (!rest.empty()) {
-            out_ += "caveat: " + rest + "\n";
+            line({"caveat: ", rest});
         }
         return out_;
     }
@@ -166,91 +201,87 @@ private:
     double at(int field, int index) const { return r_[field + index]; }
     bool flag(int field, int index) const { return at(field, index) == 1.0; }
 
-    // The tree with the pair of rooting r (0: (1,2), 1: (1,3), 2: (2,3)) inside.
+    void line(std::initializer_list<std::string_view> parts) {
+        out_ += cat(parts);
+        out_ += '\n';
+    }
+
     std::string tree(int rooting) const {
-        static const int kOrder[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
         const int *o = kOrder[rooting];
-        return "((" + taxa_[o[0]] + ", " + taxa_[o[1]] + "), " + taxa_[o[2]] + ")";
+        return cat({"((", taxa_[o[0]], ", ", taxa_[o[1]], "), ", taxa_[o[2]], ")"});
     }
 
     // How to ask for rooting r: the taxa in its order, or the counts relabelled.
     std::string orderOf(int rooting) const {
-        static const int kOrder[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
-        static const char *const kCounts[3] = {"", "nXXX,nXYX,nYXX,nXXY,nXYZ",
-                                               "nXXX,nYXX,nXYX,nXXY,nXYZ"};
         const int *o = kOrder[rooting];
         if (in_.named) {
-            const std::string order = taxa_[o[0]] + "," + taxa_[o[1]] + "," + taxa_[o[2]];
-            return "the taxa in the order " + order + " (--taxa " + order + ")";
+            const std::string order = cat({taxa_[o[0]], ",", taxa_[o[1]], ",", taxa_[o[2]]});
+            return cat({"the taxa in the order ", order, " (--taxa ", order, ")"});
         }
-        return "the taxa in the order " + taxa_[o[0]] + ", " + taxa_[o[1]] + ", " + taxa_[o[2]] +
-               " (the counts in the order " + kCounts[rooting] + ")";
+        return cat({"the taxa in the order ", taxa_[o[0]], ", ", taxa_[o[1]], ", ", taxa_[o[2]],
+                    " (the counts in the order ", kRelabelled[rooting], ")"});
     }
 
     void heading() {
         if (!in_.label.empty()) {
-            out_ += "data set " + in_.label + "\n";
+            line({"data set ", in_.label});
         }
         const double blocks = at(TARNWICK_FIT_BLOCKS);
-        out_ += "tree " + tree(0) + "; " + modeText(mode_) + "; " + amount(at(TARNWICK_FIT_SITES)) +
-                " sites in " + amount(blocks) + (blocks == 1.0 ? " block\n" : " blocks\n");
+        line({"tree ", tree(0), "; ", modeText(mode_), "; ", amount(at(TARNWICK_FIT_SITES)),
+              " sites in ", amount(blocks), blocks == 1.0 ? " block" : " blocks"});
+    }
+
+    // The cell of the interval to trust, and its method.
+    std::string trusted(const Shown &p, bool lost, bool weak) const {
+        const double method = at(TARNWICK_FIT_TRUSTED_METHOD, p.index);
+        if (std::isnan(method)) {
+            return "not available";
+        }
+        if (method == TARNWICK_INTERVAL_NONE) {
+            return lost ? "none: not identifiable here" : weak ? "none: weakly determined" : "none";
+        }
+        const bool inflated = method == TARNWICK_INTERVAL_PROFILE_INFLATED &&
+                              std::isfinite(at(TARNWICK_FIT_INFLATION));
+        return cat({padded(cat({"[", readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)), ", ",
+                                readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)), "]"}),
+                           kIntervalWidth),
+                    methodText(method),
+                    inflated ? cat({" (x", readable(at(TARNWICK_FIT_INFLATION)), ")"}) : "",
+                    weak ? ", weakly determined" : ""});
     }
 
     void parameters() {
-        const std::string level = readable(100.0 * at(TARNWICK_FIT_LEVEL)) + "% interval";
-        out_ += padded("", kNameWidth) + padded("estimate", kEstimateWidth) +
-                padded(level, kIntervalWidth) + "from\n";
+        line({padded("", kNameWidth), padded("estimate", kEstimateWidth),
+              padded(cat({readable(100.0 * at(TARNWICK_FIT_LEVEL)), "% interval"}), kIntervalWidth),
+              "from"});
         std::vector<std::string> untrusted;
-        bool lost = at(TARNWICK_FIT_IDENTIFIABILITY) == 1.0;
+        const bool lost = at(TARNWICK_FIT_IDENTIFIABILITY) == 1.0;
         for (const Shown &p : shownParameters(mode_)) {
-            const double estimate = at(TARNWICK_FIT_ESTIMATE, p.index);
-            std::string line = padded(p.name, kNameWidth);
+            const std::string estimate = readable(at(TARNWICK_FIT_ESTIMATE, p.index));
             if (!flag(TARNWICK_FIT_FREE, p.index)) {
-                out_ += line + readable(estimate) + " (fixed)\n";
+                line({padded(p.name, kNameWidth), estimate, " (fixed)"});
                 continue;
             }
             const bool weak = flag(TARNWICK_FIT_WEAK, p.index);
-            std::string value = readable(estimate);
-            if (flag(TARNWICK_FIT_AT_BOUNDARY, p.index)) {
-                value += " (at the lower limit)";
+            const bool limit = flag(TARNWICK_FIT_AT_BOUNDARY, p.index);
+            line({padded(p.name, kNameWidth),
+                  padded(cat({estimate, limit ? " (at the lower limit)" : ""}), kEstimateWidth),
+                  trusted(p, lost, weak)});
+            if (!lost && at(TARNWICK_FIT_TRUSTED_METHOD, p.index) == TARNWICK_INTERVAL_NONE) {
+                untrusted.push_back(p.name);
             }
-            line += padded(value, kEstimateWidth);
-            const double method = at(TARNWICK_FIT_TRUSTED_METHOD, p.index);
-            if (std::isnan(method)) {
-                line += "not available";
-            } else if (method == TARNWICK_INTERVAL_NONE) {
-                line += lost   ? "none: not identifiable here"
-                        : weak ? "none: weakly determined"
-                               : "none";
-                if (!lost) {
-                    untrusted.push_back(p.name);
-                }
-            } else {
-                line += padded("[" + readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)) + ", " +
-                                   readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)) + "]",
-                               kIntervalWidth) +
-                        methodText(method);
-                if (method == TARNWICK_INTERVAL_PROFILE_INFLATED &&
-                    std::isfinite(at(TARNWICK_FIT_INFLATION))) {
-                    line += " (x" + readable(at(TARNWICK_FIT_INFLATION)) + ")";
-                }
-                if (weak) {
-                    line += ", weakly determined";
-                }
-            }
-            out_ += line + "\n";
         }
         if (!untrusted.empty()) {
             const bool several = untrusted.size() > 1;
-            out_ += listed(untrusted) + (several ? " are" : " is") +
-                    " weakly determined: the data fix tau and m12, the mean age of the "
-                    "coalescence of taxa 1 and 2, and only the rare xyz class says how m12 "
-                    "splits into " +
-                    (tiedTheta(mode_) ? "t12 and theta" : "t12, thetaRoot and thetaInner") +
-                    ", so no interval of " + (several ? "theirs" : "its") + " holds its level";
-            out_ += mode_ == TARNWICK_FIT_ONE_THETA
-                        ? "; fix theta at a value known from elsewhere to determine t12\n"
-                        : "\n";
+            line({listed(untrusted), several ? " are" : " is",
+                  " weakly determined: the data fix tau and m12, the mean age of the "
+                  "coalescence of taxa 1 and 2, and only the rare xyz class says how m12 "
+                  "splits into ",
+                  tiedTheta(mode_) ? "t12 and theta" : "t12, thetaRoot and thetaInner",
+                  ", so no interval of ", several ? "theirs" : "its", " holds its level",
+                  mode_ == TARNWICK_FIT_ONE_THETA
+                      ? "; fix theta at a value known from elsewhere to determine t12"
+                      : ""});
         }
     }
 
@@ -258,41 +289,40 @@ private:
         if (!(at(TARNWICK_FIT_REPLICATES) > 0.0)) {
             return;
         }
-        out_ += "block bootstrap, " + amount(at(TARNWICK_FIT_REPLICATES)) + " replicates:";
+        std::string text =
+            cat({"block bootstrap, ", amount(at(TARNWICK_FIT_REPLICATES)), " replicates:"});
         for (const Shown &p : shownParameters(mode_)) {
             if (flag(TARNWICK_FIT_FREE, p.index)) {
-                out_ += std::string(" ") + p.name + " SE " +
-                        readable(at(TARNWICK_FIT_SE_BOOTSTRAP, p.index)) + " [" +
-                        readable(at(TARNWICK_FIT_BOOTSTRAP_LOWER, p.index)) + ", " +
-                        readable(at(TARNWICK_FIT_BOOTSTRAP_UPPER, p.index)) + "]";
+                text += cat({" ", p.name, " SE ", readable(at(TARNWICK_FIT_SE_BOOTSTRAP, p.index)),
+                             " [", readable(at(TARNWICK_FIT_BOOTSTRAP_LOWER, p.index)), ", ",
+                             readable(at(TARNWICK_FIT_BOOTSTRAP_UPPER, p.index)), "]"});
             }
         }
-        out_ += "\n";
+        line({text});
+    }
+
+    // A p and, where there are blocks, the p adjusted for linked sites.
+    static std::string withAdjusted(std::string_view lead, double p, double adjusted) {
+        return cat({std::isnan(p) ? "" : cat({lead, readable(p)}),
+                    std::isnan(adjusted)
+                        ? ""
+                        : cat({", adjusted for linked sites p ", readable(adjusted)})});
     }
 
     // The p that judges the goodness of fit: the one adjusted for linked
     // sites where there are blocks, else the plain one.
     void likelihood() {
-        char logLikelihood[40];
-        std::snprintf(logLikelihood, sizeof logLikelihood, "%.2f", at(TARNWICK_FIT_LOGLIK));
-        std::string line = std::string("log-likelihood ") + logLikelihood + "; deviance " +
-                           readable(at(TARNWICK_FIT_DEVIANCE)) + " on " +
-                           amount(at(TARNWICK_FIT_DF)) + " df";
         const double p = at(TARNWICK_FIT_GOF_P);
         const double adjusted = at(TARNWICK_FIT_GOF_P_ADJUSTED);
-        if (!std::isnan(p)) {
-            line += ", goodness of fit p " + readable(p);
-        }
-        if (!std::isnan(adjusted)) {
-            line += ", adjusted for linked sites p " + readable(adjusted);
-        }
-        out_ += line + "\n";
+        line({"log-likelihood ", hundredths(at(TARNWICK_FIT_LOGLIK)), "; deviance ",
+              readable(at(TARNWICK_FIT_DEVIANCE)), " on ", amount(at(TARNWICK_FIT_DF)), " df",
+              withAdjusted(", goodness of fit p ", p, adjusted)});
         const double judged = std::isnan(adjusted) ? p : adjusted;
         if (judged < kAlpha) {
-            warnings_.push_back("the model does not fit these counts (goodness of fit p " +
-                                readable(judged) +
-                                "): its estimates and intervals describe a model the data "
-                                "reject");
+            warnings_.push_back(
+                cat({"the model does not fit these counts (goodness of fit p ", readable(judged),
+                     "): its estimates and intervals describe a model the data "
+                     "reject"}));
         }
     }
 
@@ -302,30 +332,24 @@ private:
         }
         const double statistic = at(TARNWICK_FIT_TAU0_STATISTIC);
         if (std::isnan(statistic)) {
-            out_ += "tau = 0: not available\n";
+            line({"tau = 0: not available"});
             return;
         }
-        std::string line = "tau = 0: likelihood ratio " + readable(statistic) + ", p " +
-                           readable(at(TARNWICK_FIT_TAU0_P)) +
-                           " (half chi-square 0, half chi-square 1)";
-        const double adjusted = at(TARNWICK_FIT_TAU0_P_ADJUSTED);
-        if (!std::isnan(adjusted)) {
-            line += ", adjusted for linked sites p " + readable(adjusted);
-        }
-        out_ += line + "\n";
+        line({"tau = 0: likelihood ratio ", readable(statistic),
+              withAdjusted(", p ", at(TARNWICK_FIT_TAU0_P), kNaN),
+              " (half chi-square 0, half chi-square 1)",
+              withAdjusted("", kNaN, at(TARNWICK_FIT_TAU0_P_ADJUSTED))});
     }
 
     void symmetry() {
         if (std::isnan(at(TARNWICK_FIT_SYMMETRY_D))) {
             return;
         }
-        const std::string pair = in_.named ? taxa_[0] + " and " + taxa_[1] : "taxa 1 and 2";
-        std::string line = "symmetry of " + pair + ": D " + readable(at(TARNWICK_FIT_SYMMETRY_D)) +
-                           ", binomial p " + readable(at(TARNWICK_FIT_SYMMETRY_P));
-        if (!std::isnan(at(TARNWICK_FIT_SYMMETRY_Z))) {
-            line += ", jackknife z " + readable(at(TARNWICK_FIT_SYMMETRY_Z));
-        }
-        out_ += line + "\n";
+        const double z = at(TARNWICK_FIT_SYMMETRY_Z);
+        line({"symmetry of ", in_.named ? cat({taxa_[0], " and ", taxa_[1]}) : "taxa 1 and 2",
+              ": D ", readable(at(TARNWICK_FIT_SYMMETRY_D)), ", binomial p ",
+              readable(at(TARNWICK_FIT_SYMMETRY_P)),
+              std::isnan(z) ? "" : cat({", jackknife z ", readable(z)})});
     }
 
     void rooting() {
@@ -333,45 +357,32 @@ private:
         if (std::isnan(at(TARNWICK_FIT_TREE_LOGLIK)) || !(favoured >= 0.0 && favoured <= 2.0)) {
             return;
         }
-        std::string line = "rootings, log-likelihood:";
-        for (int t = 0; t < 3; ++t) {
-            char value[40];
-            std::snprintf(value, sizeof value, "%.2f", at(TARNWICK_FIT_TREE_LOGLIK + t));
-            line += std::string(t == 0 ? " " : ", ") + tree(t) + " " + value;
-        }
         const int best = static_cast<int>(favoured);
         // Linked sites: the block-jackknife p judges where there are blocks.
         const double plain = at(TARNWICK_FIT_TREE_P);
         const double adjusted = at(TARNWICK_FIT_TREE_P_ADJUSTED);
         const double p = std::isnan(adjusted) ? plain : adjusted;
-        std::string test;
-        if (best != 0 && !std::isnan(plain)) {
-            test = " (p " + readable(plain) +
-                   (std::isnan(adjusted) ? ""
-                                         : ", adjusted for linked sites p " + readable(adjusted)) +
-                   ")";
-        }
-        out_ +=
-            line + "; the data favour " + (best == 0 ? "the one fitted" : tree(best)) + test + "\n";
+        const bool tested = best != 0 && !std::isnan(plain);
+        line({"rootings, log-likelihood: ", tree(0), " ", hundredths(at(TARNWICK_FIT_TREE_LOGLIK)),
+              ", ", tree(1), " ", hundredths(at(TARNWICK_FIT_TREE_LOGLIK + 1)), ", ", tree(2), " ",
+              hundredths(at(TARNWICK_FIT_TREE_LOGLIK + 2)), "; the data favour ",
+              best == 0 ? "the one fitted" : tree(best),
+              tested ? cat({withAdjusted(" (p ", plain, adjusted), ")"}) : ""});
         if (best == 0) {
             return;
         }
         // The tree comes first: every other warning presumes it.
-        if (p < kAlpha) {
-            warnings_.insert(warnings_.begin(),
-                             "the data favour the tree " + tree(best) + " over the one fitted, " +
-                                 tree(0) + " (p " + readable(p) +
-                                 "): its estimates describe the wrong tree; fit again with " +
-                                 orderOf(best));
-        } else {
-            warnings_.insert(warnings_.begin(),
-                             "the tree " + tree(best) +
-                                 " fits these counts a little better "
-                                 "than the one fitted, " +
-                                 tree(0) + ", though not significantly" +
-                                 (std::isnan(p) ? "" : " (p " + readable(p) + ")") +
-                                 "; it is fitted with " + orderOf(best));
-        }
+        const std::string shownP = std::isnan(p) ? "" : cat({" (p ", readable(p), ")"});
+        warnings_.insert(
+            warnings_.begin(),
+            p < kAlpha
+                ? cat({"the data favour the tree ", tree(best), " over the one fitted, ", tree(0),
+                       shownP, ": its estimates describe the wrong tree; fit again with ",
+                       orderOf(best)})
+                : cat({"the tree ", tree(best),
+                       " fits these counts a little better than the one fitted, ", tree(0),
+                       ", though not significantly", shownP, "; it is fitted with ",
+                       orderOf(best)}));
     }
 
     const SummaryInput &in_;
