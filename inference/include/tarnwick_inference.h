@@ -304,6 +304,7 @@ enum {
     TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
     TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
     TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
+    TARNWICK_FIT_TREE_P_ADJUSTED = 160, /* the rooting test with a block-jackknife z */
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 
