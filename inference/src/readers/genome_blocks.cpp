@@ -7,8 +7,9 @@
 namespace tarnwick_inference {
 namespace {
 
-// Fine bins kept before neighbours merge and the bin length doubles.
-constexpr std::size_t kFineBins = std::size_t{1} << 14;
+// Fine bins kept before neighbours merge and the bin length doubles (as
+// BlockTally does, so that an alignment gets the same default blocks).
+constexpr std::size_t kFineBins = 2000;
 
 // The share `columns` of `run` (its part from `from` on the reference) as a
 // block of its own.
@@ -209,13 +210,18 @@ std::vector<GenomeBlock> GenomeBlocks::grouped(const std::vector<Bin> &bins, std
             totalSpan == 0 ? 1
                            : (span * static_cast<std::int64_t>(target) + totalSpan / 2) / totalSpan;
         groups = std::max<std::int64_t>(1, std::min<std::int64_t>(groups, span));
-        std::int64_t current = -1;
+        // Group g holds the bins from g span / groups up to (g + 1) span / groups.
+        std::int64_t group = -1;
         for (std::size_t i = s.first; i < s.second; ++i) {
-            const std::int64_t group = (bins[i].index - first) * groups / span;
-            if (group != current) {
+            const std::int64_t at = bins[i].index - first;
+            bool opened = false;
+            while (group + 1 < groups && (group + 1) * span / groups <= at) {
+                ++group;
+                opened = true;
+            }
+            if (opened) {
                 blocks.emplace_back();
                 blocks.back().chromosome = bins[i].block.chromosome;
-                current = group;
             }
             blocks.back().add(bins[i].block);
         }
