@@ -116,11 +116,11 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
             // The library names the block length by its argument; here it is an option.
             const std::string text = message;
             const std::string argument = "blockLength";
-            throw badInput(text.rfind(argument, 0) == 0
-                               ? (blocks.mode == TARNWICK_BLOCKS_BASES ? "--block-size"
-                                                                       : "--block-length") +
-                                     text.substr(argument.size())
-                               : text);
+            throw badInput(
+                text.rfind(argument, 0) == 0
+                    ? (blocks.mode == TARNWICK_BLOCKS_BASES ? "--block-size" : "--block-length") +
+                          text.substr(argument.size())
+                    : text);
         }
         break;
     }
