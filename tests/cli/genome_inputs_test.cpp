@@ -127,25 +127,35 @@ TEST(GenomeInputs, FastaAndMafOfOneAlignmentCountAlike) {
             row[i] = draw < 85 ? base : alphabet[random() % 18];
         }
     }
-    std::string fasta, maf = "##maf version=1\na score=0\n";
+    // The MAF twice: as it is, and as the reverse complement on the '-'
+    // strand, which names the same forward positions.
+    std::string fasta, maf = "##maf version=1\na score=0\n", minus = maf;
     const char *names[3] = {"hg", "pt", "gg"};
+    const std::string from = "ACGTacgtN-", to = "TGCAtgcaN-";
     for (int t = 0; t < 3; ++t) {
         fasta += ">" + std::string(names[t]) + "\n" + rows[t] + "\n";
         int size = 0;
-        for (const char c : rows[t]) {
+        std::string reversed(rows[t].rbegin(), rows[t].rend());
+        for (char &c : reversed) {
+            c = to[from.find(c)];
             size += c == '-' ? 0 : 1;
         }
         maf += "s " + std::string(names[t]) + ".hg 0 " + std::to_string(size) + " + 1000 " +
                rows[t] + "\n";
+        minus += "s " + std::string(names[t]) + ".hg " + std::to_string(1000 - size) + " " +
+                 std::to_string(size) + " - 1000 " + reversed + "\n";
     }
     const TemporaryFile fastaFile(fasta, "fa");
     const TemporaryFile mafFile(maf, "maf");
+    const TemporaryFile minusFile(minus, "maf");
     const HostRun a = runHost({"count", fastaFile.path(), "--block-size", "100"});
-    const HostRun b = runHost({"count", mafFile.path(), "--block-size", "100"});
     ASSERT_EQ(a.status, 0) << a.err;
-    ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_EQ(rowsFrom(a), rowsFrom(b));
     EXPECT_GE(rowsFrom(a).size(), 4u);
+    for (const std::string &path : {mafFile.path(), minusFile.path()}) {
+        const HostRun b = runHost({"count", path, "--block-size", "100"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(rowsFrom(a), rowsFrom(b)) << path;
+    }
 }
 
 // Two samples per species: the expected counts are the mean of the counts
