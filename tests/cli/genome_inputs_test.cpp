@@ -277,3 +277,30 @@ TEST(NewcomerFiles, MessagesSayWhatCollidesAndNameTheFileOnce) {
 
 }  // namespace
 }  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// Lengths in bases in any unit name one block size; regions are 1-based and
+// inclusive, and a malformed one is refused naming the option.
+TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {
+    const HostRun bp = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", "50bp"});
+    ASSERT_EQ(bp.status, 0) << bp.err;
+    for (const char *size : {"50", "0.05kb", "0.00005Mb", "50BP"}) {
+        const HostRun run = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", size});
+        EXPECT_EQ(run.out, bp.out) << size << ": " << run.err;
+    }
+    const HostRun whole = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr2"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(rowsFrom(whole),
+              (std::vector<std::string>{"total 1 0 0 0 1 1 1 0 chr2 0 4 2 0 0 0 0 0 0 0"}));
+    for (const char *size : {"0", "1.5bp", "5Gb", "-3kb", "kb"}) {
+        expectRejected(runHost({"count", kMaf, "--block-size", size}), "--block-size");
+    }
+    for (const char *region : {"chr1:0-5", "chr1:9-5", "chr1:5-", ":1-5"}) {
+        expectRejected(runHost({"count", kMaf, "--region", region}), "--region");
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
