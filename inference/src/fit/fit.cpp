@@ -282,7 +282,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     // Profile intervals of the free model parameters (a tied theta once, for
     // both) and, with one theta, of m12, a coordinate of its own there (s / 2,
     // or t12 + theta / 2 for a fixed theta): at the chi-square critical value,
-    // and with linked blocks at that value times the variance inflation.
+    // and for a well-determined parameter of linked blocks at that value
+    // times the parameter's variance inflation.
     const double inflation = varianceInflation(blocks.size(), result);
     Interval inflated[kReported];
     for (Interval &v : inflated) {
@@ -299,9 +300,6 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
         const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
         const Interval interval = profileInterval(data, e, natural, z * z, logError);
-        if (std::isfinite(inflation) && inflation > 1.0) {
-            inflated[i] = profileInterval(data, e, natural, z * z * inflation, logError);
-        }
         // Weak: a profile interval that reaches 0, is wider than the estimate,
         // or is far wider than the Wald interval (the likelihood is then far
         // from its quadratic approximation, as where another parameter sits
@@ -315,13 +313,18 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
             result[TARNWICK_FIT_PROFILE_LOWER + j] = interval.lower;
             result[TARNWICK_FIT_PROFILE_UPPER + j] = interval.upper;
-            inflated[j] = inflated[i];
             if (wide && i != TARNWICK_PARAM_M12) {
                 result[TARNWICK_FIT_WEAK + j] = 1.0;
             }
         }
+        // A well-determined parameter of linked blocks: the profile at the
+        // critical value times its own inflation (SE_jackknife / SE_Wald)^2.
+        const double own = ownInflation(blocks.size(), result, i);
+        if (result[TARNWICK_FIT_WEAK + i] == 0.0 && own > 1.0) {
+            inflated[i] = profileInterval(data, e, natural, z * z * own, logError);
+        }
     }
-    trustedIntervals(blocks.size(), inflation, inflated, e.base.tied, result);
+    trustedIntervals(blocks.size(), inflated, e.base.tied, result);
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
             const double c =

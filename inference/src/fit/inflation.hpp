@@ -15,6 +15,11 @@ namespace tarnwick_inference {
 // exist but neither direction has both errors.
 double varianceInflation(std::size_t blocks, const double *result);
 
+// The same for parameter j alone (TARNWICK_PARAM_*): (SE_jackknife /
+// SE_Wald)^2 of j, at least 1; 1 with fewer than two blocks, NaN without
+// both errors.
+double ownInflation(std::size_t blocks, const double *result, int j);
+
 }  // namespace tarnwick_inference
 
 #endif

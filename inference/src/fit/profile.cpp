@@ -25,7 +25,8 @@ public:
     // natural = v less the target. The others are re-maximised in full:
     // the interior and every face where some of them are 0 (a nuisance
     // parameter may reach 0, or leave it, as v moves), each climbed from
-    // the neighbouring profile point and from the estimate, carried to v.
+    // the neighbouring profile point (the estimate, carried to v, at the
+    // first), and at the first point from the grid of starts too.
     double excess(double v, const Parameters *warm) {
         Submodel model;
         if (natural_ == kMeanAge) {
@@ -36,10 +37,7 @@ public:
             model = e_.base.with(natural_, v);
         }
         std::vector<Parameters> near;
-        for (const Parameters *from : {warm, &e_.best.x}) {
-            if (from == nullptr) {
-                continue;
-            }
+        for (const Parameters *from : {warm != nullptr ? warm : &e_.best.x}) {
             Parameters x = *from;
             if (natural_ == kMeanAge) {
                 // The same split of m12 into t12 and theta / 2, at the new m12.

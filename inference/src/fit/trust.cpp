@@ -3,12 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "fit/inflation.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
 
-void trustedIntervals(std::size_t blocks, double inflation, const Interval (&inflated)[5],
-                      bool tied, double *result) {
+void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool tied,
+                      double *result) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const bool linked = blocks >= 2;
     for (int j = 0; j < TARNWICK_PARAMS; ++j) {
@@ -18,30 +19,25 @@ void trustedIntervals(std::size_t blocks, double inflation, const Interval (&inf
         const bool weak = result[TARNWICK_FIT_WEAK + j] != 0.0;
         const double profileLower = result[TARNWICK_FIT_PROFILE_LOWER + j];
         const double profileUpper = result[TARNWICK_FIT_PROFILE_UPPER + j];
-        if (result[TARNWICK_FIT_FREE + j] != 0.0) {
-            if (!linked && std::isfinite(profileUpper) && !std::isnan(profileLower)) {
-                method = TARNWICK_INTERVAL_PROFILE;
-                lower = profileLower;
-                upper = profileUpper;
-            } else if (linked && !(inflation > 1.0) && std::isfinite(profileUpper) &&
-                       !std::isnan(profileLower)) {
-                // Blocks that vary no more than independent sites would.
-                method = TARNWICK_INTERVAL_PROFILE;
-                lower = profileLower;
-                upper = profileUpper;
-            } else if (linked && std::isfinite(inflated[j].upper) &&
-                       !std::isnan(inflated[j].lower)) {
-                method = TARNWICK_INTERVAL_PROFILE_INFLATED;
-                lower = inflated[j].lower;
-                upper = inflated[j].upper;
-            } else if (!weak) {
-                const int from = linked ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_WALD_LOWER;
-                const int to = linked ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_WALD_UPPER;
-                if (std::isfinite(result[from + j]) && std::isfinite(result[to + j])) {
-                    method = linked ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD;
-                    lower = result[from + j];
-                    upper = result[to + j];
-                }
+        const bool profile = std::isfinite(profileUpper) && !std::isnan(profileLower);
+        const bool widened = std::isfinite(inflated[j].upper) && !std::isnan(inflated[j].lower);
+        if (result[TARNWICK_FIT_FREE + j] == 0.0) {
+            // fixed: nothing to trust
+        } else if (linked && !weak && widened) {
+            method = TARNWICK_INTERVAL_PROFILE_INFLATED;
+            lower = inflated[j].lower;
+            upper = inflated[j].upper;
+        } else if (profile && (weak || !linked || ownInflation(blocks, result, j) <= 1.0)) {
+            method = TARNWICK_INTERVAL_PROFILE;
+            lower = profileLower;
+            upper = profileUpper;
+        } else if (!weak) {
+            const int from = linked ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_WALD_LOWER;
+            const int to = linked ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_WALD_UPPER;
+            if (std::isfinite(result[from + j]) && std::isfinite(result[to + j])) {
+                method = linked ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD;
+                lower = result[from + j];
+                upper = result[to + j];
             }
         }
         if (method != TARNWICK_INTERVAL_NONE) {
