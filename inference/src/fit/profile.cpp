@@ -142,7 +142,7 @@ double crossing(Profile &profile, double from, double direction, double step, do
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
                          double logScale) {
     Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical);
-    const Parameters x = reported(e.best, e.atZero);
+    const Parameters x = e.best.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
     const double estimate = natural == kMeanAge ? meanCoalescenceAge(e.best.x) : x[natural];
     const bool atBoundary = natural == kMeanAge ? !(estimate > 0.0) : e.atZero[natural];
