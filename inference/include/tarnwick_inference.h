@@ -354,8 +354,13 @@ enum {
     TARNWICK_FIT_DF = 102,         /* its degrees of freedom: 4 - free parameters */
     TARNWICK_FIT_SITES = 103,      /* counted sites */
     TARNWICK_FIT_BLOCKS = 104,
-    TARNWICK_FIT_TAU0_STATISTIC = 105,  /* likelihood ratio against tau = 0 */
-    TARNWICK_FIT_TAU0_P = 106,          /* its p under 1/2 chi2_0 + 1/2 chi2_1 */
+    /* The test of tau = 0 (NaN when tau is fixed): 2 (l_max - l_star), l_star
+     * the maximum with tau = 0 over the other free parameters and their
+     * boundaries; 0 where the estimate is a star tree, and below 1e-12 |l_max|
+     * (the rounding of two maxima). Its p under 1/2 chi2_0 + 1/2 chi2_1: 1 at
+     * 0, else half the chi2_1 tail. */
+    TARNWICK_FIT_TAU0_STATISTIC = 105,
+    TARNWICK_FIT_TAU0_P = 106,
     TARNWICK_FIT_SYMMETRY_D = 107,      /* (n_yxx - n_xyx) / (n_yxx + n_xyx) */
     TARNWICK_FIT_SYMMETRY_P = 108,      /* exact two-sided binomial p */
     TARNWICK_FIT_SYMMETRY_Z = 109,      /* D over its block-jackknife standard error */
@@ -378,20 +383,40 @@ enum {
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,
-    TARNWICK_FIT_GOF_P = 136,           /* goodness of fit: chi2 p of the deviance on its df */
-    TARNWICK_FIT_GOF_P_ADJUSTED = 137,  /* the same with the deviance over the block inflation */
-    TARNWICK_FIT_TAU0_P_ADJUSTED = 138, /* the tau = 0 test with the block inflation */
+    /* Goodness of fit: P(chi2_k >= deviance), k = DF plus the free
+     * parameters whose estimates are at 0 (a tied theta once). Adjusted (NaN
+     * with fewer than two blocks): the deviance's split of yxx + xyx over
+     * m se_jackknife(SYMMETRY_D)^2 plus the rest over the tau contrast's
+     * inflation (below), on the same k. */
+    TARNWICK_FIT_GOF_P = 136,
+    TARNWICK_FIT_GOF_P_ADJUSTED = 137,
+    /* The tau = 0 test's p of TAU0_STATISTIC over the block-jackknife
+     * inflation of its contrast (n_xxy - (n_yxx + n_xyx) / 2) / n: its
+     * jackknife variance over (f_xxy + f_pair / 4 - contrast^2) / n. NaN with
+     * fewer than two blocks or where tau is fixed. */
+    TARNWICK_FIT_TAU0_P_ADJUSTED = 138,
     /* The block-jackknife variance inflation of the well-determined
      * directions: the mean over tau and m12 (each where free, not at 0 and
      * with finite positive Wald and jackknife errors) of
      * (SE_jackknife / SE_Wald)^2, and at least 1; 1 with fewer than two
      * blocks (independent sites); NaN where blocks exist but neither has both. */
     TARNWICK_FIT_INFLATION = 139,
-    TARNWICK_FIT_TREE_LOGLIK = 140,   /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
-    TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
-    TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
-    TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
-    TARNWICK_FIT_TREE_P_ADJUSTED = 160, /* the rooting test with a block-jackknife z */
+    /* The three rootings ((1,2),3), ((1,3),2), ((2,3),1), each the fit in
+     * this mode of the counts relabelled for it (for ((1,3),2) xxy and xyx
+     * trade places; for ((2,3),1) xxy, yxx, xyx become yxx, xyx, xxy): their
+     * maximum log-likelihoods (-infinity where one admits no estimate; the
+     * first is LOGLIK), the one with the highest (0 unless another is higher
+     * beyond rounding), and the p of the requested rooting against it:
+     * P(max(Z1, Z2) >= z) for normals of correlation 1/2, z = (n_f - n_xxy) /
+     * sqrt(n_f + n_xxy), n_f the favoured rooting's pair class (the larger of
+     * yxx and xyx when the requested one is favoured). */
+    TARNWICK_FIT_TREE_LOGLIK = 140,
+    TARNWICK_FIT_TREE_FAVOURED = 143,
+    TARNWICK_FIT_TREE_P = 144,
+    TARNWICK_FIT_RATES = 145, /* 145 to 159: among-site rate variation (gamma, invariant) */
+    /* TREE_P with z = E / se_jackknife(E), E = (n_f - n_xxy) / (n_f + n_xxy);
+     * NaN with fewer than two blocks. */
+    TARNWICK_FIT_TREE_P_ADJUSTED = 160,
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 
@@ -413,9 +438,14 @@ enum {
  * them. *mode is a TARNWICK_FIT_* mode, *fixedValue the value of the fixed
  * parameter (ignored in the one-theta mode), *level the confidence level of
  * every interval (0 < level < 1). Writes result[0 .. TARNWICK_FIT_RESULT_SIZE
- * - 1]. A fit that succeeds with a caveat (identifiability lost, an
- * estimate on a boundary) writes TARNWICK_OK and the caveat into message;
- * otherwise message is "". */
+ * - 1]. A fit that succeeds with a caveat (another rooting favoured, the
+ * model rejected by its goodness of fit at p < 0.001, identifiability lost,
+ * an estimate on a boundary; in that order, joined by "; ") writes
+ * TARNWICK_OK and the caveats into message; otherwise message is "". A
+ * favoured rooting against which the requested one is rejected (p < 0.05,
+ * the adjusted p with blocks) names the taxa to swap by their positions:
+ * "swap taxa 2 and 3 (taxa order 1,3,2)" or "swap taxa 1 and 3 (taxa order
+ * 3,2,1)". */
 TARNWICK_INFERENCE_API void tarnwick_fit(const int *blockCount, const double *counts,
                                          const int *mode, const double *fixedValue,
                                          const int *bootstrap, const double *seed,
