@@ -217,8 +217,10 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
 
 // A maximum may lie on two boundaries at once: each is flagged and set to 0,
 // and where tau and thetaInner go to 0 together (only their ratio matters)
-// the fit says the parameters are not identifiable, keeps m12 at the point it
-// evaluates and leaves out the test of tau = 0, which is another point.
+// the fit says the parameters are not identifiable and keeps m12 at the point
+// it evaluates. Beside a positive thetaRoot that ratio still keeps lineages 1
+// and 2 together into the root population, which the star tree does not: the
+// test of tau = 0 measures the star against it, and rejects it here.
 TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     const Fit noDivergenceOfTaxa1And2 = fitCounts({1000, 10, 0, 0, 0});
     ASSERT_EQ(noDivergenceOfTaxa1And2.status, TARNWICK_OK) << noDivergenceOfTaxa1And2.message;
@@ -241,7 +243,7 @@ TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     EXPECT_EQ(ridge[TARNWICK_FIT_IDENTIFIABILITY], 1.0);
     EXPECT_NE(ridge.message.find("only their ratio"), std::string::npos) << ridge.message;
     EXPECT_GT(ridge.estimate(TARNWICK_PARAM_M12), 0.01);
-    EXPECT_TRUE(std::isnan(ridge[TARNWICK_FIT_TAU0_P]));
+    EXPECT_LT(ridge[TARNWICK_FIT_TAU0_P], 1e-40);
 }
 
 // Under tau = 0 the likelihood-ratio statistic is a 50:50 mixture of chi2_0

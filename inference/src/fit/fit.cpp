@@ -1,5 +1,6 @@
 // The fit entry: estimates in the chosen mode with Wald, jackknife, profile
-// and bootstrap uncertainty, the test of tau = 0 and the symmetry test.
+// and bootstrap uncertainty, the test of tau = 0, the symmetry test, the
+// goodness of fit and the comparison of the three rootings.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,11 +11,14 @@
 #include "common/report.hpp"
 #include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
+#include "fit/goodness_of_fit.hpp"
 #include "fit/inflation.hpp"
 #include "fit/profile.hpp"
 #include "fit/resample.hpp"
+#include "fit/rootings.hpp"
 #include "fit/scoring.hpp"
 #include "fit/symmetry.hpp"
+#include "fit/tau_zero_test.hpp"
 #include "fit/trust.hpp"
 #include "model/likelihood.hpp"
 #include "model/region.hpp"
@@ -338,21 +342,36 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
     result[TARNWICK_FIT_INFLATION] = inflation;
-    // On the ridge where tau and thetaInner go to 0 together, tau "at 0" is
-    // not tau = 0 (their ratio keeps incomplete lineage sorting): no test.
-    const bool ridge = e.atZero[kTau] && e.atZero[kThetaInner];
-    if (e.base.isFree(kTau) && e.tauZero.ok && !ridge) {
-        const double statistic = std::fmax(0.0, 2.0 * (logLikelihood - e.tauZero.logLikelihood));
-        result[TARNWICK_FIT_TAU0_STATISTIC] = statistic;
-        // Under tau = 0 the statistic is a 50:50 mixture of chi2_0 and chi2_1.
-        result[TARNWICK_FIT_TAU0_P] = statistic > 0.0 ? 0.5 * chiSquare1UpperTail(statistic) : 1.0;
+    const double tauInflation = tauContrastInflation(blocks, total);
+    const TauZeroTest tauZero = tauZeroTest(data, e, tauInflation);
+    if (tauZero.applies) {
+        result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
+        result[TARNWICK_FIT_TAU0_P] = tauZero.p;
+        result[TARNWICK_FIT_TAU0_P_ADJUSTED] = tauZero.adjustedP;
     }
+    double pairInflation = kNaN;
     if (total[2] + total[3] > 0.0) {
         const Symmetry s = symmetryTest(blocks, total);
         result[TARNWICK_FIT_SYMMETRY_D] = s.d;
         result[TARNWICK_FIT_SYMMETRY_P] = s.p;
         result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
+        pairInflation = s.m * s.error * s.error;
     }
+    int goodnessDf = 4 - freeCount;
+    for (int i = 0; i < kNaturals; ++i) {
+        goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
+    }
+    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf, total,
+                                                   pairInflation, tauInflation);
+    result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
+    result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
+    const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
+    for (int r = 0; r < kRootings; ++r) {
+        result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
+    }
+    result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
+    result[TARNWICK_FIT_TREE_P] = rootings.p;
+    result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
     const bool lost = identifiabilityLost(
@@ -370,8 +389,14 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(evaluationCount() - evaluationsBefore);
 
+    // The tree and the model come first: every other caveat presumes them.
+    caveat = rootingCaveat(rootings);
+    if (fitOfModel.rejected) {
+        caveat += (caveat.empty() ? "" : "; ") +
+                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
+    }
     if (lost) {
-        caveat = why;
+        caveat += (caveat.empty() ? "" : "; ") + why;
     }
     for (int i = 0; i < kNaturals; ++i) {
         if (!e.atZero[i] || (e.base.tied && i == kThetaInner)) {
