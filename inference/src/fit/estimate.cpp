@@ -72,10 +72,18 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     Maximum best;
     int iterations = 0;
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m = climb(data, model, ranked[i].second, kClimbIterations, newton);
+        const Maximum m = climb(data, model, ranked[i].second, kClimbIterations);
         iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
+        }
+    }
+    // Newton steps finish the highest climb.
+    if (newton && best.ok) {
+        const Maximum finished = climb(data, model, best.u, kClimbIterations, true);
+        iterations += finished.iterations;
+        if (finished.ok && finished.logLikelihood >= best.logLikelihood) {
+            best = finished;
         }
     }
     best.iterations = iterations;
