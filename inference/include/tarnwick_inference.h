@@ -379,7 +379,9 @@ enum {
      * (SE_jackknife / SE_Wald)^2 with linked blocks (Wald, resp. the
      * jackknife, where it has no profile); a fixed one, or a weak one
      * without a finite profile: none. No end below 0; with one theta t12
-     * and theta at most m12's and twice m12's upper end. */
+     * and theta at most m12's and twice m12's upper end, and none for a weak
+     * t12 or theta whose interval reaches from 0 to 0.9 of that bound (the
+     * data do not split m12 into t12 and theta). */
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,

@@ -244,9 +244,16 @@ TEST(FitTrusted, StaysWithinTheModelsConstraints) {
                 EXPECT_GE(f[TARNWICK_FIT_TRUSTED_LOWER + j], 0.0) << j;
                 EXPECT_LE(f[TARNWICK_FIT_TRUSTED_LOWER + j], f[TARNWICK_FIT_TRUSTED_UPPER + j]);
             }
-            if (std::isfinite(m12)) {
-                EXPECT_LE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_T12], m12);
-                EXPECT_LE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_THETA_ROOT], 2.0 * m12);
+            // NaN ends (none to trust) compare false: only trusted ones are checked.
+            EXPECT_FALSE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_T12] > m12);
+            EXPECT_FALSE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_THETA_ROOT] > 2.0 * m12);
+            // A weak interval from 0 to nearly its bound is none.
+            for (const int j : {TARNWICK_PARAM_T12, TARNWICK_PARAM_THETA_ROOT}) {
+                const double bound = j == TARNWICK_PARAM_T12 ? m12 : 2.0 * m12;
+                EXPECT_FALSE(f[TARNWICK_FIT_WEAK + j] != 0.0 &&
+                             f[TARNWICK_FIT_TRUSTED_LOWER + j] == 0.0 &&
+                             f[TARNWICK_FIT_TRUSTED_UPPER + j] >= 0.9 * bound)
+                    << j;
             }
         }
     }
