@@ -12,7 +12,10 @@
 namespace tarnwick_inference {
 
 // Whether the file at `path` is VCF or BCF (plain, bgzip or gzip), as htslib
-// tells the format by content; false for a build without htslib.
+// tells the format by content; false for standard input ("-"). A build
+// without htslib goes by the name (.vcf, .vcf.gz, .vcf.bgz, .bcf) or a plain
+// VCF's first line, and openVariantCalls then reports the input as
+// unsupported by the build.
 bool isVariantCalls(const std::string &path);
 
 // Opens a VCF or BCF file with options.samples mapping its samples to the
