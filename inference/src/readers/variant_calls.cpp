@@ -135,6 +135,7 @@ private:
     std::unique_ptr<tbx_t, TabixFree> tabix_;
     std::unique_ptr<hts_itr_t, IteratorFree> iterator_;
     bool isBcf_ = false;
+    bool keepFiltered_ = false;
     bool subsetSamples_ = false;
     std::uint64_t bytesTotal_ = 0;
     std::string notice_;
@@ -174,7 +175,7 @@ private:
 };
 
 VariantCallReader::VariantCallReader(const ReaderOptions &options)
-    : path_(options.path), label_("'" + options.path + "'") {
+    : path_(options.path), label_("'" + options.path + "'"), keepFiltered_(options.keepFiltered) {
     hts_set_log_level(HTS_LOG_OFF);
     if (options.taxa.size() != 3) {
         throw badArgument("variant calls need three species in --taxa, found " +
@@ -303,7 +304,13 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
 }
 
 void VariantCallReader::openRegion(const std::string &text) {
-    region_ = parseRegion(text);
+    // A contig whose name looks like a range (HLA-A*01:01) is read whole.
+    if (bcf_hdr_name2id(header_.get(), text.c_str()) >= 0) {
+        region_ = GenomeRegion();
+        region_->chromosome = text;
+    } else {
+        region_ = parseRegion(text);
+    }
     region_->end = std::min<std::int64_t>(region_->end, HTS_POS_MAX);
     const char *name = region_->chromosome.c_str();
     const int headerId = bcf_hdr_name2id(header_.get(), name);
@@ -550,7 +557,7 @@ SiteRun VariantCallReader::classify() {
     }
     run.columns = run.end - run.start;
     const int filters = record->d.n_flt;
-    if (filters > 0 && !(filters == 1 && record->d.flt[0] == passFilter_)) {
+    if (!keepFiltered_ && filters > 0 && !(filters == 1 && record->d.flt[0] == passFilter_)) {
         run.reason = SkipReason::Filtered;
         return run;
     }
