@@ -3,7 +3,7 @@
 # compiler: run as written in a copy of the sources, with no generator
 # chosen in the environment (so CMake takes its default, not Ninja) and
 # CMake told to find none of the packages such a machine lacks (GoogleTest,
-# Benchmark, zlib's headers).
+# Benchmark, zlib's headers, htslib).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=${TARNWICK_BUILD_ROOT:-build}
@@ -16,7 +16,7 @@ case "$command" in
   *) echo "the README's first command is not the default preset's build: $command" >&2; exit 1 ;;
 esac
 absent="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
-absent+=" -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON"
+absent+=" -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_HTSlib=ON"
 run=${command/cmake --preset default /cmake --preset default $absent }
 
 rm -rf "$copy"
