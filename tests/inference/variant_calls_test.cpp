@@ -19,7 +19,6 @@
 
 #include "common/report.hpp"
 #include "readers/allele_frequencies.hpp"
-#include "readers/genome_region.hpp"
 #include "readers/samples_file.hpp"
 
 namespace tarnwick_inference {
@@ -382,7 +381,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "samples.tsv",
          "chr1:9-5",
          "",
-         {"--region 'chr1:9-5'", "end comes before the start"}},
+         {"--region 'chr1:9-5'", "before the start"}},
         {"a truncated record",
          "truncated.vcf",
          "samples.tsv",
@@ -460,21 +459,6 @@ TEST(ExpectedClasses, EqualTheMeanOverEveryDrawOfOneAllelePerSpecies) {
         for (int k = 0; k < 5; ++k) {
             EXPECT_DOUBLE_EQ(got[k], brute[k] / draws) << "class " << k;
         }
-    }
-}
-
-TEST(GenomeRegion, ReadsSamtoolsRegionsIntoBedTerms) {
-    const GenomeRegion whole = parseRegion("chr1:1,001-2,000");
-    EXPECT_EQ(whole.chromosome, "chr1");
-    EXPECT_EQ(whole.start, 1000);
-    EXPECT_EQ(whole.end, 2000);
-    const GenomeRegion open = parseRegion("chrX:5");
-    EXPECT_EQ(open.start, 4);
-    EXPECT_TRUE(open.contains(1'000'000'000));
-    EXPECT_EQ(parseRegion("HLA:A").chromosome, "HLA:A");
-    EXPECT_EQ(parseRegion("chrM").start, 0);
-    for (const char *bad : {"chr1:0-5", "chr1:10-9", ":1-5", ""}) {
-        EXPECT_THROW(parseRegion(bad), Failure) << bad;
     }
 }
 

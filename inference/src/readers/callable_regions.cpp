@@ -13,8 +13,8 @@
 
 namespace tarnwick_inference {
 
-const std::vector<Interval> &CallableRegions::of(const std::string &chromosome) const {
-    static const std::vector<Interval> kNone;
+const std::vector<CallableSpan> &CallableRegions::of(const std::string &chromosome) const {
+    static const std::vector<CallableSpan> kNone;
     const auto found = intervals.find(chromosome);
     return found == intervals.end() ? kNone : found->second;
 }
@@ -54,11 +54,11 @@ bool startsWith(const std::string &text, const char *prefix) { return text.rfind
 // Sorts and merges the intervals of every chromosome.
 void normalise(CallableRegions &regions) {
     for (auto &entry : regions.intervals) {
-        std::vector<Interval> &list = entry.second;
+        std::vector<CallableSpan> &list = entry.second;
         std::sort(list.begin(), list.end(),
-                  [](const Interval &a, const Interval &b) { return a.start < b.start; });
-        std::vector<Interval> merged;
-        for (const Interval &interval : list) {
+                  [](const CallableSpan &a, const CallableSpan &b) { return a.start < b.start; });
+        std::vector<CallableSpan> merged;
+        for (const CallableSpan &interval : list) {
             if (!merged.empty() && interval.start <= merged.back().end) {
                 merged.back().end = std::max(merged.back().end, interval.end);
             } else {
@@ -92,7 +92,7 @@ CallableRegions readCallableRegions(const std::string &path) {
                 continue;
             }
             const std::string place = label + " line " + std::to_string(lineNumber);
-            Interval interval;
+            CallableSpan interval;
             if (columns.size() < 3) {
                 throw badData(place + ": expected chromosome, start and end");
             }
@@ -106,7 +106,7 @@ CallableRegions readCallableRegions(const std::string &path) {
             if (interval.start == interval.end) {
                 continue;
             }
-            auto inserted = regions.intervals.emplace(columns[0], std::vector<Interval>());
+            auto inserted = regions.intervals.emplace(columns[0], std::vector<CallableSpan>());
             if (inserted.second) {
                 regions.chromosomes.push_back(columns[0]);
             }

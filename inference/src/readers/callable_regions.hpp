@@ -12,7 +12,7 @@
 namespace tarnwick_inference {
 
 // [start, end) on one chromosome (BED).
-struct Interval {
+struct CallableSpan {
     std::int64_t start = 0;
     std::int64_t end = 0;
 };
@@ -23,10 +23,10 @@ struct CallableRegions {
     std::vector<std::string> chromosomes;
     // Per chromosome: sorted, disjoint, non-adjacent intervals (overlapping
     // or touching lines of the file merged).
-    std::unordered_map<std::string, std::vector<Interval>> intervals;
+    std::unordered_map<std::string, std::vector<CallableSpan>> intervals;
 
     // The intervals of `chromosome`; empty when the file has none.
-    const std::vector<Interval> &of(const std::string &chromosome) const;
+    const std::vector<CallableSpan> &of(const std::string &chromosome) const;
 };
 
 // Reads a BED file (plain, gzip or bgzip): chromosome, start, end in the

@@ -14,7 +14,7 @@
 #include "common/report.hpp"
 #include "readers/allele_frequencies.hpp"
 #include "readers/callable_regions.hpp"
-#include "readers/genome_region.hpp"
+#include "readers/coordinates.hpp"
 #include "readers/samples_file.hpp"
 
 #ifdef TARNWICK_HAVE_HTSLIB
@@ -36,7 +36,6 @@ namespace {
 constexpr size_t kBatchRuns = 4096;
 // BGZF blocks decompressed ahead of the parsing by this many threads.
 constexpr int kDecompressionThreads = 2;
-constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
 
 std::uint64_t fileSize(const std::string &path) {
     struct stat info {};
@@ -148,13 +147,13 @@ private:
     std::vector<std::int64_t> alleleCounts_;  // 3 rows of the record's alleles
     kstring_t line_ = KS_INITIALIZE;
 
-    std::optional<GenomeRegion> region_;
+    std::optional<Interval> region_;
     bool regionSeen_ = false;
     bool regionInHeader_ = false;
 
     bool hasCallable_ = false;
     CallableRegions callable_;
-    const std::vector<Interval> *callableHere_ = nullptr;
+    const std::vector<CallableSpan> *callableHere_ = nullptr;
     size_t callableCursor_ = 0;
     size_t nextUnseenCallable_ = 0;
 
@@ -306,8 +305,7 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
 void VariantCallReader::openRegion(const std::string &text) {
     // A contig whose name looks like a range (HLA-A*01:01) is read whole.
     if (bcf_hdr_name2id(header_.get(), text.c_str()) >= 0) {
-        region_ = GenomeRegion();
-        region_->chromosome = text;
+        region_ = Interval{text, 0, kWholeChromosome};
     } else {
         region_ = parseRegion(text);
     }
@@ -511,7 +509,7 @@ void VariantCallReader::startChromosome(const std::string &name, RunBatch &batch
 
 void VariantCallReader::finishChromosome(RunBatch &batch) {
     flushPending(batch);
-    fill(emittedEnd_, kNoEnd, batch);
+    fill(emittedEnd_, kWholeChromosome, batch);
     chromosomeOpen_ = false;
 }
 
@@ -655,7 +653,7 @@ void VariantCallReader::flushPending(RunBatch &batch) {
 // the cursor only moves forward.
 template <typename Piece>
 void VariantCallReader::pieces(std::int64_t start, std::int64_t end, Piece &&piece) {
-    const std::vector<Interval> &list = *callableHere_;
+    const std::vector<CallableSpan> &list = *callableHere_;
     while (callableCursor_ < list.size() && list[callableCursor_].end <= start) {
         ++callableCursor_;
     }
