@@ -326,6 +326,11 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
     write("unsorted.vcf",
           std::string(kCalls) +
               "chr1\t30\t.\tA\tG\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n");
+    const std::string header(kCalls, std::string(kCalls).find("chr1\t2\t"));
+    write("backwards.vcf",
+          header +
+              "chr1\t9\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n"
+              "chr1\t5\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n");
     write("bad.bed", "chr1\t0\t10\nchr1\tten\t20\n");
     write("renamed.bed", "1\t0\t10\n");
     struct Case {
@@ -394,6 +399,12 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "",
          "",
          {"unsorted.vcf", "chr1:30", "sorted"}},
+        {"positions out of order",
+         "backwards.vcf",
+         "samples.tsv",
+         "",
+         "",
+         {"backwards.vcf", "chr1:5 comes after chr1:9", "sorted"}},
         {"a malformed callable line",
          "calls.vcf",
          "samples.tsv",
