@@ -251,6 +251,34 @@ TEST_F(VariantCallsTest, WithoutSamplesFileTheTaxaAreSamples) {
               static_cast<int>(SkipReason::NoCalledAllele));
 }
 
+TEST_F(VariantCallsTest, GvcfReferenceBlocksCoverTheirSpan) {
+    write("blocks.g.vcf",
+          "##fileformat=VCFv4.2\n"
+          "##contig=<ID=chr1,length=100>\n"
+          "##INFO=<ID=END,Number=1,Type=Integer,Description=\"End of the block\">\n"
+          "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+          "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n"
+          "chr1\t3\t.\tA\t<NON_REF>\t.\t.\tEND=6\tGT\t0/0\t0/0\t0/0\n"
+          // Starts inside the block before: left out.
+          "chr1\t5\t.\tA\tC,<NON_REF>\t50\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+          "chr1\t7\t.\tA\tG,<NON_REF>\t50\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+          "chr1\t8\t.\tT\t<*>\t.\t.\tEND=9\tGT\t0/0\t./.\t0/0\n"
+          "chr1\t10\t.\tT\t.\t.\t.\tEND=11\tGT\t0\t0/0\t0/0\n");
+    ReaderOptions o = options("blocks.g.vcf");
+    o.samples.clear();
+    o.taxa = {"a", "b", "c"};
+    Sites expected;
+    for (int p : {2, 3, 4, 5, 9, 10}) {
+        expected[{"chr1", p}] = usable(classes(1, 0, 0, 0, 0));
+    }
+    expected[{"chr1", 6}] = usable(classes(0, 0, 1, 0, 0));
+    expected[{"chr1", 7}] = skipped(SkipReason::NoCalledAllele);
+    expected[{"chr1", 8}] = skipped(SkipReason::NoCalledAllele);
+    bool known = false;
+    expectSites(expected, read(o, nullptr, &known));
+    EXPECT_TRUE(known);
+}
+
 TEST_F(VariantCallsTest, CallableRegionsAddExactlyTheAbsentPositionsAsReference) {
     write("callable.bed",
           "track name=callable\n"

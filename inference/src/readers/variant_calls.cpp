@@ -736,8 +736,11 @@ void VariantCallReader::append(RunBatch &batch, std::int64_t start, std::int64_t
 
 }  // namespace
 
+// Only a regular file is opened to be told: peeking into a pipe would take
+// its first bytes from the reader that follows.
 bool isVariantCalls(const std::string &path) {
-    if (path == "-") {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
     hts_set_log_level(HTS_LOG_OFF);
