@@ -19,7 +19,6 @@
 
 #include "common/report.hpp"
 #include "readers/allele_frequencies.hpp"
-#include "readers/samples_file.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -372,7 +371,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "missing_sample.tsv",
          "",
          "",
-         {"missing_sample.tsv' line 3", "'zz'", "calls.vcf"}},
+         {"missing_sample.tsv'", "'zz'", "calls.vcf"}},
         {"a species without samples",
          "calls.vcf",
          "no_species.tsv",
@@ -384,7 +383,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "twice.tsv",
          "",
          "",
-         {"twice.tsv' line 4", "'a1'", "line 1"}},
+         {"twice.tsv' line 4", "'a1'", "twice"}},
         {"a line of three columns",
          "calls.vcf",
          "three_columns.tsv",

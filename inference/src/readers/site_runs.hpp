@@ -92,6 +92,10 @@ public:
     // --region served by reading the whole of an unindexed file), or ""
     // when there is none.
     virtual std::string notice() const { return ""; }
+    // Whether the input is an alignment of loci (FASTA, PHYLIP) rather than
+    // a genome (MAF, VCF/BCF): its default blocks are then those of columns
+    // (per locus of several, else 100 nearly equal blocks).
+    virtual bool isAlignment() const { return false; }
 };
 
 // Opens any genome input by its content: FASTA, PHYLIP, MAF (plain, gzip

@@ -15,7 +15,7 @@
 #include "readers/allele_frequencies.hpp"
 #include "readers/callable_regions.hpp"
 #include "readers/coordinates.hpp"
-#include "readers/samples_file.hpp"
+#include "readers/species_columns.hpp"
 
 #ifdef TARNWICK_HAVE_HTSLIB
 #include <htslib/bgzf.h>
@@ -176,18 +176,6 @@ private:
 VariantCallReader::VariantCallReader(const ReaderOptions &options)
     : path_(options.path), label_("'" + options.path + "'"), keepFiltered_(options.keepFiltered) {
     hts_set_log_level(HTS_LOG_OFF);
-    if (options.taxa.size() != 3) {
-        throw badArgument("variant calls need three species in --taxa, found " +
-                          std::to_string(options.taxa.size()));
-    }
-    for (int s = 0; s < 3; ++s) {
-        names_[s] = options.taxa[s];
-        for (int t = 0; t < s; ++t) {
-            if (names_[s] == names_[t]) {
-                throw badArgument("--taxa names '" + names_[s] + "' twice");
-            }
-        }
-    }
     file_.reset(hts_open(path_.c_str(), "r"));
     if (!file_) {
         throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot open " + label_);
@@ -218,8 +206,9 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
     }
 }
 
-// The samples of each species: from the samples file, or with none the
-// taxa are samples of the file, one per species.
+// The samples of each species: from the samples file (the taxa, or without
+// them its first three species), or with none the taxa are three samples
+// of the file, one per species.
 void VariantCallReader::mapSamples(const ReaderOptions &options) {
     bcf_hdr_t *header = header_.get();
     const int count = bcf_hdr_nsamples(header);
@@ -227,47 +216,43 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
     for (int i = 0; i < count; ++i) {
         columnOf.emplace(header->samples[i], i);
     }
-    std::vector<int> species(static_cast<size_t>(count), -1);
-    const auto speciesIndex = [&](const std::string &name) {
-        for (int s = 0; s < 3; ++s) {
-            if (names_[s] == name) {
-                return s;
-            }
-        }
-        return -1;
-    };
-    std::array<int, 3> members{};
+    std::vector<std::string> taxa = options.taxa;
+    std::array<std::vector<std::string>, 3> members;
     if (options.samples.empty()) {
+        if (taxa.size() != 3) {
+            throw badArgument(
+                "variant calls need --samples FILE mapping samples to species, or "
+                "three samples of " +
+                label_ + " in --taxa");
+        }
         for (int s = 0; s < 3; ++s) {
-            const auto found = columnOf.find(names_[s]);
-            if (found == columnOf.end()) {
-                throw badData(label_ + " has no sample '" + names_[s] +
+            members[s] = {taxa[s]};
+            if (columnOf.count(taxa[s]) == 0) {
+                throw badData(label_ + " has no sample '" + taxa[s] +
                               "' (name samples of the file in --taxa, or give --samples FILE "
                               "mapping samples to species)");
             }
-            species[static_cast<size_t>(found->second)] = s;
-            members[s] = 1;
         }
     } else {
-        const SamplesFile file = readSamplesFile(options.samples);
-        for (const SampleSpecies &entry : file.entries) {
-            const auto found = columnOf.find(entry.sample);
-            if (found == columnOf.end()) {
-                throw badData("samples file '" + file.path + "' line " +
-                              std::to_string(entry.line) + ": sample '" + entry.sample +
+        const SampleSpecies file = readSampleSpecies(options.samples);
+        for (const std::string &sample : file.order) {
+            if (columnOf.count(sample) == 0) {
+                throw badData("samples file '" + file.path + "': sample '" + sample +
                               "' is not in " + label_);
             }
-            const int s = speciesIndex(entry.species);
-            if (s >= 0) {
-                species[static_cast<size_t>(found->second)] = s;
-                ++members[s];
+        }
+        members = samplesOfSpecies(file, taxa);
+    }
+    std::vector<int> species(static_cast<size_t>(count), -1);
+    for (int s = 0; s < 3; ++s) {
+        names_[s] = taxa[s];
+        for (int t = 0; t < s; ++t) {
+            if (names_[t] == names_[s]) {
+                throw badArgument("--taxa names '" + names_[s] + "' twice");
             }
         }
-        for (int s = 0; s < 3; ++s) {
-            if (members[s] == 0) {
-                throw badData("species '" + names_[s] +
-                              "' of --taxa has no sample in samples file '" + file.path + "'");
-            }
+        for (const std::string &sample : members[s]) {
+            species[static_cast<size_t>(columnOf.at(sample))] = s;
         }
     }
     if (bcf_hdr_id2int(header, BCF_DT_ID, "GT") < 0 ||
