@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -26,53 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using Classes = std::array<double, 5>;
 
-// Classes in TARNWICK_CLASS_* order: xxx, xxy, yxx, xyx, xyz.
-// Species A: a1 (diploid), a2 (haploid); B: b1, b2 (diploid); C: c1 (diploid
-// on chr1, haploid on chr2). x1 belongs to a species outside --taxa and y1
-// is not in the samples file: both are ignored, whatever they call.
-const char *const kCalls =
-    "##fileformat=VCFv4.2\n"
-    "##contig=<ID=chr1,length=100>\n"
-    "##contig=<ID=chr2,length=50>\n"
-    "##contig=<ID=chr3,length=40>\n"
-    "##FILTER=<ID=PASS,Description=\"All filters passed\">\n"
-    "##FILTER=<ID=q10,Description=\"Quality below 10\">\n"
-    "##ALT=<ID=DEL,Description=\"Deletion\">\n"
-    "##ALT=<ID=*,Description=\"Any other allele\">\n"
-    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
-    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta1\ta2\tb1\tb2\tc1\tx1\ty1\n"
-    // A: 0 1 1 (n 3); B: 0 0 0 1 (n 4); C: 1 1 (n 2); 24 draws.
-    // xxx 2*1*2 = 4; xxy 1*3*2 = 6; yxx 1*2*(3-2) = 2; xyx 2*2*(4-1) = 12.
-    "chr1\t2\t.\tA\tC\t50\tPASS\t.\tGT\t0/1\t1\t0/0\t0|1\t1/1\t1/1\t1/1\n"
-    // A: 1 2; B: 0 2 (b2 missing); C: 0 1; 8 draws, xyz the 2 of 0,1,2 in
-    // one of each species: xxy (2,2,0|1) 2; yxx (1|2,0,0) 2; xyx (1,0|2,1) 2.
-    "chr1\t5\t.\tA\tC,G\t50\t.\t.\tGT\t1/2\t.\t0/2\t./.\t0/1\t0/0\t0/0\n"
-    "chr1\t7\t.\tA\tAT\t50\tPASS\t.\tGT\t0/1\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n"
-    // Filtered; kept, C alone differs: xxy 1.
-    "chr1\t9\t.\tG\tT\t5\tq10\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n"
-    "chr1\t12\t.\tT\t.\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n"
-    "chr1\t15\t.\tC\tT\t50\tPASS\t.\tGT\t0/1\t0\t0/0\t0/0\t./.\t0/0\t0/0\n"
-    // An indel and a SNP at one position: the SNP, the first usable, counts.
-    "chr1\t20\t.\tCA\tC\t50\tPASS\t.\tGT\t0/1\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n"
-    "chr1\t20\t.\tC\tG\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t0/0\t1/1\t0/0\n"
-    "chr1\t22\t.\tA\t<DEL>\t50\tPASS\t.\tGT\t0/1\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n"
-    // <*> carried by nobody: A 0 1 0 (n 3); B 0 0 0 0; C 1 1; 24 draws:
-    // xxy 2*4*2 = 16; xyx 1*2*4 = 8.
-    "chr1\t25\t.\tA\tG,<*>\t50\tPASS\t.\tGT\t0/1\t0\t0/0\t0/0\t1/1\t2/2\t2/2\n"
-    // A 0 0 (a2 missing); B 1 1 1 1; C 1 1: yxx 1.
-    "chr2\t3\t.\tA\tG\t50\tPASS\t.\tGT\t0/0\t.\t1/1\t1/1\t1/1\t0/0\t0/0\n"
-    // A 0 1 1 (n 3); B 0 0 0 0; C 0 (haploid); 12 draws:
-    // xxx 1*4*1 = 4; yxx 4*1*(3-1) = 8.
-    "chr2\t8\t.\tC\tA\t50\tPASS\t.\tGT\t0/1\t1\t0/0\t0/0\t0\t0/0\t0/0\n";
-
-const char *const kSamples =
-    "# sample\tspecies\n"
-    "a1\tA\n"
-    "a2\tA\n"
-    "b1 B\n"
-    "b2\tB\r\n"
-    "c1\tC\n"
-    "x1\tD\n";
+// The fixture tests/inference/data/calls.vcf (and calls_samples.tsv):
+// species A is a1 (diploid) and a2 (haploid); B is b1 and b2 (diploid); C is
+// c1 (diploid on chr1, haploid on chr2). x1 belongs to species D, outside
+// --taxa, and y1 is not in the samples file: both are ignored, whatever
+// they call. The samples file has a comment, a blank-separated line and a
+// CRLF line end.
+const std::string kData = TARNWICK_SOURCE_DIR "/tests/inference/data/";
 
 struct Site {
     SkipReason reason = SkipReason::Usable;
@@ -88,22 +49,36 @@ Classes classes(double xxx, double xxy, double yxx, double xyx, double xyz) {
 Site usable(const Classes &c) { return {SkipReason::Usable, c}; }
 Site skipped(SkipReason reason) { return {reason, {}}; }
 
-// The sites of the fixture by their 1-based position, as worked out above.
+// The sites of the fixture by their 0-based position, in TARNWICK_CLASS_*
+// order (xxx, xxy, yxx, xyx, xyz), each worked out from the called alleles.
 Sites fixtureSites(bool keepFiltered) {
     Sites sites{
+        // chr1:2 A: 0 1 1 (n 3); B: 0 0 0 1 (n 4); C: 1 1 (n 2); 24 draws:
+        // xxx 2*1*2 = 4; xxy 1*3*2 = 6; yxx 1*2*(3-2) = 2; xyx 2*2*(4-1) = 12.
         {{"chr1", 1}, usable(classes(4 / 24., 6 / 24., 2 / 24., 12 / 24., 0))},
+        // chr1:5 C,G: A: 1 2 (a2 missing); B: 0 2 (b2 missing); C: 0 1; 8
+        // draws: xxy (2,2,0|1) 2; yxx (1|2,0,0) 2; xyx (1,0|2,1) 2; xyz 2.
         {{"chr1", 4}, usable(classes(0, 2 / 8., 2 / 8., 2 / 8., 2 / 8.))},
-        {{"chr1", 6}, skipped(SkipReason::Indel)},
-        {{"chr1", 8}, skipped(SkipReason::Filtered)},
+        {{"chr1", 6}, skipped(SkipReason::Indel)},     // AT
+        {{"chr1", 8}, skipped(SkipReason::Filtered)},  // q10
+        // chr1:12 ALT '.': every called allele the reference.
         {{"chr1", 11}, usable(classes(1, 0, 0, 0, 0))},
-        {{"chr1", 14}, skipped(SkipReason::NoCalledAllele)},
+        {{"chr1", 14}, skipped(SkipReason::NoCalledAllele)},  // c1 ./.
+        // chr1:20 an indel, then a SNP that only x1 carries: the SNP, the
+        // first usable record at the position, counts.
         {{"chr1", 19}, usable(classes(1, 0, 0, 0, 0))},
-        {{"chr1", 21}, skipped(SkipReason::Symbolic)},
+        {{"chr1", 21}, skipped(SkipReason::Symbolic)},  // <DEL> carried by a1
+        // chr1:25 G,<*>, the <*> carried only by x1 and y1: A: 0 1 0 (n 3);
+        // B: 0 0 0 0; C: 1 1; 24 draws: xxy 2*4*2 = 16; xyx 1*2*4 = 8.
         {{"chr1", 24}, usable(classes(0, 16 / 24., 0, 8 / 24., 0))},
+        // chr2:3 A: 0 0 (a2 missing); B: 1 1 1 1; C: 1 1: yxx.
         {{"chr2", 2}, usable(classes(0, 0, 1, 0, 0))},
+        // chr2:8 A: 0 1 1 (n 3); B: 0 0 0 0; C: 0 (haploid); 12 draws:
+        // xxx 1*4*1 = 4; yxx 4*1*(3-1) = 8.
         {{"chr2", 7}, usable(classes(4 / 12., 0, 8 / 12., 0, 0))},
     };
     if (keepFiltered) {
+        // chr1:9 kept: C alone carries T.
         sites[{"chr1", 8}] = usable(classes(0, 1, 0, 0, 0));
     }
     return sites;
@@ -114,8 +89,8 @@ protected:
     static void SetUpTestSuite() {
         directory_ = fs::temp_directory_path() / ("tarnwick_vcf_" + std::to_string(getpid()));
         fs::create_directories(directory_);
-        write("calls.vcf", kCalls);
-        write("samples.tsv", kSamples);
+        fs::copy_file(kData + "calls.vcf", file("calls.vcf"));
+        fs::copy_file(kData + "calls_samples.tsv", file("samples.tsv"));
         // The twins come from htslib's own tools, not from the reader.
         run("'" + std::string(TARNWICK_BGZIP) + "' -c " + file("calls.vcf") + " > " +
             file("calls.vcf.gz"));
@@ -129,6 +104,10 @@ protected:
     static void TearDownTestSuite() { fs::remove_all(directory_); }
 
     static std::string file(const std::string &name) { return (directory_ / name).string(); }
+    static std::string readText(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     static void write(const std::string &name, const std::string &text) {
         std::ofstream(file(name), std::ios::binary) << text;
     }
@@ -349,11 +328,11 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
     write("no_species.tsv", "a1\tA\nb1\tB\n");
     write("twice.tsv", "a1\tA\nb1\tB\nc1\tC\na1\tB\n");
     write("three_columns.tsv", "a1\tA\tx\n");
-    write("truncated.vcf", std::string(kCalls).substr(0, std::string(kCalls).size() - 20));
+    const std::string calls = readText(file("calls.vcf"));
+    write("truncated.vcf", calls.substr(0, calls.size() - 20));
     write("unsorted.vcf",
-          std::string(kCalls) +
-              "chr1\t30\t.\tA\tG\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n");
-    const std::string header(kCalls, std::string(kCalls).find("chr1\t2\t"));
+          calls + "chr1\t30\t.\tA\tG\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n");
+    const std::string header = calls.substr(0, calls.find("chr1\t2\t"));
     write("backwards.vcf",
           header +
               "chr1\t9\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n"
