@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "arguments.hpp"
 #include "failure.hpp"
@@ -114,6 +115,9 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
         }
         if (status != TARNWICK_OK) {
             throw badInput(message);
+        }
+        if (message[0] != '\0') {
+            std::fprintf(stderr, "tarnwick: warning: %s\n", message);
         }
         break;
     }
