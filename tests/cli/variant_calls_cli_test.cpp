@@ -4,8 +4,10 @@
 // BCF twins made by htslib's tools; --callable, --region, and the mistakes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +213,66 @@ TEST_F(VariantCallsCommand, MistakesAreOneLineNamingFileAndPlace) {
             EXPECT_NE(run.err.find(part), std::string::npos) << run.err << " lacks " << part;
         }
     }
+}
+
+// Three genomes evolved from one ancestor (fixed seed), written as a MAF
+// of 100-column blocks and as a VCF listing every site (ALT '.' where the
+// three agree), one haploid sample per species: every block of 500 bases
+// counts alike from both.
+TEST(VariantCallsAndMaf, GiveTheSameCountsForTheSameGenomes) {
+    constexpr int kLength = 2000;
+    constexpr int kBlock = 100;
+    const char kBases[] = "ACGT";
+    std::mt19937 draws(20261224);
+    std::array<std::string, 3> genomes;
+    for (int p = 0; p < kLength; ++p) {
+        const char ancestral = kBases[draws() % 4];
+        for (std::string &genome : genomes) {
+            genome += draws() % 10 == 0 ? kBases[draws() % 4] : ancestral;
+        }
+    }
+    const char *const kSpecies[] = {"A", "B", "C"};
+    std::string maf = "##maf version=1\n\n";
+    for (int start = 0; start < kLength; start += kBlock) {
+        maf += "a score=0\n";
+        for (int s = 0; s < 3; ++s) {
+            maf += std::string("s ") + kSpecies[s] + ".chr1 " + std::to_string(start) + " " +
+                   std::to_string(kBlock) + " + " + std::to_string(kLength) + " " +
+                   genomes[s].substr(start, kBlock) + "\n";
+        }
+        maf += "\n";
+    }
+    std::string vcf = "##fileformat=VCFv4.2\n##contig=<ID=chr1,length=" + std::to_string(kLength) +
+                      ">\n##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+                      "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tA\tB\tC\n";
+    for (int p = 0; p < kLength; ++p) {
+        std::string alleles(1, genomes[0][p]);
+        std::string calls;
+        for (int s = 0; s < 3; ++s) {
+            size_t index = alleles.find(genomes[s][p]);
+            if (index == std::string::npos) {
+                index = alleles.size();
+                alleles += genomes[s][p];
+            }
+            calls += "\t" + std::to_string(index);
+        }
+        std::string alternatives;
+        for (size_t a = 1; a < alleles.size(); ++a) {
+            alternatives += (a > 1 ? "," : "") + std::string(1, alleles[a]);
+        }
+        vcf += "chr1\t" + std::to_string(p + 1) + "\t.\t" + alleles[0] + "\t" +
+               (alternatives.empty() ? "." : alternatives) + "\t.\t.\t.\tGT" + calls + "\n";
+    }
+    const TemporaryFile mafFile(maf, "genomes");
+    const TemporaryFile vcfFile(vcf, "genomes");
+    const HostRun fromMaf =
+        runHost({"count", mafFile.path(), "--taxa", "A,B,C", "--block-size", "500bp"});
+    const HostRun fromVcf =
+        runHost({"count", vcfFile.path(), "--taxa", "A,B,C", "--block-size", "500bp"});
+    ASSERT_EQ(fromMaf.status, 0) << fromMaf.err;
+    ASSERT_EQ(fromVcf.status, 0) << fromVcf.err;
+    EXPECT_EQ(fromMaf.outLines().size(), 6u);  // header, 4 blocks, total
+    EXPECT_EQ(fromVcf.out, fromMaf.out);
 }
 
 }  // namespace
