@@ -337,6 +337,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
           header +
               "chr1\t9\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n"
               "chr1\t5\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n");
+    write("no_ref.vcf", header + "chr1\t3\n");
     write("bad.bed", "chr1\t0\t10\nchr1\tten\t20\n");
     write("renamed.bed", "1\t0\t10\n");
     struct Case {
@@ -411,6 +412,12 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "",
          "",
          {"backwards.vcf", "chr1:5 comes after chr1:9", "sorted"}},
+        {"a record cut after its position",
+         "no_ref.vcf",
+         "samples.tsv",
+         "",
+         "",
+         {"no_ref.vcf", "chr1:3", "no REF"}},
         {"a malformed callable line",
          "calls.vcf",
          "samples.tsv",

@@ -524,6 +524,10 @@ SiteRun VariantCallReader::classify() {
     bcf1_t *record = record_.get();
     const int alleles = record->n_allele;
     char **allele = record->d.allele;
+    if (alleles < 1) {
+        throw badData(label_ + ": " + chromosome_ + ":" + std::to_string(record->pos + 1) +
+                      ": the record has no REF allele");
+    }
     SiteRun run;
     run.start = record->pos;
     run.end = record->pos + 1;
