@@ -34,7 +34,13 @@ public:
     }
 
     void choose(const ReaderOptions &options) {
-        layout_ = readLayout(*source_);
+        // Names with a blank can only be whole header lines: loci are then
+        // told by header lines too.
+        bool byHeader = false;
+        for (const std::string &taxon : options.taxa) {
+            byHeader = byHeader || taxon.find_first_of(" \t") != std::string::npos;
+        }
+        layout_ = readLayout(*source_, byHeader);
         if (!options.region.empty()) {
             region_ = parseRegion(options.region);
         }

@@ -65,6 +65,20 @@ std::vector<std::string> fields(const std::string &line) {
     return words;
 }
 
+inline int classify(unsigned char a, unsigned char b, unsigned char c) {
+    const unsigned ca = kCodes.code[a];
+    const unsigned cb = kCodes.code[b];
+    const unsigned cc = kCodes.code[c];
+    const unsigned flags = ca | cb | cc;
+    if (flags < kBases) {
+        const unsigned agreement = static_cast<unsigned>(ca == cb) |
+                                   static_cast<unsigned>(ca == cc) << 1 |
+                                   static_cast<unsigned>(cb == cc) << 2;
+        return kClassOfAgreement[agreement];
+    }
+    return reasonKey(flags);
+}
+
 // Sixteen bytes side by side (GCC's vector extensions, SSE2 on x86-64).
 using Lanes = unsigned char __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Lanes);
@@ -126,7 +140,7 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
                 std::size_t n, bool backwards, RunBuilder &builder) {
     constexpr unsigned kAll = (1u << kLanes) - 1;
     const auto one = [&](std::size_t i) {
-        builder.addKey(classOfColumn(a[i], b[i], c[i]), !isGapByte(a[i]));
+        builder.addKey(classify(a[i], b[i], c[i]), !isGapByte(a[i]));
     };
     const std::size_t whole = n / kLanes * kLanes;
     if (!backwards) {
@@ -186,19 +200,7 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
     }
 }
 
-int classOfColumn(unsigned char a, unsigned char b, unsigned char c) {
-    const unsigned ca = kCodes.code[a];
-    const unsigned cb = kCodes.code[b];
-    const unsigned cc = kCodes.code[c];
-    const unsigned flags = ca | cb | cc;
-    if (flags < kBases) {
-        const unsigned agreement = static_cast<unsigned>(ca == cb) |
-                                   static_cast<unsigned>(ca == cc) << 1 |
-                                   static_cast<unsigned>(cb == cc) << 2;
-        return kClassOfAgreement[agreement];
-    }
-    return reasonKey(flags);
-}
+int classOfColumn(unsigned char a, unsigned char b, unsigned char c) { return classify(a, b, c); }
 
 ColumnOutcome expectedClasses(const std::array<std::vector<unsigned char>, 3> &bytes) {
     ColumnOutcome outcome;
