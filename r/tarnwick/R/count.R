@@ -263,6 +263,10 @@ count_genome <- function(path, taxa, block, genome, call) {
                                message))
   }
   stop_for_status(r$status, r$message, call)
+  if (nzchar(message)) {
+    # A success's message is a warning: a region read without an index.
+    warning(message, call. = FALSE)
+  }
   labels <- strsplit(buffer_text(r$names), "\t", fixed = TRUE)[[1L]]
   chromosomes <- strsplit(buffer_text(r$chromosomes), "\n", fixed = TRUE)[[1L]]
   n <- r$blockCount

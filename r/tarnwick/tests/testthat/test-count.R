@@ -62,7 +62,8 @@ test_that("a MAF counts in blocks of bases, its regions and samples as the comma
   expect_identical(counted$blocks$chrom, c("chr1", "chr1", "chr2"))
   expect_equal(counted$blocks$start, c(10, 75, 0))
   expect_equal(counted$blocks$end, c(43, 80, 4))
-  region <- tarnwick_count(maf, taxa = c("hg", "pt", "gg"), region = "chr1:15-42")
+  expect_warning(region <- tarnwick_count(maf, taxa = c("hg", "pt", "gg"), region = "chr1:15-42"),
+                 "has no index")
   expect_equal(unname(region$counts), c(3, 0, 0, 1, 0))
   samples <- tempfile()
   writeLines(c("hg human", "pt chimp", "gg gorilla"), samples)
