@@ -202,6 +202,10 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
     const TemporaryFile cut(truncated, "maf");
     const TemporaryFile fasta(">a1\nACGT\n>b1\nACGT\n>c1\nACGT\n", "fa");
     const TemporaryFile samples("a1 A\nb1 B\nc1 C\nc9 C\n", "txt");
+    const TemporaryFile outside("##maf\ns hg.chr1 0 2 + 9 AC\n", "maf");
+    const TemporaryFile strand("##maf\na\ns hg.chr1 0 2 * 9 AC\n", "maf");
+    const TemporaryFile sized("##maf\na\ns hg.chr1 0 3 + 9 A-C\n", "maf");
+    const TemporaryFile two("##maf\na\ns hg.chr1 0 2 + 9 AC\ns pt.chr1 0 2 + 9 AC\n", "maf");
     const struct {
         std::vector<std::string> args;
         std::string mentions;
@@ -211,6 +215,10 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
         {{"count", kMaf, "--taxa", "hg,pt,xx"}, "no block holds species 'xx'"},
         {{"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chrZ:1-5"}, "chromosome 'chrZ'"},
         {{"count", kMaf, "--block-size", "5Gigs"}, "--block-size"},
+        {{"count", outside.path()}, "line 2: an 's' line outside a block"},
+        {{"count", strand.path()}, "line 3: row 'hg.chr1' has no valid start, size, strand"},
+        {{"count", sized.path()}, "line 3: row 'hg.chr1' has 2 non-gap characters"},
+        {{"count", two.path()}, "the first block holds 2 species"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.at(1));
