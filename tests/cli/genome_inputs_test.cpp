@@ -5,6 +5,7 @@
 // the mistakes of each input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -190,6 +191,24 @@ TEST(SamplesInput, ExpectedCountsAreTheMeanOverOneSamplePerSpecies) {
     for (size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(expected[k], mean[k], 1e-12) << "class " << k;
     }
+    // The same rows as one MAF block of samples a1.chr1, a2.chr1, ...: the
+    // samples file names the source sequences' species parts.
+    std::string maf = "##maf version=1\na\n";
+    const char *rows[6][2] = {{"a1", "ACGTACGTNA-C"}, {"a2", "ACGAACGTNA-G"},
+                              {"b1", "ACGTTCGANAAC"}, {"b2", "ACCTTCGTNAAA"},
+                              {"c1", "TCGTACGANCAC"}, {"c2", "ACGTACCTNCAC"}};
+    for (const auto &row : rows) {
+        const std::string text = row[1];
+        const size_t size =
+            text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), '-'));
+        maf += "s " + std::string(row[0]) + ".chr1 0 " + std::to_string(size) + " + 100 " + text +
+               "\n";
+    }
+    const TemporaryFile mafFile(maf, "maf");
+    const HostRun fromMaf =
+        runHost({"count", mafFile.path(), "--samples", samples.path(), "--taxa", "A,B,C"});
+    ASSERT_EQ(fromMaf.status, 0) << fromMaf.err;
+    EXPECT_EQ(classesOf(fromMaf), expected);
     // The N column is skipped as ambiguous; the column where species A has
     // only gaps is skipped as a gap.
     const auto f = fields(pooled.outLines().back());
