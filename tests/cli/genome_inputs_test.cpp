@@ -401,3 +401,25 @@ TEST(GenomeBlocks, DefaultBlocksAreFiveMegabasesOrTwentyAndFewerWarn) {
 
 }  // namespace
 }  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// Rows of species not counted are passed over unread, but a row of another
+// width than its block's is a truncated block whoever it belongs to.
+TEST(MafInput, OtherSpeciesAreReadOnlyForTheirWidth) {
+    const std::string block =
+        "##maf\na\ns hg.c 0 4 + 9 ACGT\ns pt.c 0 4 + 9 ACGA\n"
+        "s gg.c 0 4 + 9 ACGC\n";
+    const TemporaryFile loose(block + "s mm.c x y ? z TTTT\n", "maf");
+    const HostRun run = runHost({"count", loose.path(), "--taxa", "hg,pt,gg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(rowsFrom(run),
+              (std::vector<std::string>{"total 3 0 0 0 1 0 0 0 c 0 4 4 0 0 0 0 0 0 0"}));
+    const TemporaryFile cut(block + "s mm.c 0 2 + 9 TT\n", "maf");
+    expectRejected(runHost({"count", cut.path(), "--taxa", "hg,pt,gg"}),
+                   "line 6: row 'mm.c' has 2 columns");
+}
+
+}  // namespace
+}  // namespace tarnwick_test
