@@ -86,6 +86,9 @@ TEST(MafInput, RegionKeepsItsSitesOnly) {
                                  "3 0 0 0 0 0 0 0 0 chr1 40 42 0 0 2 0 0 0 0 0",
                                  "total 3 0 0 1 0 0 0 0 chr1 14 42 4 4 2 0 0 0 0 0",
                              }));
+    // A MAF has no index: the region is read through, and the host says so.
+    EXPECT_NE(run.err.find("warning: --region: '" + kMaf + "' has no index"), std::string::npos)
+        << run.err;
     // On the '-' strand block the last column is the first forward position:
     // chr1:76-77 holds its last two columns, T/T/T and A/C/A.
     const HostRun minus = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr1:76-77"});
