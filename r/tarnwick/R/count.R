@@ -135,7 +135,9 @@ blocks_default <- 4L
 chromosomes_size <- 1048576L
 
 count_alignment <- function(x, taxa, block, call, genome = NULL) {
-  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa))) {
+  # A comma would split a name into more names in the library's list of three.
+  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa) ||
+                           any(grepl(",", taxa, fixed = TRUE)))) {
     abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
   }
   if (is.character(x) && length(x) == 1L) {

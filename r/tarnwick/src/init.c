@@ -32,7 +32,7 @@ static R_NativePrimitiveArgType countFileTypes[] = {STRSXP,  STRSXP,  INTSXP, IN
                                                     INTSXP,  INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType countGenomeTypes[] = {
     STRSXP,  STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP,
-    REALSXP, INTSXP, RAWSXP, INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP, INTSXP, RAWSXP, INTSXP};
+    REALSXP, INTSXP, RAWSXP, INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP, INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP,
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,

@@ -125,6 +125,10 @@ test_that("alignments that cannot be counted stop with the cause", {
          "no-such-file"),
     list(quote(tarnwick_count(sequences, taxa = c("one", "two"))), "tarnwick_bad_argument",
          "taxa must be NULL or three names"),
+    list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three", "four"))),
+         "tarnwick_bad_argument", "taxa must be NULL or three names"),
+    list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three,four"))),
+         "tarnwick_bad_argument", "taxa must be NULL or three names"),
     list(quote(tarnwick_count(sequences, block = 0)), "tarnwick_bad_argument", "block must be"),
     list(quote(tarnwick_count(sequences, block = "locus")), "tarnwick_bad_argument", "multi-locus"),
     list(quote(tarnwick_count(42)), "tarnwick_bad_argument", "x must be the path")
