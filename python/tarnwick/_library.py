@@ -50,6 +50,10 @@ SIGNATURES = {
     "tarnwick_fit": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p, _int_p,
                      _double_p, _int_p] + _message,
     "tarnwick_symmetry_test": [_int_p, _double_p, _double_p, _int_p] + _message,
+    "tarnwick_fit_summary": [_double_p, _char_p_p, _char_p_p, _char_p_p, ctypes.c_char_p, _int_p,
+                             _int_p, _int_p] + _message,
+    "tarnwick_profile": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
+                         _double_p, _double_p, _int_p] + _message,
 }
 
 
