@@ -42,7 +42,7 @@ struct Chromosome {
 };
 
 // Serves chromosomes as runs (equal neighbours merged, as readers do),
-// cut into batches at random places.
+// cut into batches at random places; each chromosome is a locus.
 class MemoryReader : public RunReader {
 public:
     MemoryReader(const std::vector<Chromosome> &genome, std::uint64_t seed) {
@@ -50,6 +50,7 @@ public:
         for (const Chromosome &c : genome) {
             RunBatch batch;
             batch.chromosome = c.name;
+            batch.locus = static_cast<std::int64_t>(batches_.size());
             for (std::int64_t p = 0; p < static_cast<std::int64_t>(c.codes.size());) {
                 if (!c.insertions.empty() && c.insertions[static_cast<size_t>(p)] > 0) {
                     SiteRun gap;
@@ -108,13 +109,15 @@ Chromosome randomChromosome(const std::string &name, std::int64_t length, std::m
                  std::vector<int>(static_cast<size_t>(length))};
     int code = 0;
     for (std::int64_t p = 0; p < length; ++p) {
-        if (rng() % 5 == 0) {
+        // Mostly short runs, now and then one longer than a window.
+        const bool varied = p % 5000 < 2000;
+        if (varied && rng() % 5 == 0) {
             const int draw = static_cast<int>(rng() % 7);
             code = draw == 6 ? -1 : draw % 5;
         }
         c.codes[static_cast<size_t>(p)] = code;
         c.insertions[static_cast<size_t>(p)] =
-            rng() % 97 == 0 ? 1 + static_cast<int>(rng() % 3) : 0;
+            varied && rng() % 97 == 0 ? 1 + static_cast<int>(rng() % 3) : 0;
     }
     return c;
 }
@@ -289,6 +292,22 @@ TEST(ScanWindows, ColumnsWithoutAReferencePositionAreSkippedInTheWindowThatHolds
     EXPECT_EQ(w[0].skipped, 3.0);
     EXPECT_EQ(w[1].skipped, 2.0);
     EXPECT_EQ(w[0].sites, 50.0);
+}
+
+TEST(ScanWindows, ALocusThatStartsAgainIsASequenceOfItsOwn) {
+    // Two loci of a multi-locus alignment, both named by their reference record.
+    const Chromosome first{"human", std::vector<int>(150, 0), {}};
+    const Chromosome second{"human", std::vector<int>(70, 1), {}};
+    WindowLayout l;
+    l.width = l.step = 100;
+    const std::vector<WindowCounts> w = windowsOf({first, second}, l, 1);
+    ASSERT_EQ(w.size(), 3U);
+    EXPECT_EQ(w[0].sites, 100.0);
+    EXPECT_EQ(w[1].end, 150);
+    EXPECT_TRUE(w[1].isShort);
+    EXPECT_EQ(w[2].start, 0);
+    EXPECT_EQ(w[2].end, 70);
+    EXPECT_EQ(w[2].counts[1], 70.0);
 }
 
 TEST(ScanWindows, RunsThatGoBackAreRefused) {

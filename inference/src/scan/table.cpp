@@ -81,6 +81,8 @@ std::vector<Column> makeColumns() {
     list.push_back(number("ils_lower", [](const WindowRow &r) { return r.fit.ilsLower; }));
     list.push_back(number("ils_upper", [](const WindowRow &r) { return r.fit.ilsUpper; }));
     list.push_back(number("D", [](const WindowRow &r) { return r.fit.d; }));
+    list.push_back(number("D_lower", [](const WindowRow &r) { return r.fit.dLower; }));
+    list.push_back(number("D_upper", [](const WindowRow &r) { return r.fit.dUpper; }));
     list.push_back(number("D_p", [](const WindowRow &r) { return r.fit.dP; }));
     list.push_back(number("D_z", [](const WindowRow &r) { return r.fit.dZ; }));
     list.push_back(number("tau_z", [](const WindowRow &r) { return r.tauZ; }));
@@ -172,6 +174,7 @@ WindowRow genomeWindowRow(const FitResult &genome, const ClassCounts &counts, do
     row.fit.d = genome[TARNWICK_FIT_SYMMETRY_D];
     row.fit.dP = genome[TARNWICK_FIT_SYMMETRY_P];
     row.fit.dZ = genome[TARNWICK_FIT_SYMMETRY_Z];
+    row.fit.dLower = row.fit.dUpper = kNaN;
     return row;
 }
 

@@ -53,6 +53,10 @@ void setIls(WindowFit &f, const double *result, bool jackknife) {
     f.ilsUpper = kDiscordantShare * std::exp(-2.0 * r * std::exp(-half));
 }
 
+// The symmetry test over the window's blocks, and D's interval D -/+ z s,
+// within [-1, 1]: s the jackknife's standard error over sub-blocks, else
+// the binomial one, sqrt((1 - D^2) / m) with m = nYXX + nXYX (D = 2 p - 1
+// for p = nYXX / m, whose variance is p (1 - p) / m).
 void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
     const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
     double result[TARNWICK_SYMMETRY_RESULT_SIZE];
@@ -60,10 +64,19 @@ void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
     char message[TARNWICK_MESSAGE_SIZE];
     const int messageSize = sizeof message;
     tarnwick_symmetry_test(&count, blocks.data(), result, &status, message, &messageSize);
-    if (status == TARNWICK_OK) {
-        f.d = result[TARNWICK_SYMMETRY_D];
-        f.dP = result[TARNWICK_SYMMETRY_P];
-        f.dZ = result[TARNWICK_SYMMETRY_Z];
+    if (status != TARNWICK_OK) {
+        return;
+    }
+    f.d = result[TARNWICK_SYMMETRY_D];
+    f.dP = result[TARNWICK_SYMMETRY_P];
+    f.dZ = result[TARNWICK_SYMMETRY_Z];
+    const double jackknife = result[TARNWICK_SYMMETRY_SE_JACKKNIFE];
+    const double se = count >= 2 && std::isfinite(jackknife)
+                          ? jackknife
+                          : std::sqrt((1.0 - f.d * f.d) / result[TARNWICK_SYMMETRY_M]);
+    if (std::isfinite(se)) {
+        f.dLower = std::fmax(-1.0, f.d - kScanCritical * se);
+        f.dUpper = std::fmin(1.0, f.d + kScanCritical * se);
     }
 }
 
@@ -112,6 +125,8 @@ WindowFit::WindowFit()
       d(kNaN),
       dP(kNaN),
       dZ(kNaN),
+      dLower(kNaN),
+      dUpper(kNaN),
       tauSe(kNaN),
       tauDf(kNaN) {
     estimate.fill(kNaN);

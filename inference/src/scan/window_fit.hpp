@@ -43,10 +43,13 @@ struct WindowFit {
     double ils;
     double ilsLower;
     double ilsUpper;
-    // The symmetry test: D, its binomial p, its jackknife z over sub-blocks.
+    // The symmetry test: D, its binomial p, its jackknife z over sub-blocks,
+    // and D's interval (jackknife over sub-blocks, else binomial).
     double d;
     double dP;
     double dZ;
+    double dLower;
+    double dUpper;
     // The jackknife's standard error of tau over the sub-blocks (NaN
     // without), and the degrees of freedom of a z built on the window's
     // interval (K - 1 for the jackknife, infinity for the profile: normal).

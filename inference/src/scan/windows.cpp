@@ -69,10 +69,16 @@ void WindowBuilder::add(const RunBatch &batch) {
     if (!layout_.originChromosome.empty() && batch.chromosome != layout_.originChromosome) {
         return;
     }
-    if (!inChromosome_ || batch.chromosome != chromosome_) {
+    // A new locus that starts again before the end of the last one (the
+    // loci of a multi-locus alignment, each named by its reference record)
+    // is a sequence of its own: windows do not run from one into the other.
+    const bool restarts = inChromosome_ && batch.locus != locus_ && !batch.runs.empty() &&
+                          batch.runs.front().start < seenEnd_;
+    if (!inChromosome_ || batch.chromosome != chromosome_ || restarts) {
         closeChromosome();
         startChromosome(batch.chromosome);
     }
+    locus_ = batch.locus;
     for (const SiteRun &run : batch.runs) {
         if (run.start < seenEnd_ && run.start >= origin_ && run.end > run.start) {
             throw badData("the runs of chromosome '" + chromosome_ + "' go back from position " +
@@ -109,10 +115,10 @@ WindowCounts &WindowBuilder::openAt(std::int64_t start) {
     return open_.back();
 }
 
-void WindowBuilder::openThrough(std::int64_t position) {
-    const std::int64_t last = floorDivide(position - origin_, layout_.step);
-    const std::int64_t first = std::max<std::int64_t>(
-        0, floorDivide(position - origin_ - layout_.width, layout_.step) + 1);
+void WindowBuilder::openThrough(std::int64_t from, std::int64_t to) {
+    const std::int64_t last = floorDivide(to - origin_, layout_.step);
+    const std::int64_t first =
+        std::max<std::int64_t>(0, floorDivide(from - origin_ - layout_.width, layout_.step) + 1);
     for (std::int64_t n = std::max(nextWindow_, first); n <= last; ++n) {
         openAt(origin_ + n * layout_.step);
     }
@@ -145,7 +151,7 @@ void WindowBuilder::addCoordinateRun(const SiteRun &run) {
         // Columns without a reference position belong to the window that
         // holds the position they precede, or to the last one open.
         if (open_.empty() || open_.back().end < run.start) {
-            openThrough(run.start);
+            openThrough(run.start, run.start);
         }
         for (WindowCounts &w : open_) {
             if (w.start <= run.start && run.start < w.end) {
@@ -156,7 +162,7 @@ void WindowBuilder::addCoordinateRun(const SiteRun &run) {
         addToWindow(open_.back(), run.start, run.start, run);
         return;
     }
-    openThrough(run.end - 1);
+    openThrough(run.start, run.end - 1);
     for (WindowCounts &w : open_) {
         const std::int64_t from = std::max(run.start, w.start);
         const std::int64_t to = std::min(run.end, w.end);

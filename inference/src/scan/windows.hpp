@@ -76,7 +76,8 @@ private:
     void closeChromosome();
     void addCoordinateRun(const SiteRun &run);
     void addSiteRun(const SiteRun &run);
-    void openThrough(std::int64_t position);
+    // Opens the windows not yet open that hold any of positions [from, to].
+    void openThrough(std::int64_t from, std::int64_t to);
     WindowCounts &openAt(std::int64_t start);
     void addToWindow(WindowCounts &w, std::int64_t from, std::int64_t to, const SiteRun &run);
     void emitFront();
@@ -92,6 +93,7 @@ private:
     std::int64_t nextStart_ = 0;    // sites: where the next window starts
     std::int64_t windowSites_ = 0;  // sites: usable sites of the open window so far
     std::int64_t nextIndex_ = 0;
+    std::int64_t locus_ = 0;
     std::deque<WindowCounts> open_;
 };
 
