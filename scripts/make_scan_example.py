@@ -71,18 +71,18 @@ def chromosome(rng, args, planted):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("output", help="the MAF file to write (gzip-compressed)")
-    parser.add_argument("--seed", type=int, default=2026, help="the generator's seed")
+    parser.add_argument("--seed", type=int, default=7, help="the generator's seed")
     parser.add_argument("--length", type=int, default=300000, help="bases per chromosome")
-    parser.add_argument("--tau", type=float, default=0.004, help="the inner branch")
-    parser.add_argument("--t12", type=float, default=0.008, help="the split of taxa 1 and 2")
-    parser.add_argument("--theta", type=float, default=0.006, help="every population's theta")
+    parser.add_argument("--tau", type=float, default=0.01, help="the inner branch")
+    parser.add_argument("--t12", type=float, default=0.02, help="the split of taxa 1 and 2")
+    parser.add_argument("--theta", type=float, default=0.02, help="every population's theta")
     parser.add_argument("--run", type=int, default=20, help="linked sites sharing a gene tree")
     parser.add_argument("--block", type=int, default=5000, help="columns per MAF block")
-    parser.add_argument("--low-tau", default="120000-180000",
+    parser.add_argument("--low-tau", default="120000-160000",
                         help="chr1's stretch (BED start-end) of a tenth of tau")
-    parser.add_argument("--flow", default="150000-210000",
+    parser.add_argument("--flow", default="160000-200000",
                         help="chr2's stretch (BED start-end) of gene flow between taxa 2 and 3")
-    parser.add_argument("--flow-share", type=float, default=0.3,
+    parser.add_argument("--flow-share", type=float, default=0.5,
                         help="the share of the stretch's gene trees that join taxa 2 and 3")
     args = parser.parse_args()
     low = [int(x) for x in args.low_tau.split("-")]

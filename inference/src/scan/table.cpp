@@ -190,16 +190,17 @@ void setGenomeContrast(WindowRow &row, double genomeTau) {
         return;
     }
     double error = f.tauSe;
-    if (f.interval == IntervalMethod::Profile) {
-        const double end =
-            genomeTau > tau ? f.upper[TARNWICK_PARAM_TAU] : f.lower[TARNWICK_PARAM_TAU];
+    double df = f.tauDf;
+    if (!(error > 0.0) || !std::isfinite(error)) {
+        const double end = genomeTau > tau ? f.tauProfileUpper : f.tauProfileLower;
         error = std::fabs(end - tau) / kScanCritical;
+        df = std::numeric_limits<double>::infinity();
     }
     if (!(error > 0.0) || !std::isfinite(error)) {
         return;
     }
     row.tauZ = (tau - genomeTau) / error;
-    row.tauP = studentTwoSided(row.tauZ, f.tauDf);
+    row.tauP = studentTwoSided(row.tauZ, df);
 }
 
 void setFalseDiscovery(std::vector<WindowRow> &rows) {

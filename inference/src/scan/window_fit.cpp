@@ -128,7 +128,9 @@ WindowFit::WindowFit()
       dLower(kNaN),
       dUpper(kNaN),
       tauSe(kNaN),
-      tauDf(kNaN) {
+      tauDf(kNaN),
+      tauProfileLower(kNaN),
+      tauProfileUpper(kNaN) {
     estimate.fill(kNaN);
     lower.fill(kNaN);
     upper.fill(kNaN);
@@ -151,6 +153,8 @@ WindowFit fitOfResult(const double *result, int blocks) {
     setIls(f, result, jackknife);
     f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
     f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
+    f.tauProfileLower = result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_TAU];
+    f.tauProfileUpper = result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_TAU];
     if (result[TARNWICK_FIT_IDENTIFIABILITY] == 1.0) {
         f.status = WindowStatus::NotIdentifiable;
     } else if (anyAtBoundary(result)) {

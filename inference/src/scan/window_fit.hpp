@@ -55,6 +55,9 @@ struct WindowFit {
     // interval (K - 1 for the jackknife, infinity for the profile: normal).
     double tauSe;
     double tauDf;
+    // tau's profile-likelihood interval, whichever interval the row reports.
+    double tauProfileLower;
+    double tauProfileUpper;
     WindowFit();
 };
 

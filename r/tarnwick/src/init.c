@@ -34,6 +34,9 @@ static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType scanTypes[] = {
+    STRSXP, STRSXP, STRSXP,  STRSXP,  STRSXP, INTSXP, STRSXP, STRSXP, REALSXP, INTSXP, INTSXP,
+    INTSXP, STRSXP, INTSXP,  INTSXP,  STRSXP, STRSXP, REALSXP, REALSXP, INTSXP, RAWSXP, INTSXP};
 
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */
@@ -51,6 +54,7 @@ static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
                                         ENTRY(tarnwick_count_file, countFileTypes),
                                         ENTRY(tarnwick_fit, fitTypes),
                                         ENTRY(tarnwick_symmetry_test, symmetryTypes),
+                                        ENTRY(tarnwick_scan, scanTypes),
                                         {NULL, NULL, 0, NULL}};
 
 void attribute_visible R_init_tarnwick(DllInfo *dll) {
