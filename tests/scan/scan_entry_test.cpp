@@ -5,6 +5,7 @@
 // with and without sub-blocks; the rows are the same for every number of
 // threads; the bundled example's planted regions are found.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -23,8 +24,9 @@ namespace {
 
 using Table = std::vector<std::map<std::string, std::string>>;
 
+// A path of this process's own (tests run side by side).
 std::string temporaryPath(const std::string &name) {
-    return testing::TempDir() + "tarnwick_scan_" + name;
+    return testing::TempDir() + "tarnwick_scan_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string readText(const std::string &path) {

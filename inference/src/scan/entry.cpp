@@ -212,7 +212,16 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
                           "are unknown and no window can be fitted; give the callable regions");
         }
         OutputFile out(*output);
-        out.write(table.header());
+        // The header goes out with the first row (or at the end), so that
+        // input refused before any window (a region it lacks, say) leaves
+        // the output empty.
+        bool headed = false;
+        auto head = [&] {
+            if (!headed) {
+                out.write(table.header());
+                headed = true;
+            }
+        };
         std::unique_ptr<ProgressLine> line;
         ScanProgress onProgress;
         if (*progress != 0) {
@@ -224,6 +233,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         const ScanOutcome outcome = runScan(
             *reader, settings,
             [&](const WindowRow &row) {
+                head();
                 out.write(table.row(row));
                 if (settings.stream) {
                     out.flush();
@@ -233,6 +243,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         if (line) {
             line->finish();
         }
+        head();
         out.write(table.footer(outcome.genome, outcome.counts, outcome.sites));
         out.close();
         const std::string genomePath = text(genomeOutput);
