@@ -47,6 +47,9 @@ SIGNATURES = {
     "tarnwick_fit": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p, _int_p,
                      _double_p, _int_p] + _message,
     "tarnwick_symmetry_test": [_int_p, _double_p, _double_p, _int_p] + _message,
+    "tarnwick_scan": [_char_p_p] * 5 + [_int_p, _char_p_p, _char_p_p, _double_p, _int_p, _int_p,
+                                        _int_p, _char_p_p, _int_p, _int_p, _char_p_p, _char_p_p,
+                                        _double_p, _double_p, _int_p] + _message,
 }
 
 
