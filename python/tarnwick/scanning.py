@@ -170,14 +170,28 @@ def _column(result, name):
 
 
 _LABELS = {"tau": "tau (inner branch)", "ils": "P(ILS)", "D": "D"}
-_Q_OF = {"tau": "tau_q", "ils": "tau_q", "D": "D_q"}
+_Q_OF = {"tau": "tau_q", "D": "D_q"}
+_BOUNDS = {"D": (-1.0, 1.0), "ils": (0.0, 2.0 / 3.0)}
+
+
+def _panel_limits(field, estimate):
+    """The estimates with half their spread again on either side, within
+    the values the field can take; interval ends beyond are cut off."""
+    low, high = _BOUNDS.get(field, (0.0, math.inf))
+    finite = [v for v in estimate if math.isfinite(v)]
+    if not finite:
+        return (low, high if math.isfinite(high) else 1.0)
+    top, bottom = max(finite), min(finite)
+    pad = (top - bottom) / 2.0 if top > bottom else max(abs(bottom) / 2.0, 1e-3)
+    return (max(low, bottom - pad), min(high, top + pad))
 
 
 def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=(9.0, 6.5)):
     """Panels of tau, the probability of incomplete lineage sorting and D
     along the genome (chromosomes side by side on one axis in Mb), each
     window's estimate at its midpoint with its interval as a ribbon, and the
-    windows whose q is below q marked. Writes the figure to path when given
+    windows whose q is below q marked (tau's q in the tau panel, D's in the
+    D panel). Writes the figure to path when given
     (any format matplotlib writes, by its extension) and returns it.
     Needs matplotlib."""
     import matplotlib
@@ -204,7 +218,7 @@ def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=
         for c in chromosomes:
             rows = [i for i, c2 in enumerate(chrom) if c2 == c]
             axis.plot([middle[i] for i in rows], [estimate[i] for i in rows], color="#1f4e79",
-                      linewidth=1.3)
+                      linewidth=0.8, marker="o", markersize=2.5)
             # A ribbon per run of windows with an interval.
             run = []
             for i in rows + [None]:
@@ -225,6 +239,7 @@ def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=
             axis.axhline(0.0, color="grey", linestyle=":", linewidth=0.8)
         for c in chromosomes[1:]:
             axis.axvline(offsets[c] / 1e6, color="grey", linestyle=":", linewidth=0.8)
+        axis.set_ylim(*_panel_limits(field, estimate))
         axis.set_ylabel(_LABELS.get(field, field))
     top = axes[0, 0]
     for c in chromosomes:

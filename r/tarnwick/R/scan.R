@@ -125,13 +125,27 @@ print.tarnwick_scan <- function(x, ...) {
   invisible(x)
 }
 
+# The height a panel shows: its estimates with half their spread again on
+# either side, within the values the field can take. Interval ends beyond
+# that (a jackknife interval of a tau near 0 reaches far on the log scale)
+# are cut off by the panel's edge.
+panel_limits <- function(field, estimate) {
+  bounds <- switch(field, D = c(-1, 1), ils = c(0, 2 / 3), c(0, Inf))
+  span <- range(estimate, na.rm = TRUE, finite = TRUE)
+  if (!all(is.finite(span))) {
+    return(if (all(is.finite(bounds))) bounds else c(0, 1))
+  }
+  pad <- if (diff(span) > 0) diff(span) / 2 else max(abs(span[1]) / 2, 1e-3)
+  c(max(bounds[1], span[1] - pad), min(bounds[2], span[2] + pad))
+}
+
 #' Plot a genome scan
 #'
 #' Draws panels of tau, the probability of incomplete lineage sorting and D
 #' along the genome: chromosomes side by side on one axis in Mb (separated
 #' by dotted lines), each window's estimate at its midpoint joined along a
 #' chromosome, its interval as a ribbon, and the windows whose q is below
-#' \code{q} marked (tau's q in the tau and ILS panels, D's in the D panel).
+#' \code{q} marked (tau's q in the tau panel, D's in the D panel).
 #'
 #' @param x A \code{tarnwick_scan}.
 #' @param fields The columns to draw, one panel each.
@@ -145,13 +159,13 @@ print.tarnwick_scan <- function(x, ...) {
 plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) {
   labels <- c(tau = "tau (inner branch)", ils = "P(ILS)", D = "D", m12 = "m12",
               t12 = "t12", theta = "theta")
-  q_of <- c(tau = "tau_q", ils = "tau_q", D = "D_q")
+  q_of <- c(tau = "tau_q", D = "D_q")
   chromosomes <- unique(x$chrom)
   ends <- vapply(chromosomes, function(ch) max(x$end[x$chrom == ch]), 0)
   offsets <- stats::setNames(c(0, cumsum(ends))[seq_along(chromosomes)], chromosomes)
   middle <- (x$start + x$end) / 2 + offsets[x$chrom]
   mb <- 1e6
-  old <- graphics::par(mfrow = c(length(fields), 1L), mar = c(0.6, 4.6, 0.6, 0.8),
+  old <- graphics::par(mfrow = c(length(fields), 1L), mar = c(0.6, 5.6, 0.6, 0.8),
                        oma = c(4, 0, 1.6, 0))
   on.exit(graphics::par(old))
   for (i in seq_along(fields)) {
@@ -159,10 +173,9 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) 
     estimate <- x[[field]]
     lower <- x[[paste0(field, "_lower")]]
     upper <- x[[paste0(field, "_upper")]]
-    span <- range(c(estimate, lower, upper), na.rm = TRUE, finite = TRUE)
-    graphics::plot(middle / mb, estimate, type = "n", xaxt = "n", ylim = span,
-                   xlab = "", ylab = if (field %in% names(labels)) labels[[field]] else field,
-                   las = 1)
+    graphics::plot(middle / mb, estimate, type = "n", xaxt = "n", ylim = panel_limits(field, estimate),
+                   xlab = "", ylab = "", las = 1)
+    graphics::title(ylab = if (field %in% names(labels)) labels[[field]] else field, line = 4.2)
     for (ch in chromosomes) {
       on <- x$chrom == ch
       known <- on & is.finite(lower) & is.finite(upper)
@@ -172,7 +185,8 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) 
         graphics::polygon(c(middle[run], rev(middle[run])) / mb, c(lower[run], rev(upper[run])),
                           col = grDevices::adjustcolor("steelblue", 0.25), border = NA)
       }
-      graphics::lines(middle[on] / mb, estimate[on], col = "steelblue4", lwd = 1.4)
+      graphics::lines(middle[on] / mb, estimate[on], col = "steelblue4", lwd = 0.8)
+      graphics::points(middle[on] / mb, estimate[on], col = "steelblue4", pch = 20, cex = 0.7)
     }
     if (field == "D") {
       graphics::abline(h = 0, col = "grey50", lty = 3)

@@ -23,7 +23,7 @@ Draws panels of tau, the probability of incomplete lineage sorting and D
 along the genome: chromosomes side by side on one axis in Mb (separated
 by dotted lines), each window's estimate at its midpoint joined along a
 chromosome, its interval as a ribbon, and the windows whose q is below
-\code{q} marked (tau's q in the tau and ILS panels, D's in the D panel).
+\code{q} marked (tau's q in the tau panel, D's in the D panel).
 }
 \examples{
 path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
