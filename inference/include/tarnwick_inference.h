@@ -432,9 +432,9 @@ TARNWICK_INFERENCE_API void tarnwick_symmetry_test(const int *blockCount, const 
 
 /* Output formats of tarnwick_scan. */
 enum {
-    TARNWICK_SCAN_TSV = 0,      /* a header line, then one tab-separated row per window */
-    TARNWICK_SCAN_JSON = 1,     /* one JSON object per window, then {"genome": {...}} */
-    TARNWICK_SCAN_BEDGRAPH = 2  /* a track line, then chrom, start, end and one field */
+    TARNWICK_SCAN_TSV = 0,     /* a header line, then one tab-separated row per window */
+    TARNWICK_SCAN_JSON = 1,    /* one JSON object per window, then {"genome": {...}} */
+    TARNWICK_SCAN_BEDGRAPH = 2 /* a track line, then chrom, start, end and one field */
 };
 
 /* Scans a genome input in windows and writes one row per window to the
@@ -472,11 +472,11 @@ enum {
 TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const char *const *window,
-    const char *const *step, const double *windowSites, const int *subBlocks, const int *threads,
-    const int *format, const char *const *field, const int *stream, const int *progress,
-    const char *const *output, const char *const *genomeOutput, double *genome,
-    double *windowCount, int *status, char *message, const int *messageSize);
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *threads, const int *format, const char *const *field,
+    const int *stream, const int *progress, const char *const *output,
+    const char *const *genomeOutput, double *genome, double *windowCount, int *status,
+    char *message, const int *messageSize);
 
 #ifdef __cplusplus
 }

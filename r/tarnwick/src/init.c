@@ -35,8 +35,8 @@ static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType scanTypes[] = {
-    STRSXP, STRSXP, STRSXP,  STRSXP,  STRSXP, INTSXP, STRSXP, STRSXP, REALSXP, INTSXP, INTSXP,
-    INTSXP, STRSXP, INTSXP,  INTSXP,  STRSXP, STRSXP, REALSXP, REALSXP, INTSXP, RAWSXP, INTSXP};
+    STRSXP, STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, STRSXP,  STRSXP,  REALSXP, INTSXP, INTSXP,
+    INTSXP, STRSXP, INTSXP, INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP,  RAWSXP, INTSXP};
 
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */
