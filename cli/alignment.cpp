@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "arguments.hpp"
 #include "failure.hpp"
@@ -113,7 +114,17 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
             continue;
         }
         if (status != TARNWICK_OK) {
-            throw badInput(message);
+            // The library names the block length by its argument; here it is an option.
+            const std::string text = message;
+            const std::string argument = "blockLength";
+            throw badInput(
+                text.rfind(argument, 0) == 0
+                    ? (blocks.mode == TARNWICK_BLOCKS_BASES ? "--block-size" : "--block-length") +
+                          text.substr(argument.size())
+                    : text);
+        }
+        if (message[0] != '\0') {
+            std::fprintf(stderr, "tarnwick: warning: %s\n", message);
         }
         break;
     }

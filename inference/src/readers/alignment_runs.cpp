@@ -166,9 +166,7 @@ private:
                 const unsigned char *a = streams_[0]->data();
                 const unsigned char *b = streams_[1]->data();
                 const unsigned char *c = streams_[2]->data();
-                for (std::size_t i = 0; i < n; ++i) {
-                    builder.addKey(classOfColumn(a[i], b[i], c[i]), !isGapByte(a[i]));
-                }
+                addColumns(a, b, c, n, false, builder);
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     for (auto &species : bytes) {

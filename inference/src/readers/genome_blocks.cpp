@@ -11,23 +11,6 @@ namespace {
 // BlockTally does, so that an alignment gets the same default blocks).
 constexpr std::size_t kFineBins = 2000;
 
-// The share `columns` of `run` (its part from `from` on the reference) as a
-// block of its own.
-GenomeBlock partOf(const SiteRun &run, std::int64_t columns, std::int64_t from, std::int64_t to) {
-    GenomeBlock part;
-    part.start = from;
-    part.end = to;
-    const double n = static_cast<double>(columns);
-    if (run.reason == SkipReason::Usable) {
-        for (std::size_t k = 0; k < 5; ++k) {
-            part.classes[k] = run.classes[k] * n;
-        }
-    } else {
-        part.skipped[static_cast<std::size_t>(run.reason)] = n;
-    }
-    return part;
-}
-
 }  // namespace
 
 double GenomeBlock::usable() const {
@@ -51,19 +34,37 @@ void GenomeBlock::add(const GenomeBlock &other) {
     }
 }
 
-void GenomeBlocks::Tally::add(std::size_t stretch, std::int64_t unit, const GenomeBlock &part) {
+void GenomeBlock::addRun(const SiteRun &run, std::int64_t columns, std::int64_t from,
+                         std::int64_t to) {
+    const double n = static_cast<double>(columns);
+    if (run.reason == SkipReason::Usable) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            classes[k] += run.classes[k] * n;
+        }
+    } else {
+        skipped[static_cast<std::size_t>(run.reason)] += n;
+    }
+    if (start < 0) {
+        start = from;
+    }
+    start = std::min(start, from);
+    end = std::max(end, to);
+}
+
+GenomeBlock &GenomeBlocks::Tally::binOf(std::size_t stretch, std::int64_t unit,
+                                        std::size_t chromosome) {
     const std::int64_t index = binLength == 0 ? 0 : unit / binLength;
     if (bins.empty() || bins.back().stretch != stretch || bins.back().index != index) {
         Bin bin;
         bin.stretch = stretch;
         bin.index = index;
-        bin.block.chromosome = part.chromosome;
+        bin.block.chromosome = chromosome;
         bins.push_back(bin);
         if (doubling && bins.size() > kFineBins) {
             coarsen();
         }
     }
-    bins.back().block.add(part);
+    return bins.back().block;
 }
 
 // Merges the bins two by two (2i and 2i+1 of one stretch) and doubles the
@@ -168,21 +169,19 @@ void GenomeBlocks::add(const RunBatch &batch) {
 void GenomeBlocks::addPart(const SiteRun &run, std::int64_t columns, std::int64_t from) {
     const bool positioned = run.end > run.start;
     const std::int64_t to = positioned ? from + columns : from;
-    GenomeBlock part = partOf(run, columns, from, to);
-    part.chromosome = chromosomes_.size() - 1;
-    total_.add(part);
+    const std::size_t chromosome = chromosomes_.size() - 1;
     const bool byColumns = unit_ == BlockUnit::Columns || unit_ == BlockUnit::AlignmentDefault;
     // A column without a position follows the reference position before it.
     const std::int64_t unit =
         byColumns ? column_ : (positioned ? from : std::max<std::int64_t>(from - 1, 0));
     if (unit_ == BlockUnit::Columns || unit_ == BlockUnit::Bases ||
         unit_ == BlockUnit::GenomeDefault) {
-        exact_.add(stretch_, unit, part);
+        exact_.binOf(stretch_, unit, chromosome).addRun(run, columns, from, to);
     } else if (unit_ == BlockUnit::One || unit_ == BlockUnit::PerLocus) {
-        exact_.add(stretch_, 0, part);
+        exact_.binOf(stretch_, 0, chromosome).addRun(run, columns, from, to);
     }
     if (fine_.doubling) {
-        fine_.add(stretch_, unit, part);
+        fine_.binOf(stretch_, unit, chromosome).addRun(run, columns, from, to);
     }
     column_ += columns;
 }
@@ -270,6 +269,7 @@ void GenomeBlocks::finish() {
             break;
     }
     for (GenomeBlock &block : blocks_) {
+        total_.add(block);
         if (block.start < 0) {
             block.start = block.end = 0;
         }

@@ -24,6 +24,9 @@ struct GenomeBlock {
 
     double usable() const;
     void add(const GenomeBlock &other);
+    // Adds `columns` columns of `run`, at positions [from, to) (from == to
+    // for columns without a position).
+    void addRun(const SiteRun &run, std::int64_t columns, std::int64_t from, std::int64_t to);
 };
 
 enum class BlockUnit {
@@ -63,7 +66,7 @@ private:
         std::int64_t binLength = 0;  // 0: the whole stretch is one bin
         bool doubling = false;       // fine bins: double when too many
         std::vector<Bin> bins;
-        void add(std::size_t stretch, std::int64_t unit, const GenomeBlock &part);
+        GenomeBlock &binOf(std::size_t stretch, std::int64_t unit, std::size_t chromosome);
         void coarsen();
     };
     void addPart(const SiteRun &run, std::int64_t columns, std::int64_t unitBegin);

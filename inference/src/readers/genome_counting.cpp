@@ -162,5 +162,6 @@ extern "C" void tarnwick_count_genome(const char *const *path, const char *const
         if (invariantKnown != nullptr) {
             *invariantKnown = reader->invariantSitesKnown() ? 1 : 0;
         }
+        copyText(reader->notice(), message, messageSize);
     });
 }

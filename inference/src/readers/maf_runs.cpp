@@ -209,8 +209,16 @@ private:
         const std::string_view size = field(line, at);
         const std::string_view strand = field(line, at);
         const std::string_view sourceSize = field(line, at);
-        const std::string_view text = field(line, at);
-        if (text.empty() || !field(line, at).empty()) {
+        // The text runs to the end of the line (blanks after it dropped).
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+            ++at;
+        }
+        std::string_view text = line.substr(at);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        }
+        if (text.empty() || std::memchr(text.data(), ' ', text.size()) != nullptr ||
+            std::memchr(text.data(), '\t', text.size()) != nullptr) {
             throw badData(where(row.line) +
                           "an 's' line needs six fields: src start size strand srcSize text");
         }
@@ -223,10 +231,9 @@ private:
         row.source.assign(src);
         row.minus = strand == "-";
         row.text.assign(text);
-        std::int64_t bases = 0;
-        for (const char c : row.text) {
-            bases += isGapByte(static_cast<unsigned char>(c)) ? 0 : 1;
-        }
+        const std::int64_t bases = static_cast<std::int64_t>(
+            row.text.size() -
+            countGaps(reinterpret_cast<const unsigned char *>(row.text.data()), row.text.size()));
         if (bases != row.size) {
             throw badData(where(row.line) + "row '" + row.source + "' has " +
                           std::to_string(bases) + " non-gap characters, its size field says " +
@@ -348,10 +355,7 @@ private:
             const auto *a = ref;
             const auto *b = reinterpret_cast<const unsigned char *>(bySpecies[1][0]->text.data());
             const auto *c = reinterpret_cast<const unsigned char *>(bySpecies[2][0]->text.data());
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t i = backwards ? n - 1 - k : k;
-                builder.addKey(classOfColumn(a[i], b[i], c[i]), !isGapByte(a[i]));
-            }
+            addColumns(a, b, c, n, backwards, builder);
             return;
         }
         std::array<std::vector<unsigned char>, 3> bytes;

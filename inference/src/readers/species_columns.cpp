@@ -2,6 +2,7 @@
 // expected counts over a base drawn from each species, and runs of them.
 #include "readers/species_columns.hpp"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -64,7 +65,126 @@ std::vector<std::string> fields(const std::string &line) {
     return words;
 }
 
+// Sixteen bytes side by side (GCC's vector extensions, SSE2 on x86-64).
+using Lanes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+
+Lanes load(const unsigned char *p) {
+    Lanes v;
+    std::memcpy(&v, p, kLanes);
+    return v;
+}
+
+// Lanes (0xFF where it holds) in which the three bytes are one base: upper
+// case (bit 5 cleared) equal in all three, and one of A, C, G, T.
+Lanes sameBase(const unsigned char *a, const unsigned char *b, const unsigned char *c) {
+    const Lanes ua = load(a) & 0xDF;
+    const Lanes ub = load(b) & 0xDF;
+    const Lanes uc = load(c) & 0xDF;
+    const Lanes base = (ua == 'A') | (ua == 'C') | (ua == 'G') | (ua == 'T');
+    return reinterpret_cast<Lanes>((ua == ub) & (ub == uc)) & reinterpret_cast<Lanes>(base);
+}
+
+// Bit i set where lane i holds (lanes 0x00 or 0xFF).
+unsigned laneBits(Lanes v) {
+#if defined(__SSE2__)
+    return static_cast<unsigned>(
+        __builtin_ia32_pmovmskb128(reinterpret_cast<__attribute__((vector_size(16))) char &>(v)));
+#else
+    unsigned bits = 0;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        bits |= (v[lane] != 0 ? 1u : 0u) << lane;
+    }
+    return bits;
+#endif
+}
+
 }  // namespace
+
+std::size_t countGaps(const unsigned char *bytes, std::size_t n) {
+    // Byte counters, each added to at most 255 times before they are summed.
+    constexpr std::size_t kRounds = 255;
+    std::size_t gaps = 0;
+    std::size_t k = 0;
+    while (k + kLanes <= n) {
+        Lanes counters = {};
+        for (std::size_t round = 0; round < kRounds && k + kLanes <= n; ++round, k += kLanes) {
+            const Lanes v = load(bytes + k);
+            counters -= reinterpret_cast<Lanes>((v == '-') | (v == '.'));
+        }
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            gaps += counters[lane];
+        }
+    }
+    for (; k < n; ++k) {
+        gaps += isGapByte(bytes[k]) ? 1 : 0;
+    }
+    return gaps;
+}
+
+void addColumns(const unsigned char *a, const unsigned char *b, const unsigned char *c,
+                std::size_t n, bool backwards, RunBuilder &builder) {
+    constexpr unsigned kAll = (1u << kLanes) - 1;
+    const auto one = [&](std::size_t i) {
+        builder.addKey(classOfColumn(a[i], b[i], c[i]), !isGapByte(a[i]));
+    };
+    const std::size_t whole = n / kLanes * kLanes;
+    if (!backwards) {
+        for (std::size_t k = 0; k < whole; k += kLanes) {
+            const unsigned same = laneBits(sameBase(a + k, b + k, c + k));
+            if (same == kAll) {
+                builder.addSameBases(static_cast<std::int64_t>(kLanes));
+                continue;
+            }
+            // Lanes from the bottom: a run of ones is columns of one base.
+            for (std::size_t lane = 0; lane < kLanes;) {
+                const unsigned rest = same >> lane;
+                if ((rest & 1u) != 0) {
+                    const unsigned run = rest == (kAll >> lane)
+                                             ? static_cast<unsigned>(kLanes - lane)
+                                             : static_cast<unsigned>(__builtin_ctz(~rest));
+                    builder.addSameBases(run);
+                    lane += run;
+                } else {
+                    one(k + lane);
+                    ++lane;
+                }
+            }
+        }
+        for (std::size_t i = whole; i < n; ++i) {
+            one(i);
+        }
+        return;
+    }
+    // Backwards: the columns after the last whole group of sixteen first,
+    // then each group from its top lane down.
+    for (std::size_t i = n; i > whole; --i) {
+        one(i - 1);
+    }
+    for (std::size_t k = whole; k > 0; k -= kLanes) {
+        const std::size_t from = k - kLanes;
+        const unsigned same = laneBits(sameBase(a + from, b + from, c + from));
+        if (same == kAll) {
+            builder.addSameBases(static_cast<std::int64_t>(kLanes));
+            continue;
+        }
+        for (std::size_t lane = kLanes; lane > 0;) {
+            // Lane lane - 1 moved to bit 31, the lanes below it after it.
+            const unsigned rest = same << (32 - lane);
+            if ((rest >> 31) != 0) {
+                const unsigned below = kAll >> (kLanes - lane);
+                const unsigned run = (same & below) == below
+                                         ? static_cast<unsigned>(lane)
+                                         : static_cast<unsigned>(__builtin_clz(~rest));
+                builder.addSameBases(run);
+                lane -= run;
+            } else {
+                one(from + lane - 1);
+                --lane;
+            }
+        }
+    }
+}
 
 int classOfColumn(unsigned char a, unsigned char b, unsigned char c) {
     const unsigned ca = kCodes.code[a];

@@ -12,6 +12,7 @@
 
 #include "readers/coordinates.hpp"
 #include "readers/site_runs.hpp"
+#include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
 
@@ -57,6 +58,19 @@ struct ColumnOutcome {
 // Returns a class (0..4) or 5 + the reason (0 gap, 1 ambiguous, 2 other).
 int classOfColumn(unsigned char a, unsigned char b, unsigned char c);
 
+class RunBuilder;
+
+// Adds the n columns (a[i], b[i], c[i]) of three single rows, a being the
+// reference row, to `builder` in order of increasing i, or of decreasing i
+// when `backwards` (a '-' strand reference). Sixteen columns at a time are
+// tested for one base in all three rows, the common case, and the others
+// classified one by one by classOfColumn.
+void addColumns(const unsigned char *a, const unsigned char *b, const unsigned char *c,
+                std::size_t n, bool backwards, RunBuilder &builder);
+
+// How many of the n bytes are gaps ('-' or '.'), sixteen at a time.
+std::size_t countGaps(const unsigned char *bytes, std::size_t n);
+
 // Whether a byte is a gap ('-' or '.'): a column the reference row lacks.
 inline bool isGapByte(unsigned char byte) { return byte == '-' || byte == '.'; }
 
@@ -98,6 +112,25 @@ public:
         }
         push(run, positioned);
         lastKey_ = key;
+    }
+    // `n` columns of class xxx, each with a position.
+    void addSameBases(std::int64_t n) {
+        if (lastKey_ == TARNWICK_CLASS_XXX && lastPositioned_) {
+            SiteRun &run = runs_.back();
+            run.columns += n;
+            run.end += n;
+            position_ += n;
+            return;
+        }
+        SiteRun run;
+        run.classes[TARNWICK_CLASS_XXX] = 1.0;
+        run.start = position_;
+        run.end = position_ + n;
+        run.columns = n;
+        position_ = run.end;
+        runs_.push_back(run);
+        lastKey_ = TARNWICK_CLASS_XXX;
+        lastPositioned_ = true;
     }
     // A column of several rows per species.
     void addOutcome(const ColumnOutcome &outcome, bool positioned) {
