@@ -226,9 +226,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         ScanProgress onProgress;
         if (*progress != 0) {
             line = std::make_unique<ProgressLine>(stderr);
-            onProgress = [&line](std::uint64_t read, std::uint64_t total, std::int64_t windows) {
-                line->update(read, total, windows);
-            };
+            onProgress = [&line](const ScanPlace &place) { line->update(place); };
         }
         const ScanOutcome outcome = runScan(
             *reader, settings,

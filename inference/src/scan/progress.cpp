@@ -10,16 +10,30 @@ constexpr long long kSecondsPerMinute = 60;
 
 }  // namespace
 
-std::string byteText(double bytes) {
-    static const char *const units[] = {"B", "kB", "MB", "GB", "TB"};
+namespace {
+
+// Three significant digits in decimal units: "1.5 MB", "230 kb".
+std::string decimalText(double value, const char *const units[5]) {
     int unit = 0;
-    while (bytes >= 1000.0 && unit < 4) {
-        bytes /= 1000.0;
+    while (value >= 1000.0 && unit < 4) {
+        value /= 1000.0;
         ++unit;
     }
     char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.3g %s", bytes, units[unit]);
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.3g %s", value, units[unit]);
     return text;
+}
+
+}  // namespace
+
+std::string byteText(double bytes) {
+    static const char *const units[] = {"B", "kB", "MB", "GB", "TB"};
+    return decimalText(bytes, units);
+}
+
+std::string baseText(double bases) {
+    static const char *const units[] = {"bp", "kb", "Mb", "Gb", "Tb"};
+    return decimalText(bases, units);
 }
 
 std::string durationText(double seconds) {
@@ -38,10 +52,13 @@ std::string durationText(double seconds) {
 ProgressLine::ProgressLine(std::FILE *terminal)
     : terminal_(terminal), begun_(std::chrono::steady_clock::now()), drawn_(begun_) {}
 
-void ProgressLine::update(std::uint64_t read, std::uint64_t total, std::int64_t windows) {
-    read_ = read;
-    total_ = total;
-    windows_ = windows;
+void ProgressLine::update(const ScanPlace &place) {
+    if (place.chromosome != chromosome_) {
+        positions_ += chromosomeEnd_;
+        chromosome_ = place.chromosome;
+    }
+    chromosomeEnd_ = place.position;
+    place_ = place;
     const auto now = std::chrono::steady_clock::now();
     if (now - drawn_ >= kRedrawInterval) {
         drawn_ = now;
@@ -51,25 +68,36 @@ void ProgressLine::update(std::uint64_t read, std::uint64_t total, std::int64_t 
 
 // "scan: 1.2 GB of 3.4 GB (35%), 1200 windows, 250 MB/s, 0:09 left": the
 // rate is bytes over the time since the scan began, the time left the
-// bytes still to read at that rate.
+// bytes still to read at that rate. An input that counts no bytes shows
+// the place reached and positions per second instead: "scan: chr2 at
+// 12.5 Mb, 300 windows, 40.1 Mb/s".
 void ProgressLine::draw() {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
-    const double rate = elapsed > 0.0 ? static_cast<double>(read_) / elapsed : 0.0;
-    std::string line = "scan: " + byteText(static_cast<double>(read_));
-    if (total_ > 0) {
-        char percent[16];
-        std::snprintf(percent, sizeof percent, " (%.0f%%)",
-                      100.0 * static_cast<double>(read_) / static_cast<double>(total_));
-        line += " of " + byteText(static_cast<double>(total_)) + percent;
+    const bool bytes = place_.read > 0;
+    const double done =
+        bytes ? static_cast<double>(place_.read) : static_cast<double>(positions_ + chromosomeEnd_);
+    const double rate = elapsed > 0.0 ? done / elapsed : 0.0;
+    std::string line = "scan: ";
+    if (bytes) {
+        line += byteText(done);
+        if (place_.total > 0) {
+            char percent[16];
+            std::snprintf(percent, sizeof percent, " (%.0f%%)",
+                          100.0 * done / static_cast<double>(place_.total));
+            line += " of " + byteText(static_cast<double>(place_.total)) + percent;
+        }
+    } else {
+        line += place_.chromosome + " at " + baseText(static_cast<double>(chromosomeEnd_));
     }
-    line += ", " + std::to_string(windows_) + " windows";
+    line += ", " + std::to_string(place_.windows) + " windows";
     if (rate > 0.0) {
-        line += ", " + byteText(rate) + "/s";
-        if (total_ > read_) {
-            line += ", " + durationText(static_cast<double>(total_ - read_) / rate) + " left";
+        line += ", " + (bytes ? byteText(rate) : baseText(rate)) + "/s";
+        if (bytes && place_.total > place_.read) {
+            line += ", " + durationText(static_cast<double>(place_.total - place_.read) / rate) +
+                    " left";
         } else {
-            line += ", " + durationText(elapsed) + " in all";
+            line += ", " + durationText(elapsed) + " so far";
         }
     }
     // Carriage return, the line, and an erase to its end: the line redraws in place.

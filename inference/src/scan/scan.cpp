@@ -204,10 +204,21 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         }
     });
     RunBatch batch;
+    ScanPlace place;
+    auto report = [&] {
+        place.read = reader.bytesRead();
+        place.total = reader.bytesTotal();
+        place.windows = handedOn;
+        progress(place);
+    };
     while (reader.next(batch)) {
         builder.add(batch);
         if (progress) {
-            progress(reader.bytesRead(), reader.bytesTotal(), handedOn);
+            if (!batch.runs.empty()) {
+                place.chromosome = batch.chromosome;
+                place.position = batch.runs.back().end;
+            }
+            report();
         }
     }
     builder.finish();
@@ -228,7 +239,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         }
     }
     if (progress) {
-        progress(reader.bytesRead(), reader.bytesTotal(), handedOn);
+        report();
     }
     return outcome;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "readers/site_runs.hpp"
 #include "scan/context.hpp"
@@ -36,10 +37,17 @@ struct ScanOutcome {
     std::int64_t windows = 0;
 };
 
-// Progress of a scan: bytes of the input read (of all, 0 when unknown)
+// Progress of a scan: bytes of the input read (of all; 0 when unknown),
+// the place reached on the reference (for readers that count no bytes)
 // and windows fitted.
-using ScanProgress =
-    std::function<void(std::uint64_t read, std::uint64_t total, std::int64_t windows)>;
+struct ScanPlace {
+    std::uint64_t read = 0;
+    std::uint64_t total = 0;
+    std::string chromosome;
+    std::int64_t position = 0;
+    std::int64_t windows = 0;
+};
+using ScanProgress = std::function<void(const ScanPlace &place)>;
 
 // Scans `reader`, calling `onRow` for every window in genome order (the
 // same rows for every number of threads) and `progress` (if set) as the

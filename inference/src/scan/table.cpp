@@ -23,14 +23,23 @@ struct Column {
 
 double flag(bool value) { return value ? 1.0 : 0.0; }
 
+// The name of the fit's interval to trust for tau (TARNWICK_INTERVAL_*).
 const char *trustedName(const WindowRow &r) {
-    static const char *const names[] = {"none",    "wald",      "jackknife",
-                                        "profile", "bootstrap", "profile_inflated"};
-    const double m = r.fit.tauTrusted;
-    if (!(m >= 0.0 && m <= 5.0) || std::floor(m) != m) {
-        return nullptr;
+    static const struct {
+        int method;
+        const char *name;
+    } names[] = {{TARNWICK_INTERVAL_NONE, "none"},
+                 {TARNWICK_INTERVAL_WALD, "wald"},
+                 {TARNWICK_INTERVAL_JACKKNIFE, "jackknife"},
+                 {TARNWICK_INTERVAL_PROFILE, "profile"},
+                 {TARNWICK_INTERVAL_BOOTSTRAP, "bootstrap"},
+                 {TARNWICK_INTERVAL_PROFILE_INFLATED, "profile_inflated"}};
+    for (const auto &n : names) {
+        if (r.fit.tauTrusted == n.method) {
+            return n.name;
+        }
     }
-    return names[static_cast<int>(m)];
+    return nullptr;
 }
 
 Column number(const char *name, std::function<double(const WindowRow &)> f) {
