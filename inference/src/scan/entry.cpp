@@ -60,15 +60,21 @@ std::vector<std::string> taxaList(const std::string &list) {
     return names;
 }
 
+// A stream of its own on a standard descriptor (1 or 2): the module's
+// silenced output during the fits cannot swallow what goes through it, and
+// the C runtime's stdout and stderr are never touched.
+std::FILE *streamOn(int descriptor) {
+    const int copy = tw_dup(descriptor);
+    return copy >= 0 ? tw_fdopen(copy, "w") : nullptr;
+}
+
 // A file the rows go to, every write checked: "-" is the process's
-// standard output, written through a descriptor of its own so that the
-// module's silenced output during the fits cannot swallow the rows.
+// standard output.
 class OutputFile {
 public:
     explicit OutputFile(const std::string &path) : path_(path) {
         if (path == "-") {
-            const int descriptor = tw_dup(1);
-            file_ = descriptor >= 0 ? tw_fdopen(descriptor, "w") : nullptr;
+            file_ = streamOn(1);
         } else {
             file_ = std::fopen(path.c_str(), "w");
         }
@@ -223,9 +229,13 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
             }
         };
         std::unique_ptr<ProgressLine> line;
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> terminal(nullptr, std::fclose);
         ScanProgress onProgress;
         if (*progress != 0) {
-            line = std::make_unique<ProgressLine>(stderr);
+            terminal.reset(streamOn(2));
+        }
+        if (terminal != nullptr) {
+            line = std::make_unique<ProgressLine>(terminal.get());
             onProgress = [&line](const ScanPlace &place) { line->update(place); };
         }
         const ScanOutcome outcome = runScan(
