@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,10 @@ constexpr std::uint64_t kBlockColumns = 10000;
 constexpr int kChromosomes = 3;
 constexpr int kThreads = 4;
 constexpr double kTarget = 2.0;
-// Of 1000 columns, how many differ in one species, hold a gap or an N.
-constexpr std::uint64_t kChangesPerThousand = 20;
+// The species tree the columns are drawn from (tau, t12, thetaRoot,
+// thetaInner), so that every window's fit does the work of a real one.
+constexpr double kSpecies[4] = {0.01, 0.02, 0.02, 0.02};
+// Of 1000 columns of a species, how many hold a gap or an N.
 constexpr std::uint64_t kGapsPerThousand = 2;
 constexpr std::uint64_t kNsPerThousand = 1;
 
@@ -52,8 +55,30 @@ private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
+// The five site-pattern probabilities of kSpecies, cumulated, from the
+// library's validated call of the module.
+std::array<double, 5> cumulatedProbabilities() {
+    const int n = 1;
+    const int trace = 0;
+    double p[5];
+    int status = 0;
+    int where[2];
+    char message[TARNWICK_MESSAGE_SIZE];
+    const int size = sizeof message;
+    tarnwick_probabilities(&n, &kSpecies[0], &kSpecies[1], &kSpecies[2], &kSpecies[3], &trace, p,
+                           &status, where, message, &size);
+    std::array<double, 5> cumulated{};
+    double sum = 0.0;
+    for (int k = 0; k < 5; ++k) {
+        sum += p[k];
+        cumulated[static_cast<size_t>(k)] = sum;
+    }
+    return cumulated;
+}
+
 // The MAF file, written once and removed at exit: blocks of three rows
-// sharing an ancestral base per column, each species changing some.
+// whose columns are drawn from the five site-pattern probabilities of the
+// model, the bases of each pattern at random, with gaps and Ns sprinkled.
 class Genome {
 public:
     Genome() {
@@ -64,7 +89,10 @@ public:
         std::FILE *out = fdopen(fd, "wb");
         std::fprintf(out, "##maf version=1 scoring=none\n\n");
         static const char kBases[4] = {'A', 'C', 'G', 'T'};
-        static const char *const kSpecies[3] = {"human", "chimp", "gorilla"};
+        static const char *const kNames[3] = {"human", "chimp", "gorilla"};
+        // The bases of taxa 1, 2, 3 of each class: 0 is x, 1 is y, 2 is z.
+        static const int kPattern[5][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 1, 2}};
+        const std::array<double, 5> cumulated = cumulatedProbabilities();
         const std::uint64_t perChromosome = columns() / kChromosomes;
         Bits bits;
         std::vector<char> rows[3];
@@ -76,14 +104,24 @@ public:
                 }
                 for (std::uint64_t i = 0; i < size; ++i) {
                     const std::uint64_t draw = bits.next();
+                    const double u = static_cast<double>(draw >> 11) * 0x1.0p-53;
+                    int k = 0;
+                    while (k < 4 && u >= cumulated[static_cast<size_t>(k)]) {
+                        ++k;
+                    }
+                    const int x = static_cast<int>(draw & 3);
+                    const int y = (x + 1 + static_cast<int>((draw >> 2) % 3)) % 4;
+                    int z = 0;
+                    while (z == x || z == y) {
+                        ++z;
+                    }
+                    const int letters[3] = {x, y, z};
                     for (int s = 0; s < 3; ++s) {
                         const std::uint64_t mine = (draw >> (16 + 12 * s)) % 1000;
-                        char base = kBases[draw & 3];
-                        if (mine < kChangesPerThousand) {
-                            base = kBases[(draw >> (2 + 2 * s)) & 3];
-                        } else if (mine < kChangesPerThousand + kGapsPerThousand && s > 0) {
+                        char base = kBases[letters[kPattern[k][s]]];
+                        if (mine < kGapsPerThousand && s > 0) {
                             base = '-';
-                        } else if (mine < kChangesPerThousand + kGapsPerThousand + kNsPerThousand) {
+                        } else if (mine < kGapsPerThousand + kNsPerThousand) {
                             base = 'N';
                         }
                         rows[s][i] = base;
@@ -94,7 +132,7 @@ public:
                     const auto letters = static_cast<unsigned long long>(
                         size - static_cast<std::uint64_t>(
                                    std::count(rows[s].begin(), rows[s].end(), '-')));
-                    std::fprintf(out, "s %s.chr%d %llu %llu + %llu ", kSpecies[s], c + 1,
+                    std::fprintf(out, "s %s.chr%d %llu %llu + %llu ", kNames[s], c + 1,
                                  static_cast<unsigned long long>(at), letters,
                                  static_cast<unsigned long long>(perChromosome));
                     std::fwrite(rows[s].data(), 1, size, out);
