@@ -100,6 +100,20 @@ TEST(ScanCommand, StreamedRowsLeaveTheGenomeWideColumnsOutAndTheGenomeFileHoldsT
     EXPECT_EQ(genome[1].rfind("genome\tNA\tNA\t0\t600000\t", 0), 0U) << genome[1];
 }
 
+TEST(ScanCommand, ScansVariantCallsWithTheirCallableRegions) {
+    const std::string calls = TARNWICK_SOURCE_DIR "/docs/examples/apes.vcf.gz";
+    const std::string samples = TARNWICK_SOURCE_DIR "/docs/examples/apes_samples.tsv";
+    const std::string callable = TARNWICK_SOURCE_DIR "/docs/examples/apes_callable.bed";
+    const HostRun run = runHost({"scan", calls, "--samples", samples, "--callable", callable,
+                                 "--window", "20kb", "--threads", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_GE(run.outLines().size(), 3U);
+    EXPECT_EQ(fields(run.outLines()[1])[0], "chr1");
+    // Without the callable regions the invariant sites are unknown.
+    expectRejected(runHost({"scan", calls, "--samples", samples, "--window", "20kb"}),
+                   "--callable");
+}
+
 TEST(ScanCommand, RefusesWhatItCannotScan) {
     const struct {
         std::vector<std::string> args;

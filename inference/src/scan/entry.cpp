@@ -215,7 +215,8 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         if (!reader->invariantSitesKnown()) {
             throw badData("'" + options.path +
                           "' lists variable sites only, so the windows' invariant sites (nXXX) "
-                          "are unknown and no window can be fitted; give the callable regions");
+                          "are unknown and no window can be fitted; give the callable regions "
+                          "(--callable)");
         }
         OutputFile out(*output);
         // The header goes out with the first row (or at the end), so that
