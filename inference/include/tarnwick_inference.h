@@ -334,7 +334,8 @@ enum {
  * value that does not apply (a fixed parameter's errors, jackknife values
  * without blocks, bootstrap values without replicates). */
 enum {
-    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value) */
+    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value; one at 0 the
+                                       value evaluated: 0, a theta 1e-7) */
     TARNWICK_FIT_FREE = 5,          /* 1 for an estimated parameter, else 0 */
     TARNWICK_FIT_WEAK = 10,         /* 1 for a weakly identified estimate */
     TARNWICK_FIT_AT_BOUNDARY = 15,  /* 1 for an estimate at 0 */
@@ -369,18 +370,30 @@ enum {
     TARNWICK_FIT_COUNTS = 116,     /* the five summed class counts */
     /* The interval to trust for each parameter, chosen by the library (every
      * host quotes it): its method (TARNWICK_INTERVAL_*; NONE with NaN ends
-     * where no interval can be trusted) and its ends. */
+     * where no interval can be trusted) and its ends. A weak parameter: its
+     * profile interval; a well-determined one: its profile interval with
+     * one block, the profile at the critical value times its own inflation
+     * (SE_jackknife / SE_Wald)^2 with linked blocks (Wald, resp. the
+     * jackknife, where it has no profile); a fixed one, or a weak one
+     * without a finite profile: none. No end below 0; with one theta t12
+     * and theta at most m12's and twice m12's upper end. */
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,
     TARNWICK_FIT_GOF_P = 136,           /* goodness of fit: chi2 p of the deviance on its df */
     TARNWICK_FIT_GOF_P_ADJUSTED = 137,  /* the same with the deviance over the block inflation */
     TARNWICK_FIT_TAU0_P_ADJUSTED = 138, /* the tau = 0 test with the block inflation */
-    TARNWICK_FIT_INFLATION = 139,   /* block-jackknife variance inflation of the sites (1: none) */
-    TARNWICK_FIT_TREE_LOGLIK = 140, /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
+    /* The block-jackknife variance inflation of the well-determined
+     * directions: the mean over tau and m12 (each where free, not at 0 and
+     * with finite positive Wald and jackknife errors) of
+     * (SE_jackknife / SE_Wald)^2, and at least 1; 1 with fewer than two
+     * blocks (independent sites); NaN where blocks exist but neither has both. */
+    TARNWICK_FIT_INFLATION = 139,
+    TARNWICK_FIT_TREE_LOGLIK = 140,   /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
     TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
     TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
     TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
+    TARNWICK_FIT_TREE_P_ADJUSTED = 160, /* the rooting test with a block-jackknife z */
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 
@@ -391,7 +404,8 @@ enum {
     TARNWICK_INTERVAL_JACKKNIFE = 2,
     TARNWICK_INTERVAL_PROFILE = 3,
     TARNWICK_INTERVAL_BOOTSTRAP = 4,
-    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the inflation */
+    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the
+                                              parameter's own variance inflation */
 };
 
 /* Fits the model to *blockCount blocks of class counts (counts[5 * b + k]);

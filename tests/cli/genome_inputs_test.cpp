@@ -86,6 +86,9 @@ TEST(MafInput, RegionKeepsItsSitesOnly) {
                                  "3 0 0 0 0 0 0 0 0 chr1 40 42 0 0 2 0 0 0 0 0",
                                  "total 3 0 0 1 0 0 0 0 chr1 14 42 4 4 2 0 0 0 0 0",
                              }));
+    // A MAF has no index: the region is read through, and the host says so.
+    EXPECT_NE(run.err.find("warning: --region: '" + kMaf + "' has no index"), std::string::npos)
+        << run.err;
     // On the '-' strand block the last column is the first forward position:
     // chr1:76-77 holds its last two columns, T/T/T and A/C/A.
     const HostRun minus = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr1:76-77"});
@@ -216,6 +219,89 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
         if (c.args.at(1) != kMaf) {
             EXPECT_NE(run.err.find(c.args.at(1)), std::string::npos) << run.err;
         }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// One alignment of three records (6 xxx, 1 xxy, 1 yxx) in the spellings a
+// newcomer brings: a byte-order mark, CR-only and CR LF line ends, strict
+// PHYLIP (ten-character names run into the bases), whole header lines in
+// --taxa where the names before the first blank collide.
+TEST(NewcomerFiles, EverySpellingCountsAlike) {
+    const std::string expected = "total 6 1 1 0 0 0 0 0";
+    const struct {
+        std::string text;
+        std::vector<std::string> taxa;
+    } cases[] = {
+        {"\xEF\xBB\xBF>a\nACGTACGT\n>b\nACGTACGA\n>c\nACGTACCA\n", {}},
+        {">a\rACGTACGT\r>b\rACGTACGA\r>c\rACGTACCA\r", {}},
+        {">a x\r\nACGT\r\nACGT\r\n>b\r\nACGTACGA\r\n>c\r\nACGTACCA\r\n", {}},
+        {"\xEF\xBB\xBF"
+         "3 8\r\nhuman     ACGTACGT\r\nchimp     ACGTACGA\r\ngorilla   ACGTACCA\r\n",
+         {}},
+        {"3 8\nhuman12345ACGTACGT\nchimp12345ACGTACGA\ngorilla123ACGTACCA\n", {}},
+        {">chr1 human\nACGTACGT\n>chr1 chimp\nACGTACGA\n>chr1 gorilla\nACGTACCA\n",
+         {"--taxa", "chr1 human,chr1 chimp,chr1 gorilla"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TemporaryFile file(c.text, "aln");
+        std::vector<std::string> args = {"count", file.path()};
+        args.insert(args.end(), c.taxa.begin(), c.taxa.end());
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = rowsFrom(run);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].substr(0, expected.size()), expected);
+    }
+}
+
+TEST(NewcomerFiles, MessagesSayWhatCollidesAndNameTheFileOnce) {
+    const TemporaryFile collide(">chr1 human\nACGT\n>chr1 chimp\nACGT\n>chr1 gorilla\nACGA\n",
+                                "fa");
+    const HostRun run = runHost({"count", collide.path()});
+    expectRejected(run, "'chr1' repeats");
+    EXPECT_NE(run.err.find("cut at the first blank"), std::string::npos) << run.err;
+
+    const std::string gz = temporaryPath("fa.gz");
+    ASSERT_EQ(
+        std::system(("gzip -c '" + kData + "patterns.fa' | head -c 40 > '" + gz + "'").c_str()), 0);
+    const HostRun truncated = runHost({"count", gz});
+    std::remove(gz.c_str());
+    expectRejected(truncated, gz);
+    const std::string err = truncated.err;
+    EXPECT_EQ(err.find(gz), err.rfind(gz)) << err;
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// Lengths in bases in any unit name one block size; regions are 1-based and
+// inclusive, and a malformed one is refused naming the option.
+TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {
+    const HostRun bp = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", "50bp"});
+    ASSERT_EQ(bp.status, 0) << bp.err;
+    for (const char *size : {"50", "0.05kb", "0.00005Mb", "50BP"}) {
+        const HostRun run = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", size});
+        EXPECT_EQ(run.out, bp.out) << size << ": " << run.err;
+    }
+    const HostRun whole = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr2"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(rowsFrom(whole),
+              (std::vector<std::string>{"total 1 0 0 0 1 1 1 0 chr2 0 4 2 0 0 0 0 0 0 0"}));
+    for (const char *size : {"0", "1.5bp", "5Gb", "-3kb", "kb"}) {
+        expectRejected(runHost({"count", kMaf, "--block-size", size}), "--block-size");
+    }
+    for (const char *region : {"chr1:0-5", "chr1:9-5", "chr1:5-", ":1-5"}) {
+        expectRejected(runHost({"count", kMaf, "--region", region}), "--region");
     }
 }
 

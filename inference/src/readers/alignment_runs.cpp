@@ -34,7 +34,13 @@ public:
     }
 
     void choose(const ReaderOptions &options) {
-        layout_ = readLayout(*source_);
+        // Names with a blank can only be whole header lines: loci are then
+        // told by header lines too.
+        bool byHeader = false;
+        for (const std::string &taxon : options.taxa) {
+            byHeader = byHeader || taxon.find_first_of(" \t") != std::string::npos;
+        }
+        layout_ = readLayout(*source_, byHeader);
         if (!options.region.empty()) {
             region_ = parseRegion(options.region);
         }
@@ -116,6 +122,13 @@ public:
     std::uint64_t bytesRead() const override { return 0; }
     std::uint64_t bytesTotal() const override { return 0; }
     bool invariantSitesKnown() const override { return true; }
+    std::string notice() const override {
+        return region_.chromosome.empty()
+                   ? std::string()
+                   : "--region: " + source_->label() +
+                         " has no index (only VCF and BCF files have one); it is read through "
+                         "and its sites outside the region are passed over";
+    }
     bool isAlignment() const override { return true; }
 
 private:

@@ -34,23 +34,6 @@ void GenomeBlock::add(const GenomeBlock &other) {
     }
 }
 
-void GenomeBlock::addRun(const SiteRun &run, std::int64_t columns, std::int64_t from,
-                         std::int64_t to) {
-    const double n = static_cast<double>(columns);
-    if (run.reason == SkipReason::Usable) {
-        for (std::size_t k = 0; k < 5; ++k) {
-            classes[k] += run.classes[k] * n;
-        }
-    } else {
-        skipped[static_cast<std::size_t>(run.reason)] += n;
-    }
-    if (start < 0) {
-        start = from;
-    }
-    start = std::min(start, from);
-    end = std::max(end, to);
-}
-
 GenomeBlock &GenomeBlocks::Tally::binOf(std::size_t stretch, std::int64_t unit,
                                         std::size_t chromosome) {
     const std::int64_t index = binLength == 0 ? 0 : unit / binLength;
@@ -129,6 +112,9 @@ void GenomeBlocks::add(const RunBatch &batch) {
     }
     started_ = true;
     locus_ = batch.locus;
+    if (addWithinOneBin(batch)) {
+        return;
+    }
     for (const SiteRun &run : batch.runs) {
         const bool positioned = run.end > run.start;
         if (!byColumns && unit_ != BlockUnit::One && positioned) {
@@ -162,6 +148,33 @@ void GenomeBlocks::add(const RunBatch &batch) {
         }
         lastEnd_ = std::max(lastEnd_, run.end);
     }
+}
+
+// The common case of a batch (a MAF block) inside one block of bases, or
+// any batch of one block or one per locus: its runs added to that block in
+// one pass. False when the batch needs cutting.
+bool GenomeBlocks::addWithinOneBin(const RunBatch &batch) {
+    const bool whole = unit_ == BlockUnit::One || unit_ == BlockUnit::PerLocus;
+    if ((!whole && unit_ != BlockUnit::Bases) || batch.runs.empty()) {
+        return false;
+    }
+    const SiteRun &first = batch.runs.front();
+    const SiteRun &last = batch.runs.back();
+    const std::int64_t low =
+        first.end > first.start ? first.start : std::max<std::int64_t>(first.start - 1, 0);
+    const std::int64_t high = std::max(low, last.end - 1);
+    if (!whole && low / exact_.binLength != high / exact_.binLength) {
+        return false;
+    }
+    GenomeBlock &block = exact_.binOf(stretch_, whole ? 0 : low, chromosomes_.size() - 1);
+    std::int64_t columns = 0;
+    for (const SiteRun &run : batch.runs) {
+        block.addRun(run, run.columns, run.start, run.end);
+        columns += run.columns;
+    }
+    column_ += columns;
+    lastEnd_ = std::max(lastEnd_, last.end);
+    return true;
 }
 
 // Adds `columns` columns of `run` from reference position `from` (for a

@@ -26,7 +26,22 @@ struct GenomeBlock {
     void add(const GenomeBlock &other);
     // Adds `columns` columns of `run`, at positions [from, to) (from == to
     // for columns without a position).
-    void addRun(const SiteRun &run, std::int64_t columns, std::int64_t from, std::int64_t to);
+    void addRun(const SiteRun &run, std::int64_t columns, std::int64_t from, std::int64_t to) {
+        const double n = static_cast<double>(columns);
+        if (run.reason == SkipReason::Usable) {
+            for (std::size_t k = 0; k < 5; ++k) {
+                classes[k] += run.classes[k] * n;
+            }
+        } else {
+            skipped[static_cast<std::size_t>(run.reason)] += n;
+        }
+        if (start < 0 || from < start) {
+            start = from;
+        }
+        if (to > end) {
+            end = to;
+        }
+    }
 };
 
 enum class BlockUnit {
@@ -70,6 +85,7 @@ private:
         void coarsen();
     };
     void addPart(const SiteRun &run, std::int64_t columns, std::int64_t unitBegin);
+    bool addWithinOneBin(const RunBatch &batch);
     static std::vector<GenomeBlock> grouped(const std::vector<Bin> &bins, std::size_t target);
 
     BlockUnit unit_;

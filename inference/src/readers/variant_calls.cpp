@@ -351,12 +351,13 @@ void VariantCallReader::checkCallableChromosomes() const {
     }
 }
 
+// The compressed offset of the block being parsed (bgzf_tell's upper 48
+// bits): state of this thread, unlike the file position the decompressing
+// threads move.
 std::uint64_t VariantCallReader::bytesRead() const {
     htsFile *file = file_.get();
-    hFILE *raw = file->format.format == vcf && file->format.compression == no_compression
-                     ? file->fp.hfile
-                     : file->fp.bgzf->fp;
-    const off_t at = htell(raw);
+    const bool plainText = file->format.format == vcf && file->format.compression == no_compression;
+    const std::int64_t at = plainText ? htell(file->fp.hfile) : bgzf_tell(file->fp.bgzf) >> 16;
     return at < 0 ? 0 : static_cast<std::uint64_t>(at);
 }
 
@@ -742,6 +743,8 @@ bool isVariantCalls(const std::string &path) {
     return format == vcf || format == bcf;
 }
 
+bool variantCallsSupported() { return true; }
+
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
     return std::make_unique<VariantCallReader>(options);
 }
@@ -771,6 +774,8 @@ bool isVariantCalls(const std::string &path) {
     in.read(start, sizeof start);
     return std::string(start, static_cast<size_t>(in.gcount())).rfind("##fileformat=VCF", 0) == 0;
 }
+
+bool variantCallsSupported() { return false; }
 
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
     throw badData("'" + options.path +
