@@ -307,3 +307,70 @@ TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {
 
 }  // namespace
 }  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// A MAF of `blocks` blocks of `width` columns on hg.chr1, block i starting
+// at position i * spacing, its columns xxx, xxy, yxx, xyx, xyz at about
+// 90, 5, 2, 2, 1 in 100.
+std::string patternedMaf(int blocks, int width, long long spacing) {
+    std::mt19937 random(11);
+    const std::string pool = "ACGT";
+    std::string maf = "##maf version=1\n";
+    for (int b = 0; b < blocks; ++b) {
+        std::string rows[3];
+        for (int i = 0; i < width; ++i) {
+            const char x = pool[random() % 4];
+            const char y = pool[(pool.find(x) + 1 + random() % 3) % 4];
+            char z = 'A';
+            for (const char c : pool) {
+                if (c != x && c != y) {
+                    z = c;
+                    break;
+                }
+            }
+            const unsigned draw = random() % 100;
+            const std::string column = draw < 90   ? std::string{x, x, x}
+                                       : draw < 95 ? std::string{x, x, y}
+                                       : draw < 97 ? std::string{y, x, x}
+                                       : draw < 99 ? std::string{x, y, x}
+                                                   : std::string{x, y, z};
+            for (int t = 0; t < 3; ++t) {
+                rows[t] += column[static_cast<size_t>(t)];
+            }
+        }
+        maf += "a\n";
+        const char *names[3] = {"hg", "pt", "gg"};
+        for (int t = 0; t < 3; ++t) {
+            maf += "s " + std::string(names[t]) + ".chr1 " + std::to_string(b * spacing) + " " +
+                   std::to_string(width) + " + 250000000 " + rows[t] + "\n";
+        }
+        maf += "\n";
+    }
+    return maf;
+}
+
+// A genome's default jackknife blocks: 5 Mb where that gives 20 or more,
+// else 20 of nearly equal length; fewer than 20 blocks draw a warning.
+TEST(GenomeBlocks, DefaultBlocksAreFiveMegabasesOrTwentyAndFewerWarn) {
+    const TemporaryFile dense(patternedMaf(10, 400, 400), "maf");
+    const HostRun twenty = runHost({"fit", dense.path(), "--format", "text"});
+    ASSERT_EQ(twenty.status, 0) << twenty.err;
+    EXPECT_NE(twenty.out.find("4000 sites in 20 blocks"), std::string::npos) << twenty.out;
+    EXPECT_EQ(twenty.err.find("only"), std::string::npos) << twenty.err;
+
+    const TemporaryFile sparse(patternedMaf(25, 200, 5000000), "maf");
+    const HostRun fiveMb = runHost({"fit", sparse.path(), "--format", "text"});
+    ASSERT_EQ(fiveMb.status, 0) << fiveMb.err;
+    EXPECT_NE(fiveMb.out.find("5000 sites in 25 blocks"), std::string::npos) << fiveMb.out;
+
+    const HostRun few = runHost({"fit", dense.path(), "--block-size", "1kb", "--format", "text"});
+    ASSERT_EQ(few.status, 0) << few.err;
+    EXPECT_NE(few.err.find("warning: only 4 blocks feed the jackknife"), std::string::npos)
+        << few.err;
+    EXPECT_NE(few.err.find("--block-size"), std::string::npos) << few.err;
+}
+
+}  // namespace
+}  // namespace tarnwick_test

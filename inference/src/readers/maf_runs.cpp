@@ -15,7 +15,6 @@ namespace tarnwick_inference {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr std::size_t kListedSpecies = 8;
 
 // The lines of a cursor, each without its newline (and a CR before it);
 // a view stays valid until the next call.

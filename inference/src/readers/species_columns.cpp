@@ -188,11 +188,23 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
                 builder.addSameBases(static_cast<std::int64_t>(kLanes));
                 continue;
             }
+            // Lanes from the bottom: a run of ones is columns of one base,
+            // the others take their keys.
             const Lanes keys = columnKeys(a + k, b + k, c + k);
             const unsigned refGaps =
                 laneBits(reinterpret_cast<Lanes>((load(a + k) == '-') | (load(a + k) == '.')));
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                builder.addKey(keys[lane], ((refGaps >> lane) & 1u) == 0);
+            for (std::size_t lane = 0; lane < kLanes;) {
+                const unsigned rest = same >> lane;
+                if ((rest & 1u) != 0) {
+                    const unsigned run = rest == (kAll >> lane)
+                                             ? static_cast<unsigned>(kLanes - lane)
+                                             : static_cast<unsigned>(__builtin_ctz(~rest));
+                    builder.addSameBases(run);
+                    lane += run;
+                } else {
+                    builder.addKey(keys[lane], ((refGaps >> lane) & 1u) == 0);
+                    ++lane;
+                }
             }
         }
         for (std::size_t i = whole; i < n; ++i) {
@@ -215,8 +227,20 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
         const Lanes keys = columnKeys(a + from, b + from, c + from);
         const unsigned refGaps =
             laneBits(reinterpret_cast<Lanes>((load(a + from) == '-') | (load(a + from) == '.')));
-        for (std::size_t lane = kLanes; lane > 0; --lane) {
-            builder.addKey(keys[lane - 1], ((refGaps >> (lane - 1)) & 1u) == 0);
+        for (std::size_t lane = kLanes; lane > 0;) {
+            // Lane lane - 1 moved to bit 31, the lanes below it after it.
+            const unsigned rest = same << (32 - lane);
+            if ((rest >> 31) != 0) {
+                const unsigned below = kAll >> (kLanes - lane);
+                const unsigned run = (same & below) == below
+                                         ? static_cast<unsigned>(lane)
+                                         : static_cast<unsigned>(__builtin_clz(~rest));
+                builder.addSameBases(run);
+                lane -= run;
+            } else {
+                builder.addKey(keys[lane - 1], ((refGaps >> (lane - 1)) & 1u) == 0);
+                --lane;
+            }
         }
     }
 }
