@@ -20,12 +20,15 @@ from .fitting import (
     Correlation,
     Fit,
     FitWarning,
+    GoodnessOfFit,
     Intervals,
     Parameter,
+    Rooting,
     StandardErrors,
     Symmetry,
     SymmetryTest,
     Tau0Test,
+    Trusted,
     fit,
     symmetry_test,
 )
@@ -40,7 +43,8 @@ __all__ = [
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
     "Parameter", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
-    "SymmetryTest", "scan", "plot_scan", "ScanColumns",
+    "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting",
+    "scan", "plot_scan", "ScanColumns",
 ]
 
 # Exceptions and warnings show as tarnwick's own in tracebacks.

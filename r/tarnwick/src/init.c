@@ -37,6 +37,11 @@ static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSXP, RAWSXP,
+                                                  INTSXP,  INTSXP, INTSXP, RAWSXP, INTSXP};
+static R_NativePrimitiveArgType profileTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP,
+                                                  INTSXP,  INTSXP,  REALSXP, REALSXP,
+                                                  REALSXP, INTSXP,  RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType scanTypes[] = {
     STRSXP, STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, STRSXP,  STRSXP,  REALSXP, INTSXP, INTSXP,
     INTSXP, STRSXP, INTSXP, INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP,  RAWSXP, INTSXP};
@@ -58,6 +63,8 @@ static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
                                         ENTRY(tarnwick_count_genome, countGenomeTypes),
                                         ENTRY(tarnwick_fit, fitTypes),
                                         ENTRY(tarnwick_symmetry_test, symmetryTypes),
+                                        ENTRY(tarnwick_fit_summary, summaryTypes),
+                                        ENTRY(tarnwick_profile, profileTypes),
                                         ENTRY(tarnwick_scan, scanTypes),
                                         {NULL, NULL, 0, NULL}};
 
