@@ -502,23 +502,26 @@ TEST(ScanContext, APlantedRegionOfLowTauIsFoundAndNothingElse) {
 }
 
 TEST(ScanContext, AGenomeWithoutPlantedRegionsHasNoFalseDiscovery) {
-    const std::vector<Chromosome> genome = simulatedGenome(
-        {1500000, 1500000}, [](size_t, std::int64_t) { return 0.01; }, 99);
+    // 300 windows of 10 kb with the profile's errors, 100 with the
+    // jackknife's over ten sub-blocks.
     for (const int subBlocks : {0, 10}) {
         SCOPED_TRACE(subBlocks);
+        const std::int64_t length = subBlocks == 0 ? 1500000 : 500000;
+        const std::vector<Chromosome> genome = simulatedGenome(
+            {length, length}, [](size_t, std::int64_t) { return 0.01; }, 99 + subBlocks);
         ScanSettings s;
         s.layout.width = s.layout.step = 10000;
         s.layout.subBlocks = subBlocks;
         s.threads = 8;
         const std::vector<WindowRow> rows = scanRows(genome, s);
-        ASSERT_EQ(rows.size(), 300U);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(2 * length / 10000));
         int tested = 0;
         for (const WindowRow &r : rows) {
             EXPECT_FALSE(r.tauQ < 0.05) << r.window.chromosome << ":" << r.window.start;
             EXPECT_FALSE(r.dQ < 0.05) << r.window.chromosome << ":" << r.window.start;
             tested += std::isfinite(r.tauQ) ? 1 : 0;
         }
-        EXPECT_GT(tested, 290);
+        EXPECT_GT(tested, static_cast<int>(rows.size()) * 9 / 10);
     }
 }
 

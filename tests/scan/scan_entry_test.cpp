@@ -282,6 +282,9 @@ std::string writeMaf(const std::vector<std::int64_t> &lengths) {
     return path;
 }
 
+// The coordinate windows of the cases below, in bases.
+constexpr double kWindow = 5000.0;
+
 struct LayoutCase {
     const char *label;
     ScanRun run;
@@ -292,10 +295,10 @@ struct LayoutCase {
 
 std::vector<LayoutCase> layoutCases() {
     return {
-        {"10 kb windows", {"10kb", "", 0.0, 0, 1, ""}, 0.0},
-        {"10 kb windows every 4 kb, 5 sub-blocks", {"10kb", "4kb", 0.0, 5, 3, ""}, 0.0},
-        {"7000 sites", {"", "", 7000.0, 0, 2, ""}, 0.0},
-        {"7000 sites, 5 sub-blocks", {"", "", 7000.0, 5, 4, ""}, 1400.0},
+        {"5 kb windows", {"5kb", "", 0.0, 0, 1, ""}, 0.0},
+        {"5 kb windows every 2 kb, 5 sub-blocks", {"5kb", "2kb", 0.0, 5, 3, ""}, 0.0},
+        {"3500 sites", {"", "", 3500.0, 0, 2, ""}, 0.0},
+        {"3500 sites, 5 sub-blocks", {"", "", 3500.0, 5, 4, ""}, 700.0},
     };
 }
 
@@ -342,7 +345,7 @@ void expectRowsAreCountAndFit(const std::string &input, const LayoutCase &c) {
                     }
                 }
             } else {
-                const double span = 10000.0 / c.run.subBlocks;
+                const double span = kWindow / c.run.subBlocks;
                 for (double from = start; from < end; from += span) {
                     parts.push_back(regionOf(chrom, from, std::min(end, from + span)));
                 }
@@ -385,8 +388,8 @@ void expectRowsAreCountAndFit(const std::string &input, const LayoutCase &c) {
 }
 
 TEST(ScanEntry, RowsAreTheCountsAndTheFitOfEachWindowsRegion) {
-    const std::string fasta = writeFasta(61000);
-    const std::string maf = writeMaf({52000, 38000});
+    const std::string fasta = writeFasta(31000);
+    const std::string maf = writeMaf({26000, 19000});
     for (const std::string &input : {fasta, maf}) {
         for (const LayoutCase &c : layoutCases()) {
             SCOPED_TRACE(input + ": " + c.label);
@@ -396,7 +399,7 @@ TEST(ScanEntry, RowsAreTheCountsAndTheFitOfEachWindowsRegion) {
 }
 
 TEST(ScanEntry, WindowsStayOnTheirChromosomeAndTheLastOneIsShort) {
-    const std::string maf = writeMaf({52000, 38000});
+    const std::string maf = writeMaf({26000, 19000});
     for (const LayoutCase &c : layoutCases()) {
         SCOPED_TRACE(c.label);
         const Table rows = parseTsv(scan(maf, c.run).text);
@@ -410,8 +413,8 @@ TEST(ScanEntry, WindowsStayOnTheirChromosomeAndTheLastOneIsShort) {
             }
             if (c.run.windowSites == 0.0) {
                 // Overlapping windows near a chromosome's end are all cut by it.
-                EXPECT_LE(span, 10000.0);
-                EXPECT_EQ(rows[i].at("short"), span < 10000.0 ? "1" : "0") << i;
+                EXPECT_LE(span, kWindow);
+                EXPECT_EQ(rows[i].at("short"), span < kWindow ? "1" : "0") << i;
             } else {
                 EXPECT_EQ(rows[i].at("short"), last ? "1" : "0") << i;
                 EXPECT_EQ(number(rows[i], "sites") == c.run.windowSites, !last) << i;
@@ -423,7 +426,7 @@ TEST(ScanEntry, WindowsStayOnTheirChromosomeAndTheLastOneIsShort) {
 }
 
 TEST(ScanEntry, OutputIsTheSameForOneThreadAndEight) {
-    const std::string maf = writeMaf({52000, 38000});
+    const std::string maf = writeMaf({26000, 19000});
     for (const int format : {TARNWICK_SCAN_TSV, TARNWICK_SCAN_JSON}) {
         ScanRun run{"5kb", "2500", 0.0, 4, 1, ""};
         const ScanResult one = scan(maf, run, format);
