@@ -5,9 +5,11 @@
 // found and a genome without one yields no false discovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "coalescent_simulator.hpp"
 #include "common/report.hpp"
 #include "scan/context.hpp"
+#include "scan/progress.hpp"
 #include "scan/scan.hpp"
 #include "scan/table.hpp"
 #include "scan/window_fit.hpp"
@@ -555,6 +558,52 @@ TEST(ScanContext, FalseDiscoveryRatesAndTailsAgreeWithTheirDefinitions) {
     EXPECT_NEAR(tarnwick_inference::studentTwoSided(2.0, 5.0), 0.1019394788, 1e-9);
     EXPECT_NEAR(tarnwick_inference::studentTwoSided(-3.5, 9.0), 0.006723515763, 1e-11);
     EXPECT_NEAR(tarnwick_inference::studentTwoSided(2.0, INFINITY), 0.0455002639, 1e-10);
+}
+
+// What a progress line drew, read back from the file it was drawn into.
+std::string drawn(const std::vector<tarnwick_inference::ScanPlace> &places) {
+    std::FILE *file = std::tmpfile();
+    {
+        tarnwick_inference::ProgressLine line(file);
+        for (const auto &place : places) {
+            line.update(place);
+        }
+        line.finish();
+    }
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(file);
+    return text;
+}
+
+TEST(ScanProgress, TheLineShowsBytesOfAllOrThePlaceReachedAndEndsOnce) {
+    tarnwick_inference::ScanPlace bytes;
+    bytes.read = 1500000;
+    bytes.total = 3000000;
+    bytes.windows = 12;
+    const std::string byBytes = drawn({bytes});
+    EXPECT_EQ(byBytes.rfind("\rscan: 1.5 MB of 3 MB (50%), 12 windows, ", 0), 0U) << byBytes;
+    EXPECT_NE(byBytes.find(" left\033[K\n"), std::string::npos) << byBytes;
+
+    tarnwick_inference::ScanPlace place;
+    place.chromosome = "chr1";
+    place.position = 2000000;
+    place.windows = 3;
+    tarnwick_inference::ScanPlace later = place;
+    later.chromosome = "chr2";
+    later.position = 250000;
+    const std::string byPlace = drawn({place, later});
+    EXPECT_EQ(byPlace.rfind("\rscan: chr2 at 250 kb, 3 windows", 0), 0U) << byPlace;
+    EXPECT_EQ(byPlace.back(), '\n');
+    EXPECT_EQ(std::count(byPlace.begin(), byPlace.end(), '\n'), 1);
+
+    EXPECT_EQ(tarnwick_inference::byteText(999), "999 B");
+    EXPECT_EQ(tarnwick_inference::baseText(12500000), "12.5 Mb");
+    EXPECT_EQ(tarnwick_inference::durationText(65), "1:05");
+    EXPECT_EQ(tarnwick_inference::durationText(3909), "1:05:09");
 }
 
 }  // namespace
