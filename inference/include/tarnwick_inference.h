@@ -50,7 +50,7 @@ enum {
 };
 
 /* A message buffer of this size holds every message in full. */
-#define TARNWICK_MESSAGE_SIZE 512
+#define TARNWICK_MESSAGE_SIZE 2048
 
 /* Site-pattern classes, in the module's order: the letters name the bases of
  * taxa 1, 2 and 3; taxon 3 is the one outside the pair (1,2). */

@@ -24,7 +24,7 @@ BAD_DATA = 2
 NO_ESTIMATE = 3
 FILE_ERROR = 4
 TOO_SMALL = 5
-MESSAGE_SIZE = 512
+MESSAGE_SIZE = 2048
 
 _int_p = ctypes.POINTER(ctypes.c_int)
 _double_p = ctypes.POINTER(ctypes.c_double)

@@ -5,6 +5,7 @@
 // the mistakes of each input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -190,6 +191,24 @@ TEST(SamplesInput, ExpectedCountsAreTheMeanOverOneSamplePerSpecies) {
     for (size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(expected[k], mean[k], 1e-12) << "class " << k;
     }
+    // The same rows as one MAF block of samples a1.chr1, a2.chr1, ...: the
+    // samples file names the source sequences' species parts.
+    std::string maf = "##maf version=1\na\n";
+    const char *rows[6][2] = {{"a1", "ACGTACGTNA-C"}, {"a2", "ACGAACGTNA-G"},
+                              {"b1", "ACGTTCGANAAC"}, {"b2", "ACCTTCGTNAAA"},
+                              {"c1", "TCGTACGANCAC"}, {"c2", "ACGTACCTNCAC"}};
+    for (const auto &row : rows) {
+        const std::string text = row[1];
+        const size_t size =
+            text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), '-'));
+        maf += "s " + std::string(row[0]) + ".chr1 0 " + std::to_string(size) + " + 100 " + text +
+               "\n";
+    }
+    const TemporaryFile mafFile(maf, "maf");
+    const HostRun fromMaf =
+        runHost({"count", mafFile.path(), "--samples", samples.path(), "--taxa", "A,B,C"});
+    ASSERT_EQ(fromMaf.status, 0) << fromMaf.err;
+    EXPECT_EQ(classesOf(fromMaf), expected);
     // The N column is skipped as ambiguous; the column where species A has
     // only gaps is skipped as a gap.
     const auto f = fields(pooled.outLines().back());
@@ -202,6 +221,10 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
     const TemporaryFile cut(truncated, "maf");
     const TemporaryFile fasta(">a1\nACGT\n>b1\nACGT\n>c1\nACGT\n", "fa");
     const TemporaryFile samples("a1 A\nb1 B\nc1 C\nc9 C\n", "txt");
+    const TemporaryFile outside("##maf\ns hg.chr1 0 2 + 9 AC\n", "maf");
+    const TemporaryFile strand("##maf\na\ns hg.chr1 0 2 * 9 AC\n", "maf");
+    const TemporaryFile sized("##maf\na\ns hg.chr1 0 3 + 9 A-C\n", "maf");
+    const TemporaryFile two("##maf\na\ns hg.chr1 0 2 + 9 AC\ns pt.chr1 0 2 + 9 AC\n", "maf");
     const struct {
         std::vector<std::string> args;
         std::string mentions;
@@ -211,6 +234,10 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
         {{"count", kMaf, "--taxa", "hg,pt,xx"}, "no block holds species 'xx'"},
         {{"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chrZ:1-5"}, "chromosome 'chrZ'"},
         {{"count", kMaf, "--block-size", "5Gigs"}, "--block-size"},
+        {{"count", outside.path()}, "line 2: an 's' line outside a block"},
+        {{"count", strand.path()}, "line 3: row 'hg.chr1' has no valid start, size, strand"},
+        {{"count", sized.path()}, "line 3: row 'hg.chr1' has 2 non-gap characters"},
+        {{"count", two.path()}, "the first block holds 2 species"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.at(1));
@@ -370,6 +397,28 @@ TEST(GenomeBlocks, DefaultBlocksAreFiveMegabasesOrTwentyAndFewerWarn) {
     EXPECT_NE(few.err.find("warning: only 4 blocks feed the jackknife"), std::string::npos)
         << few.err;
     EXPECT_NE(few.err.find("--block-size"), std::string::npos) << few.err;
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// Rows of species not counted are passed over unread, but a row of another
+// width than its block's is a truncated block whoever it belongs to.
+TEST(MafInput, OtherSpeciesAreReadOnlyForTheirWidth) {
+    const std::string block =
+        "##maf\na\ns hg.c 0 4 + 9 ACGT\ns pt.c 0 4 + 9 ACGA\n"
+        "s gg.c 0 4 + 9 ACGC\n";
+    const TemporaryFile loose(block + "s mm.c x y ? z TTTT\n", "maf");
+    const HostRun run = runHost({"count", loose.path(), "--taxa", "hg,pt,gg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(rowsFrom(run),
+              (std::vector<std::string>{"total 3 0 0 0 1 0 0 0 c 0 4 4 0 0 0 0 0 0 0"}));
+    const TemporaryFile cut(block + "s mm.c 0 2 + 9 TT\n", "maf");
+    expectRejected(runHost({"count", cut.path(), "--taxa", "hg,pt,gg"}),
+                   "line 6: row 'mm.c' has 2 columns");
 }
 
 }  // namespace
