@@ -101,6 +101,21 @@ TEST(FitProfile, ReMaximisesTheOthersAndSolvesEachEnd) {
     }
 }
 
+// With two thetas the likelihood has several valleys: here the estimate
+// has thetaRoot at 0, and as thetaInner falls the maximum moves to a
+// thetaRoot near its truth. The profile finds it: thetaInner's truth 0.004
+// (profile deviance 0.30) lies inside, as does the whole way down to 0.
+TEST(FitProfile, FollowsTheOthersIntoAnotherValleyWithTwoThetas) {
+    Settings s;
+    s.mode = TARNWICK_FIT_FIX_T12;
+    s.fixed = 0.01;
+    const Fit f = fitCounts({953074, 22731, 11888, 11815, 492}, s);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    ASSERT_TRUE(f.atBoundary(TARNWICK_PARAM_THETA_ROOT));
+    EXPECT_EQ(f[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_THETA_INNER], 0.0);
+    EXPECT_GT(f[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_THETA_INNER], 0.004);
+}
+
 // The trusted interval respects the model: no end below 0, and with one
 // theta no t12 above m12's upper end nor theta above twice it.
 TEST(FitTrusted, StaysWithinTheModelsConstraints) {
