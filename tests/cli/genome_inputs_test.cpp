@@ -429,13 +429,13 @@ namespace {
 
 // A MAF of `blocks` random blocks, mostly of hg, pt and gg on hg's chr1 and
 // then chr2: '-' strand blocks, gaps in hg at a block's ends (or in all of
-// it), ambiguity codes, other characters and lowercase, blocks without hg
+// it), ambiguity codes, U, other characters and lowercase, blocks without hg
 // (the first one too), without gg or with two pt rows, rows of another
 // species, and now and then a block that goes back on hg.
 std::string randomMaf(int blocks, unsigned seed) {
     std::mt19937 random(seed);
     const auto draw = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-    const std::string bases = "ACGT", odd = "?RYx.";
+    const std::string bases = "ACGT", odd = "?RYx.Uu*";
     constexpr long long kSourceSize = 100000;
     std::string maf = "##maf version=1\n";
     long long position = 0;
