@@ -11,6 +11,7 @@
 #include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
 #include "fit/profile.hpp"
+#include "fit/rate_fit.hpp"
 #include "fit/resample.hpp"
 #include "fit/scoring.hpp"
 #include "fit/symmetry.hpp"
@@ -76,9 +77,9 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
 
 // The reported parameters and m12, then their logarithms, of a refit of
 // other counts in the chosen submodel, climbing from the estimate.
-Statistics refitStatistics(const Estimate &e) {
-    return [&e](const Counts &counts, std::vector<double> &values) {
-        const Likelihood data(counts);
+Statistics refitStatistics(const Estimate &e, const RateModel &rates) {
+    return [&e, &rates](const Counts &counts, std::vector<double> &values) {
+        const Likelihood data(counts, rates);
         if (!(data.sites() > 0.0)) {
             return false;
         }
@@ -173,12 +174,13 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
 }
 
 void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
-         int replicates, std::uint64_t seed, double level, double *result, std::string &caveat) {
+         int replicates, std::uint64_t seed, double level, const RateModel &rates, double *result,
+         std::string &caveat) {
     for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
         result[i] = kNaN;
     }
     const long evaluationsBefore = evaluationCount();
-    const Likelihood data(total);
+    const Likelihood data(total, rates);
     if (!(data.sites() > 0.0)) {
         throw badData("the counts hold no site");
     }
@@ -211,7 +213,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         full[i] = estimateOf[i];
         full[kReported + i] = estimateOf[i] > 0.0 ? std::log(estimateOf[i]) : kNaN;
     }
-    const Statistics statistics = refitStatistics(e);
+    const Statistics statistics = refitStatistics(e, rates);
     const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
     const BootstrapSummary boot =
         replicates > 0 ? bootstrap(blocks, replicates, seed, level, 2 * kReported, statistics)
@@ -326,14 +328,12 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
 }
 
-}  // namespace
-}  // namespace tarnwick_inference
-
-extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
-                             const double *fixedValue, const int *bootstrap, const double *seed,
-                             const double *level, const int *trace, double *result, int *status,
-                             char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
+// The fit entries' one body; without a rate request one rate, and the rate
+// fields are left NaN.
+void fitEntry(const int *blockCount, const double *counts, const int *mode,
+              const double *fixedValue, const int *bootstrap, const double *seed,
+              const double *level, const int *trace, const RateRequest *request, double *result,
+              int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         Counts total{};
@@ -341,8 +341,45 @@ extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const 
         checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         std::string caveat;
+        const RateFit rates =
+            request != nullptr ? fitRates(total, *mode, *fixedValue, *level, *request) : RateFit{};
         fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
-            *level, result, caveat);
+            *level, rates.model, result, caveat);
+        if (request != nullptr) {
+            writeRateFields(rates, result, caveat);
+        }
         report.set(TARNWICK_OK, caveat);
     });
+}
+
+}  // namespace
+}  // namespace tarnwick_inference
+
+extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
+                             const double *fixedValue, const int *bootstrap, const double *seed,
+                             const double *level, const int *trace, double *result, int *status,
+                             char *message, const int *messageSize) {
+    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
+                                 trace, nullptr, result, status, message, messageSize);
+}
+
+extern "C" void tarnwick_fit_rates(const int *blockCount, const double *counts, const int *mode,
+                                   const double *fixedValue, const int *bootstrap,
+                                   const double *seed, const double *level, const int *trace,
+                                   const double *gammaShape, const int *categories,
+                                   const int *median, const double *invariant,
+                                   const int *estimateRates, double *result, int *status,
+                                   char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    RateRequest request;
+    bool accepted = false;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        request = readRateRequest(gammaShape, categories, median, invariant, estimateRates, *mode);
+        accepted = true;
+    });
+    if (accepted) {
+        fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace, &request,
+                 result, status, message, messageSize);
+    }
 }
