@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats.hpp"
+#include "rate_record.hpp"
 #include "text.hpp"
 
 namespace tarnwick_cli {
@@ -163,7 +164,7 @@ std::string jsonCorrelation(const FitRecord &r) {
 
 }  // namespace
 
-std::string fitTsvHeader(int mode) {
+std::string fitTsvHeader(int mode, bool rates) {
     std::string header = "dataset";
     for (const char *name : kClassNames) {
         header += std::string("\t") + name;
@@ -180,6 +181,9 @@ std::string fitTsvHeader(int mode) {
     }
     for (const Scalar &s : kScalars) {
         header += std::string("\t") + s.column;
+    }
+    if (rates) {
+        header += rateTsvHeader();
     }
     return header + "\tidentifiable\twarning\n";
 }
@@ -202,6 +206,9 @@ std::string fitTsvRow(const FitRecord &r) {
     for (const Scalar &s : kScalars) {
         const double v = r.result[static_cast<size_t>(s.index)];
         row += "\t" + (s.whole ? tsvWhole(v) : tsvReal(v));
+    }
+    if (r.rates) {
+        row += rateTsvFields(r.result);
     }
     row += identifiable(r) ? "\t1" : "\t0";
     return row + "\t" + tsvText(r.warning) + "\n";
@@ -241,6 +248,9 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
     text += ", \"iterations\": " + scalar(TARNWICK_FIT_ITERATIONS, true) +
             ", \"evaluations\": " + scalar(TARNWICK_FIT_EVALUATIONS, true) +
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES, true);
+    if (r.rates) {
+        text += rateJson(r.result);
+    }
     text += std::string(", \"identifiable\": ") + (identifiable(r) ? "true" : "false");
     return text + ", \"warning\": " + jsonString(r.warning) + "}";
 }
@@ -356,6 +366,9 @@ std::string fitText(const FitRecord &r, bool withDataset) {
         text += "symmetry of taxa 1 and 2: D " + readable(r.result[TARNWICK_FIT_SYMMETRY_D]) +
                 ", binomial p " + readable(r.result[TARNWICK_FIT_SYMMETRY_P]) + ", jackknife z " +
                 readable(r.result[TARNWICK_FIT_SYMMETRY_Z]) + "\n";
+    }
+    if (r.rates) {
+        text += rateText(r.result);
     }
     if (!r.warning.empty()) {
         text += "warning: " + r.warning + "\n";

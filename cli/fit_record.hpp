@@ -20,10 +20,12 @@ struct FitRecord {
     double counts[TARNWICK_CLASSES] = {};
     std::array<double, TARNWICK_FIT_RESULT_SIZE> result{};
     std::string warning;  // the library's caveat, or ""
+    bool rates = false;   // fitted with a rate model: the rate fields are written
 };
 
-// The TSV header of fits in `mode`, and one data set's row.
-std::string fitTsvHeader(int mode);
+// The TSV header of fits in `mode` (with the rate columns when `rates`), and
+// one data set's row.
+std::string fitTsvHeader(int mode, bool rates = false);
 std::string fitTsvRow(const FitRecord &record);
 
 // One data set's JSON object; with `withDataset` it leads with "dataset".
