@@ -53,7 +53,17 @@ constexpr std::string_view kProbs =
     "                  ahead of its row\n"
     "  --library PATH  the module to load (also TARNWICK_LIBRARY, which --library\n"
     "                  overrides); by default the one beside this program, then\n"
-    "                  the installed one\n";
+    "                  the installed one\n"
+    "  --gamma-shape A sites whose rates follow a discrete gamma distribution of\n"
+    "                  shape A (0.01 to 1e6), mean rate 1: the mixture of the\n"
+    "                  module's probabilities at each category's rate, evaluated\n"
+    "                  by the inference library (not with --library)\n"
+    "  --gamma-categories K\n"
+    "                  its categories of equal probability, 1 to 64 (default 4),\n"
+    "                  each at its mean rate\n"
+    "  --gamma-median  each category at its median rate instead\n"
+    "  --invariant P   a proportion P (0 to 0.99) of sites that never change (they\n"
+    "                  add to pxxx); the others' rates average 1 / (1 - P)\n";
 
 constexpr std::string_view kSimulate =
     "usage: tarnwick simulate --branch B [--seed S] [--sites N | --fasta FILE] [OPTION]...\n"
@@ -130,7 +140,24 @@ constexpr std::string_view kFit =
     "  --format FORMAT     tsv (tab-separated, the default), json, or text (a\n"
     "                      summary for reading: the interval to trust for each\n"
     "                      parameter, the tests, the caveats)\n"
-    "  --trace             the module's trace lines on standard error\n";
+    "  --trace             the module's trace lines on standard error\n"
+    "\n"
+    "rates that vary among sites (docs/rate-variation.md):\n"
+    "  --gamma-shape A     a discrete gamma distribution of rates with shape A\n"
+    "                      (0.01 to 1e6, mean rate 1) in every stage of the fit\n"
+    "  --gamma-categories K  its categories of equal probability, 1 to 64\n"
+    "                      (default 4), each at its mean rate\n"
+    "  --gamma-median      each category at its median rate instead\n"
+    "  --invariant P       a proportion P (0 to 0.99) of invariant sites\n"
+    "  --estimate-gamma    estimate alpha by its profile likelihood, and test one\n"
+    "                      rate against it; only with --theta (with theta free the\n"
+    "                      counts' three degrees of freedom are spent)\n"
+    "  --estimate-invariant  estimate the invariant proportion likewise\n"
+    "                      (with --theta; not together with --estimate-gamma)\n"
+    "  With any of these the output adds the rate fields: gamma_shape (Inf: one\n"
+    "  rate), its SE and profile interval, gamma_categories, gamma_median,\n"
+    "  invariant, its SE and interval, rates_null_loglik, rates_statistic and\n"
+    "  rates_p (the test against one rate), rates_weak, rates_estimated.\n";
 
 }  // namespace
 
