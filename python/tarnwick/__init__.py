@@ -21,6 +21,7 @@ from .fitting import (
     FitWarning,
     Intervals,
     Parameter,
+    Rates,
     StandardErrors,
     Symmetry,
     SymmetryTest,
@@ -37,7 +38,7 @@ __all__ = [
     "PATTERNS", "probs", "region", "simulate", "draw_resolution", "count", "fit",
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
-    "Parameter", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
+    "Parameter", "Rates", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
     "SymmetryTest",
 ]
 

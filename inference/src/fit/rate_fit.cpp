@@ -19,8 +19,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // within 2 % of 1 for K = 4): the profile of alpha is searched up to it and
 // continued by alpha = infinity.
 constexpr double kOneRateShape = 1e4;
-// A maximum no higher than its null's by this much is the null.
+// A maximum no higher than its null's by this much (absolutely, and
+// relative to the log-likelihood, which the inner fits find to about that
+// precision) is the null.
 constexpr double kSameMaximum = 1e-7;
+constexpr double kSameMaximumRelative = 1e-12;
 constexpr int kGridPoints = 16;
 constexpr int kGoldenSteps = 40;
 constexpr int kBisections = 30;
@@ -184,7 +187,8 @@ RateFit fitRates(const Counts &total, int mode, double fixedValue, double level,
     // The null lies beyond the upper end of alpha's axis, at the lower end of
     // the invariant proportion's.
     const double nullEnd = axis.gamma ? axis.hi : axis.lo;
-    f.atBoundary = best <= f.nullLogLikelihood + kSameMaximum || v == nullEnd;
+    const double same = kSameMaximum + kSameMaximumRelative * std::fabs(f.nullLogLikelihood);
+    f.atBoundary = best <= f.nullLogLikelihood + same || v == nullEnd;
     if (f.atBoundary) {
         v = nullEnd;
         best = f.nullLogLikelihood;

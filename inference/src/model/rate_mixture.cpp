@@ -197,16 +197,16 @@ std::vector<double> discreteGammaRates(double a, int categories, bool median) {
 RateModel rateModel(double shape, int categories, bool median, double invariant) {
     const bool gamma = shape != std::numeric_limits<double>::infinity();
     if (gamma && !(shape >= kSmallestShape && shape <= kLargestShape)) {
-        throw badArgument("the gamma shape must lie between " + numberText(kSmallestShape) +
-                          " and " + numberText(kLargestShape) +
-                          " (or be infinite: one rate), not " + numberText(shape));
+        throw badArgument("gammaShape must lie between " + numberText(kSmallestShape) + " and " +
+                          numberText(kLargestShape) + " (or be infinite: one rate), not " +
+                          numberText(shape));
     }
     if (categories < 1 || categories > kMostCategories) {
-        throw badArgument("the gamma categories must be a whole number from 1 to " +
+        throw badArgument("categories must be a whole number from 1 to " +
                           std::to_string(kMostCategories) + ", not " + std::to_string(categories));
     }
     if (!(invariant >= 0.0 && invariant <= kLargestInvariant)) {
-        throw badArgument("the proportion of invariant sites must lie between 0 and " +
+        throw badArgument("invariant (the proportion of invariant sites) must lie between 0 and " +
                           numberText(kLargestInvariant) + ", not " + numberText(invariant));
     }
     RateModel m;
