@@ -49,6 +49,21 @@
 #' @param level The confidence level of every interval.
 #' @param trace \code{TRUE} lets the module's trace lines through to the
 #'   process's standard output while the model is evaluated.
+#' @param gamma_shape \code{NULL} for one rate, or alpha (0.01 to 1e6): the
+#'   sites' rates follow a discrete gamma distribution of that shape with
+#'   mean 1, and every stage of the fit uses the mixture of the module's
+#'   probabilities over its categories (see \code{vignette} text and
+#'   docs/rate-variation.md in the sources).
+#' @param gamma_categories The gamma distribution's categories of equal
+#'   probability, 1 to 64, each at its mean rate.
+#' @param gamma_median \code{TRUE} puts each category at its median rate.
+#' @param invariant \code{NULL} or a proportion (0 to 0.99) of invariant sites.
+#' @param estimate_gamma,estimate_invariant \code{TRUE} estimates alpha (or
+#'   the invariant proportion) by its profile likelihood and tests one rate
+#'   against it (the likelihood ratio under a 50:50 mixture of chi-squared 0
+#'   and 1). Only with \code{theta} fixed: with theta free the counts' three
+#'   degrees of freedom are spent, and every alpha fits equally well. Never
+#'   both.
 #' @return An object of class \code{tarnwick_fit}, with methods for
 #'   \code{print}, \code{summary}, \code{coef}, \code{vcov}, \code{confint},
 #'   \code{logLik} (so \code{AIC} works), \code{nobs} and \code{plot}. It is a
@@ -76,6 +91,15 @@
 #'     \code{\link{tarnwick_symmetry_test}};}
 #'   \item{iterations, evaluations}{scoring iterations, and calls of the
 #'     module's \code{tripleProb} in all;}
+#'   \item{rates}{\code{NULL} without a rate argument; else a list:
+#'     \code{gamma_shape} (\code{Inf} for one rate), \code{one_rate},
+#'     \code{gamma_categories}, \code{gamma_median}, \code{invariant},
+#'     \code{estimated} (\code{"none"}, \code{"gamma"} or
+#'     \code{"invariant"}), the estimated one's standard error and profile
+#'     interval (\code{gamma_shape_se}, \code{gamma_shape_ci},
+#'     \code{invariant_se}, \code{invariant_ci}), and the test against the
+#'     null (one rate, or no invariant sites): \code{null_loglik},
+#'     \code{statistic}, \code{p}, and \code{weak};}
 #'   \item{identifiable, warning}{whether the free parameters are
 #'     identifiable here, and the fit's caveat (also given as a warning), or
 #'     \code{""}.}
@@ -91,9 +115,15 @@
 #' summary(fit)
 #' confint(fit, method = "jackknife")
 #' AIC(fit, tarnwick_fit(path, theta = 0.02))
+#' deep <- tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5)
+#' counts <- round(1e6 * unlist(deep[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
+#' coef(tarnwick_fit(counts, gamma_shape = 0.5))
+#' tarnwick_fit(counts, theta = 0.05, estimate_gamma = TRUE)$rates$gamma_shape
 #' @export
 tarnwick_fit <- function(x, theta = NULL, fix = NULL, blocks = NULL, bootstrap = 0, seed = NULL,
-                         taxa = NULL, level = 0.95, trace = FALSE) {
+                         taxa = NULL, level = 0.95, trace = FALSE, gamma_shape = NULL,
+                         gamma_categories = 4, gamma_median = FALSE, invariant = NULL,
+                         estimate_gamma = FALSE, estimate_invariant = FALSE) {
   call <- sys.call()
   data <- fit_data(x, taxa, blocks, call)
   mode <- fit_mode(theta, fix, call)
@@ -106,7 +136,9 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, blocks = NULL, bootstrap =
   }
   settings <- list(
     mode = mode, bootstrap = as.integer(bootstrap), seed = seed,
-    trace = flag_argument(trace, "trace", call)
+    trace = flag_argument(trace, "trace", call),
+    rates = rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, call,
+                           estimate_gamma, estimate_invariant)
   )
   level <- number_argument(level, "level", call)
   outcome <- run_fit(data$counts, settings, level, call)
@@ -125,6 +157,7 @@ new_fit <- function(outcome, data, settings, call) {
          mode = fit_modes[[code + 1L]],
          parameters = parameter_table(outcome$result, code)),
     scalar_fields(outcome$result, code),
+    list(rates = if (is.null(settings$rates)) NULL else rate_fields(outcome$result)),
     list(warning = outcome$caveat, taxa = data$taxa, call = call, data = data$counts,
          settings = settings)
   )
@@ -281,6 +314,16 @@ counts_matrix <- function(x, call) {
 
 # One call of the library's fit: its result and caveat.
 run_fit <- function(counts, settings, level, call) {
+  rates <- settings$rates
+  if (!is.null(rates)) {
+    r <- .C(C_tarnwick_fit_rates, as.integer(ncol(counts)), as.double(counts),
+            settings$mode$code, settings$mode$value, settings$bootstrap, settings$seed, level,
+            settings$trace, rates$shape, rates$categories, rates$median, rates$invariant,
+            rates$estimate, result = double(result_size), status = integer(1),
+            message = raw(message_size), message_size, NAOK = TRUE)
+    stop_for_rate_status(r$status, r$message, call)
+    return(list(result = r$result, caveat = rate_message(buffer_text(r$message))))
+  }
   r <- .C(C_tarnwick_fit, as.integer(ncol(counts)), as.double(counts), settings$mode$code,
           settings$mode$value, settings$bootstrap, settings$seed, level, settings$trace,
           result = double(result_size), status = integer(1), message = raw(message_size),
@@ -321,6 +364,9 @@ print.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ..
   if (length(weak) > 0L) {
     cat(sprintf("Weakly identified: %s; trust their profile intervals: confint(fit) and plot(fit)\n",
                 paste(weak, collapse = ", ")))
+  }
+  if (!is.null(x$rates)) {
+    cat(rate_text(x$rates, digits), "\n", sep = "")
   }
   if (nzchar(x$warning)) {
     cat("Caveat: ", x$warning, "\n", sep = "")
