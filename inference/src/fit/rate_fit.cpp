@@ -166,11 +166,11 @@ RateFit fitRates(const Counts &total, int mode, double fixedValue, double level,
     f.request = request;
     f.error = f.lower = f.upper = kNaN;
     if (request.estimate == TARNWICK_RATES_ESTIMATE_NONE) {
+        // The fit itself gives the model's maximum; one rate is its own null.
         f.model = rateModel(request.shape, request.categories, request.median, request.invariant);
-        f.nullLogLikelihood = maximumUnder(total, mode, fixedValue, RateModel{}, f.evaluations);
-        f.logLikelihood = f.model.uniform()
-                              ? f.nullLogLikelihood
-                              : maximumUnder(total, mode, fixedValue, f.model, f.evaluations);
+        f.nullLogLikelihood =
+            f.model.uniform() ? kNaN
+                              : maximumUnder(total, mode, fixedValue, RateModel{}, f.evaluations);
         return f;
     }
     Axis axis;
@@ -242,8 +242,12 @@ void writeRateFields(const RateFit &f, double *result, std::string &caveat) {
     result[TARNWICK_FIT_GAMMA_CATEGORIES] = f.model.categories;
     result[TARNWICK_FIT_GAMMA_MEDIAN] = f.model.median ? 1.0 : 0.0;
     result[TARNWICK_FIT_RATES_ESTIMATED] = r.estimate;
-    result[TARNWICK_FIT_RATES_NULL_LOGLIK] = f.nullLogLikelihood;
-    const double statistic = 2.0 * (f.logLikelihood - f.nullLogLikelihood);
+    const bool estimated = r.estimate != TARNWICK_RATES_ESTIMATE_NONE;
+    const double logLikelihood = estimated ? f.logLikelihood : result[TARNWICK_FIT_LOGLIK];
+    const double nullLogLikelihood =
+        f.model.uniform() && !estimated ? logLikelihood : f.nullLogLikelihood;
+    result[TARNWICK_FIT_RATES_NULL_LOGLIK] = nullLogLikelihood;
+    const double statistic = 2.0 * (logLikelihood - nullLogLikelihood);
     result[TARNWICK_FIT_RATES_STATISTIC] = statistic;
     result[TARNWICK_FIT_RATES_P] = kNaN;
     result[TARNWICK_FIT_RATES_WEAK] = 0.0;

@@ -26,11 +26,11 @@ RateRequest readRateRequest(const double *shape, const int *categories, const in
 
 struct RateFit {
     RateRequest request;
-    RateModel model;  // the model the fit uses: the request's, or at the estimate
-    double nullLogLikelihood = 0.0;
-    double logLikelihood = 0.0;
-    double error = 0.0;  // of the estimated parameter, from the profile's curvature
-    double lower = 0.0;  // its profile interval
+    RateModel model;                 // the model the fit uses: the request's, or at the estimate
+    double nullLogLikelihood = 0.0;  // the null's maximum (NaN: the fit's own)
+    double logLikelihood = 0.0;      // the estimated parameter's profile maximum
+    double error = 0.0;              // of the estimated parameter, from the profile's curvature
+    double lower = 0.0;              // its profile interval
     double upper = 0.0;
     bool atBoundary = false;  // alpha infinite or no invariant sites
     bool weak = false;
