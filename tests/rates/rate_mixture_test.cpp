@@ -151,13 +151,29 @@ TEST(RateMixture, IsContinuousWhereTheSlowestCategoryIsBridged) {
     }
 }
 
+// Where the fit puts a theta "at 0" (1e-7) every category slower than the
+// mean has its scaled thetas below the accurate region; deep times keep
+// their effect there, so halving thetas that small moves no class by more
+// than about their own size (a bridge that interpolated the whole
+// probability vector towards rate 0 would move them by 1e-4).
+TEST(RateMixture, ThetasNearZeroKeepTheSlowCategoriesTimes) {
+    const Rates r{0.5, 4, 0, 0.0};
+    const Outcome least = mixture({0.05, 0.1, 1e-7, 1e-7}, r);
+    const Outcome twice = mixture({0.05, 0.1, 2e-7, 2e-7}, r);
+    ASSERT_EQ(least.status, TARNWICK_OK) << least.message;
+    ASSERT_EQ(twice.status, TARNWICK_OK) << twice.message;
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(least.p[k], twice.p[k], 1e-6) << "class " << k;
+    }
+}
+
 // Rate arguments out of range are refused with where[0] = 4 and a message
 // naming them; a category whose thetas pass the largest theta is refused.
 TEST(RateMixture, RefusesRatesOutOfRange) {
     const struct {
         Rates rates;
         const char *named;
-    } cases[] = {{{0.001, 4, 0, 0.0}, "gamma shape"}, {{std::nan(""), 4, 0, 0.0}, "gamma shape"},
+    } cases[] = {{{0.001, 4, 0, 0.0}, "gammaShape"}, {{std::nan(""), 4, 0, 0.0}, "gammaShape"},
                  {{1.0, 0, 0, 0.0}, "categories"},    {{1.0, 65, 0, 0.0}, "categories"},
                  {{1.0, 4, 0, -0.1}, "invariant"},    {{1.0, 4, 0, 1.0}, "invariant"}};
     for (const auto &c : cases) {

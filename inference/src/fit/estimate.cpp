@@ -184,7 +184,12 @@ Maximum fitSubmodel(const Likelihood &data, const Submodel &model, const Paramet
         const std::vector<Point> closed = tiedStarts(data, model);
         starts.insert(starts.end(), closed.begin(), closed.end());
     }
-    return bestOf(data, model, starts, model.tied ? 2 + (near != nullptr ? 1 : 0) : 4);
+    // The closed-form starts assume one rate: with rates that vary among
+    // sites every one of them is climbed.
+    const std::size_t climbs = !data.rates().uniform() ? starts.size()
+                               : model.tied            ? 2 + (near != nullptr ? 1 : 0)
+                                                       : 4;
+    return bestOf(data, model, starts, climbs);
 }
 
 }  // namespace

@@ -3,17 +3,22 @@
 // of invariant sites, and the site-pattern probabilities of the mixture.
 //
 // Slow categories. For a small shape the slowest categories' rates are tiny
-// (about 1e-6 for alpha = 0.1 and K = 4, 1e-61 for alpha = 0.01), and the
-// scaled thetas r thetaRoot, r thetaInner fall below the least theta 1e-7 of
-// the region where the module is accurate. Such a category is bridged to the
-// rate 0, where every site is xxx: with r0 the least rate whose scaled thetas
-// are inside the region, p(r) = (1 - r / r0) e_xxx + (r / r0) p(r0). The
-// probabilities are smooth in r with p(0) = e_xxx, so the bridge's error in
-// each class is about r (r0 - r) / 2 |p''|, a relative error of about r0
-// times the depth of the tree in substitutions per site in that category's
-// small classes — and those classes are themselves a fraction r of the
-// mixture's. A category whose scaled thetas exceed the largest theta 1e150
-// is outside the region: the parameters are refused.
+// (about 1e-3 for alpha = 0.2 and K = 4, 1e-61 for alpha = 0.01), and where
+// the fit puts a theta "at 0" (at the least theta 1e-7 of the region where
+// the module is accurate) every category slower than the mean is below it:
+// the scaled thetas r thetaRoot, r thetaInner fall below 1e-7. Such a
+// category keeps its scaled times and is extrapolated in the thetas: with
+// s = r min(thetaRoot, thetaInner) / 1e-7 < 1 and p(t) the module's
+// probabilities at the scaled times and the scaled thetas times t / s (so
+// that t = 1 puts the least theta at 1e-7, and t = s is the category
+// itself), p(s) = p(1) + (s - 1) (p(2) - p(1)). The probabilities are
+// smooth in the thetas at 0, so the error is about (1 - s)(2 - s) / 2 times
+// 1e-14 |d2p / dtheta2|, far below a unit in the last place of any class
+// the category adds to the mixture; p(1) and p(2) are each within a few
+// units of 2^-53 of the exact values (absolute), which the difference
+// carries as about 1e-16 into the category. A category whose scaled
+// thetas exceed the largest theta 1e150 is outside the region: the
+// parameters are refused.
 #include "model/rate_mixture.hpp"
 
 #include <cmath>
@@ -106,8 +111,10 @@ void addCategory(double weight, const double (&p)[5], double (&sum)[5]) {
     }
 }
 
-void tripleProbAt(const double (&x)[4], double rate, double (&p)[5], long &calls) {
-    const double scaled[4] = {rate * x[0], rate * x[1], rate * x[2], rate * x[3]};
+// The module at the times scaled by `rate` and the thetas by `thetaRate`.
+void tripleProbAt(const double (&x)[4], double rate, double thetaRate, double (&p)[5],
+                  long &calls) {
+    const double scaled[4] = {rate * x[0], rate * x[1], thetaRate * x[2], thetaRate * x[3]};
     tripleProb(&scaled[0], &scaled[1], &scaled[2], &scaled[3], &p[0], &p[1], &p[2], &p[3], &p[4]);
     ++calls;
 }
@@ -235,24 +242,31 @@ bool mixtureProbabilities(const RateModel &model, const double (&x)[4], double (
                           long &calls) {
     const double least = std::fmin(x[2], x[3]);
     const double most = std::fmax(x[2], x[3]);
-    // The least rate whose scaled thetas are inside the region (rounded up).
-    const double bridgeRate = smallestTheta() / least * (1.0 + 1e-15);
     double sum[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
     for (std::size_t i = 0; i < model.rates.size(); ++i) {
         const double r = model.rates[i];
-        if (!(r * most <= largestTheta())) {
-            return false;
-        }
+        const double scaledLeast = r * least;
         double q[5];
-        if (r >= bridgeRate) {
-            tripleProbAt(x, r, q, calls);
-        } else {
-            tripleProbAt(x, bridgeRate, q, calls);
-            const double f = r / bridgeRate;
-            for (double &v : q) {
-                v *= f;
+        if (scaledLeast >= smallestTheta()) {
+            if (!(r * most <= largestTheta())) {
+                return false;
             }
-            q[0] += 1.0 - f;
+            tripleProbAt(x, r, r, q, calls);
+        } else {
+            // The thetas' factor that puts the least scaled theta at the edge
+            // (rounded up, so that it is inside), and the point itself.
+            const double edge = smallestTheta() / least * (1.0 + 1e-15);
+            if (!(2.0 * edge * most <= largestTheta())) {
+                return false;
+            }
+            const double s = scaledLeast / (edge * least);
+            double once[5];
+            double twice[5];
+            tripleProbAt(x, r, edge, once, calls);
+            tripleProbAt(x, r, 2.0 * edge, twice, calls);
+            for (int c = 0; c < 5; ++c) {
+                q[c] = once[c] + (s - 1.0) * (twice[c] - once[c]);
+            }
         }
         addCategory(model.weights[i], q, sum);
     }
