@@ -9,9 +9,10 @@
 //    large-sample limit; the continuous gamma integrated in the test with
 //    2000 categories).
 // 2. Identifiability of alpha from one set of counts. With theta free, the
-//    fits at every alpha reach the saturated likelihood (an exact ridge);
-//    with theta fixed, alpha's profile interval at 10^6 sites, and how a
-//    wrong fixed theta moves it.
+//    best fit at each alpha to expected counts: the deviance is 0 (the
+//    saturated likelihood, an exact ridge) over a range of alpha that ends
+//    where t12 or theta reaches 0; with theta fixed, alpha's profile
+//    interval at 10^6 sites, and how a wrong fixed theta moves it.
 //
 // Usage: measure_rate_variation [--quick]   (--quick: a few small replicates)
 #include <cmath>
@@ -84,9 +85,9 @@ void biasTable(bool quick) {
         {kInfinity, 4, 0, 0.0, 0}, {kAlpha, 4, 0, 0.0, 0}, {kAlpha, 16, 0, 0.0, 0}};
     const char *const modelNames[3] = {"one rate", "alpha 0.5, K 4", "alpha 0.5, K 16"};
     std::printf(
-        "| tree | fit | tau bias | m12 bias | tau bias, expected counts | m12 bias, expected "
-        "counts |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+        "| tree | fit | tau bias | m12 bias | mean theta | tau bias, expected counts | m12 "
+        "bias, expected counts |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const Tree &tree : kTrees) {
         const bool shallow = tree.truth.tau < 0.01;
         const int replicates = quick ? 3 : 100;
@@ -95,6 +96,7 @@ void biasTable(bool quick) {
             {tree.truth.tau, tree.truth.t12, tree.truth.thetaRoot, tree.truth.thetaInner}, 2026);
         Mean tau[3];
         Mean m12[3];
+        Mean theta[3];
         for (int r = 0; r < replicates; ++r) {
             Counts counts{};
             for (int i = 0; i < sites; ++i) {
@@ -104,16 +106,18 @@ void biasTable(bool quick) {
                 const Fit f = tarnwick_test::fitRates({counts}, Settings{}, models[m]);
                 tau[m].add(f.estimate(TARNWICK_PARAM_TAU) / tree.truth.tau - 1.0);
                 m12[m].add(f.estimate(TARNWICK_PARAM_M12) / meanAge(tree.truth) - 1.0);
+                theta[m].add(f.estimate(TARNWICK_PARAM_THETA_ROOT));
             }
         }
         const Counts expected = continuousGammaCounts(tree.truth, 1e9);
         for (int m = 0; m < 3; ++m) {
             const Fit f = tarnwick_test::fitRates({expected}, Settings{}, models[m]);
             std::printf(
-                "| %s, %d x %d sites | %s | %+.1f %% +- %.1f | %+.1f %% +- %.1f | %+.2f %% | %+.2f "
-                "%% |\n",
+                "| %s, %d x %d sites | %s | %+.1f %% +- %.1f | %+.1f %% +- %.1f | %.2g | %+.2f %% "
+                "| "
+                "%+.2f %% |\n",
                 tree.name, replicates, sites, modelNames[m], 100 * tau[m].mean(),
-                200 * tau[m].error(), 100 * m12[m].mean(), 200 * m12[m].error(),
+                200 * tau[m].error(), 100 * m12[m].mean(), 200 * m12[m].error(), theta[m].mean(),
                 100 * (f.estimate(TARNWICK_PARAM_TAU) / tree.truth.tau - 1.0),
                 100 * (f.estimate(TARNWICK_PARAM_M12) / meanAge(tree.truth) - 1.0));
         }
@@ -125,13 +129,15 @@ void identifiability() {
     std::printf(
         "\nTheta free: the best fit at each alpha to the expected counts of alpha = 0.5 (10^6 "
         "sites)\n\n");
-    std::printf("| tree | alpha | deviance | tau | m12 |\n|---|---|---|---|---|\n");
+    std::printf(
+        "| tree | alpha | deviance | tau | t12 | theta | m12 |\n|---|---|---|---|---|---|---|\n");
     for (const Tree &tree : kTrees) {
         const Counts counts = tarnwick_test::expectedMixtureCounts(tree.truth, truthRates, 1e6);
-        for (const double alpha : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, kInfinity}) {
+        for (const double alpha : {0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 1.0, 2.0, kInfinity}) {
             const Fit f = tarnwick_test::fitRates({counts}, Settings{}, {alpha, 4, 0, 0.0, 0});
-            std::printf("| %s | %g | %.2g | %.6g | %.6g |\n", tree.name, alpha,
+            std::printf("| %s | %g | %.2g | %.4g | %.4g | %.4g | %.4g |\n", tree.name, alpha,
                         f[TARNWICK_FIT_DEVIANCE], f.estimate(TARNWICK_PARAM_TAU),
+                        f.estimate(TARNWICK_PARAM_T12), f.estimate(TARNWICK_PARAM_THETA_ROOT),
                         f.estimate(TARNWICK_PARAM_M12));
         }
     }
@@ -154,6 +160,34 @@ void identifiability() {
                         f[TARNWICK_FIT_GAMMA_UPPER], f[TARNWICK_FIT_RATES_STATISTIC],
                         f[TARNWICK_FIT_RATES_P]);
         }
+    }
+    std::printf(
+        "\nInvariant sites: expected counts of a proportion 0.3 of invariant sites (10^6 "
+        "sites)\n\n");
+    std::printf("| tree | fit | invariant | deviance or SE | tau | t12 | theta |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    const RateSettings invariantTruth{kInfinity, 4, 0, 0.3, 0};
+    for (const Tree &tree : kTrees) {
+        const Counts counts = tarnwick_test::expectedMixtureCounts(tree.truth, invariantTruth, 1e6);
+        for (const double invariant : {0.0, 0.1, 0.2, 0.3, 0.4, 0.5}) {
+            const Fit f =
+                tarnwick_test::fitRates({counts}, Settings{}, {kInfinity, 4, 0, invariant, 0});
+            std::printf("| %s | theta free | %g | deviance %.2g | %.4g | %.4g | %.4g |\n",
+                        tree.name, invariant, f[TARNWICK_FIT_DEVIANCE],
+                        f.estimate(TARNWICK_PARAM_TAU), f.estimate(TARNWICK_PARAM_T12),
+                        f.estimate(TARNWICK_PARAM_THETA_ROOT));
+        }
+        Settings s;
+        s.mode = TARNWICK_FIT_FIXED_THETA;
+        s.fixed = tree.truth.thetaRoot;
+        const Fit f = tarnwick_test::fitRates(
+            {counts}, s, {kInfinity, 4, 0, 0.0, TARNWICK_RATES_ESTIMATE_INVARIANT});
+        std::printf(
+            "| %s | theta fixed, estimated | %.4g [%.4g, %.4g] | SE %.3g | %.4g | %.4g | %.4g |\n",
+            tree.name, f[TARNWICK_FIT_INVARIANT], f[TARNWICK_FIT_INVARIANT_LOWER],
+            f[TARNWICK_FIT_INVARIANT_UPPER], f[TARNWICK_FIT_INVARIANT_SE],
+            f.estimate(TARNWICK_PARAM_TAU), f.estimate(TARNWICK_PARAM_T12),
+            f.estimate(TARNWICK_PARAM_THETA_ROOT));
     }
 }
 
