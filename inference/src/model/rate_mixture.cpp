@@ -19,6 +19,18 @@
 // carries as about 1e-16 into the category. A category whose scaled
 // thetas exceed the largest theta 1e150 is outside the region: the
 // parameters are refused.
+// Each binary64 operation of this file is rounded on its own, in source
+// order, whatever flags the builder passes (R builds with its own, and may
+// fuse): no contraction into fused multiply-adds, no reassociation, no
+// reciprocals, as in the module.
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off", "no-associative-math", "no-reciprocal-math", \
+                     "signed-zeros", "trapping-math")
+#endif
+
 #include "model/rate_mixture.hpp"
 
 #include <cmath>
