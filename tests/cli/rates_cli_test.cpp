@@ -56,6 +56,19 @@ std::string mixtureCounts(const std::array<double, 4> &x, double shape, double i
 
 constexpr std::array<double, 4> kTruth = {0.05, 0.1, 0.05, 0.05};
 
+std::vector<std::string> splitTabs(const std::string &line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
 TEST(ProbsCommandWithRates, PrintsTheLibrarysMixture) {
     const struct {
         std::vector<std::string> options;
@@ -128,6 +141,20 @@ TEST(FitCommandWithRates, RecoversTheParametersAndWritesTheRateFields) {
     const std::string header = tsv.outLines()[0];
     EXPECT_NE(header.find("\tgamma_shape\t"), std::string::npos) << header;
     EXPECT_NE(header.find("\trates_estimated\tidentifiable\twarning"), std::string::npos);
+    const auto field = [&](const std::string &column) {
+        const std::vector<std::string> names = splitTabs(header);
+        const std::vector<std::string> values = splitTabs(tsv.outLines()[1]);
+        for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            if (names[i] == column) {
+                return values[i];
+            }
+        }
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(field("gamma_shape"), "Inf");
+    EXPECT_EQ(field("invariant"), "0.20000000000000001");
+    EXPECT_EQ(field("gamma_categories"), "1");
+    EXPECT_EQ(field("rates_estimated"), "none");
     const HostRun plainTsv = runHost({"fit", "--counts", counts});
     EXPECT_EQ(plainTsv.outLines()[0].find("gamma"), std::string::npos);
 }
