@@ -61,3 +61,11 @@ endif()
 if(TARGET tarnwick_cli)
   install(TARGETS tarnwick_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+
+# Its manual page and its bash completion, where man and bash-completion look
+# under the prefix.
+if(TARNWICK_MANUAL_PAGE)
+  install(FILES ${TARNWICK_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${TARNWICK_BASH_COMPLETION}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tarnwick)
+endif()

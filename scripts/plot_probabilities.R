@@ -3,7 +3,7 @@
 #
 #   Rscript scripts/plot_probabilities.R [OUTPUT.png]     (default probabilities.png)
 #
-# Needs the R package tarnwick installed (see the README's R section), R's
+# Needs the R package tarnwick installed (docs/r.md), R's
 # own graphics and its cairo PNG device, so it runs without a display.
 
 library(tarnwick)

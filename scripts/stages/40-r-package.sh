@@ -2,9 +2,9 @@
 # The R package as CRAN checks it. Checks that its help pages are roxygen2's
 # output for its comments. Assembles the source tarball with
 # scripts/r-package, runs R CMD check --as-cran --no-manual on it, and fails
-# on any ERROR or WARNING and on any NOTE that the README's R section does
-# not explain. Installs it from (a copy of) the source tree as well. Then
-# builds the package with R's toolchain and flags that contract into fused
+# on any ERROR or WARNING and on any NOTE that the manual's R page
+# (docs/r.md) does not explain. Installs it from (a copy of) the source tree
+# as well. Then builds the package with R's toolchain and flags that contract into fused
 # multiply-adds, and checks that the module's bits are still those of the
 # golden table.
 set -euo pipefail
@@ -59,7 +59,7 @@ if grep -qE '^Status:.*(ERROR|WARNING)' "$log"; then
   exit 1
 fi
 
-# The NOTEs the README's R section explains: the compiled code calls the C
+# The NOTEs docs/r.md explains: the compiled code calls the C
 # runtime's printf and rand (the module's trace lines and draws, by its
 # contract), srand (the seed of tarnwick_simulate) and uses stdout (the
 # redirection that keeps the trace lines quiet). Any other NOTE, or another
@@ -71,7 +71,7 @@ unknown=$(comm -23 <(echo "$symbols" | sed '/^$/d') \
   <(printf '%s\n' __printf_chk printf rand srand stdout | sort) || true)
 if [ -n "$unexplained" ] || [ -n "$unknown" ]; then
   sed -n '/NOTE/,/^\* checking/p' "$log" >&2
-  echo "R CMD check gave a NOTE that the README's R section does not explain:" >&2
+  echo "R CMD check gave a NOTE that the manual's R page (docs/r.md) does not explain:" >&2
   echo "${unexplained}${unexplained:+$'\n'}${unknown:+symbols: $unknown}" >&2
   exit 1
 fi

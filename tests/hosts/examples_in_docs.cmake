@@ -1,8 +1,13 @@
 # Fails unless every example program under EXAMPLES appears verbatim in one
-# of DOCS (a ;-separated list; missing files are skipped), so the examples the
-# tests run are the ones readers see. The data the examples read (alignments,
+# of DOCS (a ;-separated list; missing files are skipped) or of the pages
+# DOCS_DIR/*.md of the manual, so the examples the tests run are the ones
+# readers see. The data the examples read (alignments,
 # tables) are inputs, not examples, and are not shown.
 set(text "")
+if(DOCS_DIR)
+  file(GLOB pages "${DOCS_DIR}/*.md")
+  list(APPEND DOCS ${pages})
+endif()
 foreach(doc IN LISTS DOCS)
   if(EXISTS "${doc}")
     file(READ "${doc}" content)
@@ -24,5 +29,5 @@ foreach(example IN LISTS examples)
 endforeach()
 if(missing)
   list(JOIN missing "\n  " shown)
-  message(FATAL_ERROR "not shown verbatim in ${DOCS}:\n  ${shown}")
+  message(FATAL_ERROR "not shown verbatim in the README or the manual:\n  ${shown}")
 endif()

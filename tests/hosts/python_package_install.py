@@ -1,10 +1,10 @@
-"""Installs the Python package as the README says, into a scratch virtual
+"""Installs the Python package as docs/python.md says, into a scratch virtual
 environment, offline, from a copy of the source tree; checks that the
 installed package loads its own native library (with no environment
 variable, and whatever the variables say), reproduces the module's bits and
 the seeded codes, exports only the module's names and the inference
-entries, and runs the README's examples; then uninstalls it and checks that
-nothing is left.
+entries, and runs the examples the manual shows; then uninstalls it and
+checks that nothing is left.
 
     python3 python_package_install.py --source ROOT --work DIR
         --direct-call PROGRAM --golden TABLE --examples FILE...
@@ -115,7 +115,7 @@ def main():
     python = os.path.join(venv, "bin", "python")
     environment = clean_environment()
 
-    # The README's commands: a virtual environment that sees Debian's
+    # The manual's offline commands: a virtual environment that sees Debian's
     # setuptools and NumPy, and pip without build isolation (and, here,
     # without an index: nothing may come from the network).
     run([sys.executable, "-m", "venv", "--system-site-packages", venv], env=environment)
@@ -165,7 +165,7 @@ def main():
     expect(len(module) == 17 and entries, "cannot read the export lists")
     expect(exported == sorted(module + entries), f"exports: {exported}")
 
-    # The README's examples, run as the README runs them.
+    # The examples of the manual.
     for example in arguments.examples:
         printed = run([python, example], cwd=arguments.work, env=environment).stdout
         with open(example + ".out", encoding="utf-8") as stream:

@@ -101,3 +101,18 @@ if(HOST)
     ${prefix}/${BINDIR}/${HOST} probs 0.3 0.1 0.5 0.2 OUTPUT host_out)
   expect("the installed host printed: ${host_out}" host_out MATCHES "^tau\tt12\t")
 endif()
+
+# Its manual page and its bash completion, where man and bash-completion
+# look under the prefix, the same files the build wrote.
+if(MANUAL_PAGE)
+  foreach(installed_and_built IN ITEMS "${MANDIR}/man1/tarnwick.1>${MANUAL_PAGE}"
+          "${DATADIR}/bash-completion/completions/tarnwick>${BASH_COMPLETION}")
+    string(REPLACE ">" ";" pair "${installed_and_built}")
+    list(GET pair 0 installed)
+    list(GET pair 1 built)
+    expect("${prefix}/${installed} is not installed" EXISTS ${prefix}/${installed})
+    file(SHA256 ${prefix}/${installed} installed_hash)
+    file(SHA256 ${built} built_hash)
+    expect("${prefix}/${installed} is not ${built}" installed_hash STREQUAL built_hash)
+  endforeach()
+endif()
