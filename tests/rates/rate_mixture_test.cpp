@@ -174,8 +174,8 @@ TEST(RateMixture, RefusesRatesOutOfRange) {
         Rates rates;
         const char *named;
     } cases[] = {{{0.001, 4, 0, 0.0}, "gammaShape"}, {{std::nan(""), 4, 0, 0.0}, "gammaShape"},
-                 {{1.0, 0, 0, 0.0}, "categories"},    {{1.0, 65, 0, 0.0}, "categories"},
-                 {{1.0, 4, 0, -0.1}, "invariant"},    {{1.0, 4, 0, 1.0}, "invariant"}};
+                 {{1.0, 0, 0, 0.0}, "categories"},   {{1.0, 65, 0, 0.0}, "categories"},
+                 {{1.0, 4, 0, -0.1}, "invariant"},   {{1.0, 4, 0, 1.0}, "invariant"}};
     for (const auto &c : cases) {
         const Outcome o = mixture(kPoints[0], c.rates);
         EXPECT_EQ(o.status, TARNWICK_STATUS_BAD_ARGUMENT);

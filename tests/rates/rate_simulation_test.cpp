@@ -55,7 +55,8 @@ constexpr double kAlpha = 0.5;
 TEST(FitOfAlignmentsWithGammaRates, IsUnbiasedWithTheRightAlphaAndBiasedWithOneRate) {
     constexpr int kReplicates = 200;
     constexpr int kSites = 100000;
-    const std::vector<double> rates = tarnwick_test::GammaQuadrature(kAlpha).categoryRates(4, false);
+    const std::vector<double> rates =
+        tarnwick_test::GammaQuadrature(kAlpha).categoryRates(4, false);
     CoalescentSimulator simulator(kTruth, 20261224);
     Coverage tau[2];
     Coverage m12[2];
@@ -69,9 +70,11 @@ TEST(FitOfAlignmentsWithGammaRates, IsUnbiasedWithTheRightAlphaAndBiasedWithOneR
         for (int m = 0; m < 2; ++m) {
             const Fit f = tarnwick_test::fitRates({counts}, Settings{}, models[m]);
             ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
-            tau[m].add(f.estimate(TARNWICK_PARAM_TAU), f[TARNWICK_FIT_WALD_LOWER + TARNWICK_PARAM_TAU],
+            tau[m].add(f.estimate(TARNWICK_PARAM_TAU),
+                       f[TARNWICK_FIT_WALD_LOWER + TARNWICK_PARAM_TAU],
                        f[TARNWICK_FIT_WALD_UPPER + TARNWICK_PARAM_TAU], kTruth.tau);
-            m12[m].add(f.estimate(TARNWICK_PARAM_M12), f[TARNWICK_FIT_WALD_LOWER + TARNWICK_PARAM_M12],
+            m12[m].add(f.estimate(TARNWICK_PARAM_M12),
+                       f[TARNWICK_FIT_WALD_LOWER + TARNWICK_PARAM_M12],
                        f[TARNWICK_FIT_WALD_UPPER + TARNWICK_PARAM_M12], kM12);
         }
     }
