@@ -383,9 +383,13 @@ enum {
  * parameters: in TARNWICK_FIT_FIXED_THETA mode. Other modes, and both rate
  * parameters at once, are TARNWICK_STATUS_BAD_ARGUMENT with the reason.
  * Writes result[0 .. TARNWICK_FIT_RESULT_SIZE - 1] as tarnwick_fit does,
- * and the rate fields TARNWICK_FIT_GAMMA_SHAPE to TARNWICK_FIT_RATES_WEAK.
- * With *gammaShape infinite, *invariant 0 and nothing estimated every other
- * field has the bits of tarnwick_fit. */
+ * and the rate fields TARNWICK_FIT_GAMMA_SHAPE to TARNWICK_FIT_RATES_WEAK;
+ * an estimated rate parameter counts among the free parameters of
+ * TARNWICK_FIT_DF, and TARNWICK_FIT_EVALUATIONS includes the calls of its
+ * profile and of the null fit. With *gammaShape infinite, *invariant 0 and
+ * nothing estimated every field but the rate fields has the bits of
+ * tarnwick_fit. An estimate on its null (alpha infinite, no invariant
+ * sites) or weakly identified is a caveat in message. */
 TARNWICK_INFERENCE_API void tarnwick_fit_rates(
     const int *blockCount, const double *counts, const int *mode, const double *fixedValue,
     const int *bootstrap, const double *seed, const double *level, const int *trace,
