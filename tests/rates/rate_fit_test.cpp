@@ -52,7 +52,7 @@ TEST(FitWithRates, RecoversTheParametersOfItsOwnCounts) {
 }
 
 // With one rate and no invariant sites the fit is tarnwick_fit's, every
-// field but the rate fields and the count of module calls to the bit.
+// field but the rate fields to the bit (the count of module calls too).
 TEST(FitWithRates, OneRateIsThePlainFitToTheBit) {
     const std::vector<Counts> blocks = {
         {9000, 300, 120, 110, 4}, {8900, 320, 100, 130, 6}, {9100, 280, 115, 105, 3}};
@@ -64,8 +64,7 @@ TEST(FitWithRates, OneRateIsThePlainFitToTheBit) {
     ASSERT_EQ(rates.status, TARNWICK_OK) << rates.message;
     EXPECT_EQ(plain.message, rates.message);
     for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
-        if (i == TARNWICK_FIT_EVALUATIONS ||
-            (i >= TARNWICK_FIT_RATES && i <= TARNWICK_FIT_RATES_WEAK)) {
+        if (i >= TARNWICK_FIT_RATES && i <= TARNWICK_FIT_RATES_WEAK) {
             continue;
         }
         EXPECT_EQ(std::memcmp(&plain.result[i], &rates.result[i], sizeof(double)), 0)
