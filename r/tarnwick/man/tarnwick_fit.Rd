@@ -156,6 +156,7 @@ confint(fit, method = "jackknife")
 AIC(fit, tarnwick_fit(path, theta = 0.02))
 deep <- tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5)
 counts <- round(1e6 * unlist(deep[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
+counts <- setNames(counts, c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"))
 coef(tarnwick_fit(counts, gamma_shape = 0.5))
 tarnwick_fit(counts, theta = 0.05, estimate_gamma = TRUE)$rates$gamma_shape
 }
