@@ -188,5 +188,24 @@ TEST(FitCommandWithRates, EstimatesAlphaWithThetaFixedAndRefusesItOtherwise) {
     EXPECT_NE(why.err.find("three degrees of freedom"), std::string::npos) << why.err;
 }
 
+// The text summary names the rate model and, for an estimated alpha, its
+// interval and the test against one rate; for a fixed one the gain over it.
+TEST(FitCommandWithRates, TextSaysWhichRatesAndTestsOneRate) {
+    const std::string counts = mixtureCounts(kTruth, 0.5, 0.0, 1e6);
+    const HostRun estimated = runHost(
+        {"fit", "--counts", counts, "--theta", "0.05", "--estimate-gamma", "--format", "text"});
+    ASSERT_EQ(estimated.status, 0) << estimated.err;
+    EXPECT_NE(estimated.out.find("rates: gamma shape 0.5"), std::string::npos) << estimated.out;
+    EXPECT_NE(estimated.out.find("alpha estimated: SE "), std::string::npos) << estimated.out;
+    EXPECT_NE(estimated.out.find("one rate against gamma: likelihood ratio "), std::string::npos);
+    const HostRun fixed = runHost({"fit", "--counts", counts, "--gamma-shape", "0.5",
+                                   "--gamma-median", "--invariant", "0.1", "--format", "text"});
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_NE(fixed.out.find("rates: gamma shape 0.5 in 4 categories (median rates), invariant "
+                             "sites 0.1\nlog-likelihood gain over one rate "),
+              std::string::npos)
+        << fixed.out;
+}
+
 }  // namespace
 }  // namespace tarnwick_test
