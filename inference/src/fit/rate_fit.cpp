@@ -1,3 +1,12 @@
+// The rate model of a fit. A fixed model is the request's. An estimated rate
+// parameter (alpha, or the invariant proportion) maximizes its profile
+// log-likelihood, the fit's maximum over the mode's free parameters at each
+// value: a grid, then a golden-section search between the best point's
+// neighbours; its error is from the profile's curvature and its interval
+// where the profile falls half a chi-square(1) quantile below the maximum.
+// The null (alpha infinite, no invariant sites) is on the boundary of the
+// parameter's range, so the likelihood ratio against it is referred to
+// 1/2 chi2_0 + 1/2 chi2_1.
 #include "fit/rate_fit.hpp"
 
 #include <cmath>
