@@ -1,10 +1,12 @@
 // The fit with rates that vary among sites against alignments drawn by the
 // independent coalescent simulator with a rate per site: with the right
 // alpha the estimates are unbiased and the intervals cover; the fit that
-// assumes one rate is biased on the same data.
+// assumes one rate is biased on the same data. And the test of one rate
+// against alignments of one rate.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "coalescent_simulator.hpp"
@@ -84,6 +86,43 @@ TEST(FitOfAlignmentsWithGammaRates, IsUnbiasedWithTheRightAlphaAndBiasedWithOneR
     EXPECT_LT(std::fabs(m12[0].mean() - kM12), 4.0 * m12[0].meanError()) << m12[0].mean();
     EXPECT_GT(std::fabs(tau[1].mean() - kTruth.tau), 10.0 * tau[1].meanError()) << tau[1].mean();
     EXPECT_GT(std::fabs(m12[1].mean() - kM12), 10.0 * m12[1].meanError()) << m12[1].mean();
+}
+
+// Under one rate the likelihood-ratio test of one rate against an estimated
+// alpha (theta fixed) holds its level: multinomial counts of the one-rate
+// probabilities put alpha on its boundary (statistic 0, p = 1) about half
+// the time, p < 0.25 in 25 +- 10 % of the replicates and p < 0.05 in
+// 5 +- 3 %, as the reference distribution 1/2 chi2_0 + 1/2 chi2_1 says (chi2_1
+// alone would give 12.5 % and 2.5 %).
+TEST(TestOfOneRate, HoldsItsLevelUnderOneRate) {
+    constexpr int kReplicates = 120;
+    constexpr int kSites = 100000;
+    const tarnwick_test::Truth truth{0.05, 0.1, 0.05, 0.05};
+    const Counts expected = tarnwick_test::expectedCounts(truth, 1.0);
+    std::mt19937_64 generator(20261225);
+    std::discrete_distribution<int> site(expected.begin(), expected.end());
+    Settings s;
+    s.mode = TARNWICK_FIT_FIXED_THETA;
+    s.fixed = truth.thetaRoot;
+    RateSettings r;
+    r.estimate = TARNWICK_RATES_ESTIMATE_GAMMA;
+    int onBoundary = 0;
+    int belowQuarter = 0;
+    int rejected = 0;
+    for (int i = 0; i < kReplicates; ++i) {
+        Counts counts{};
+        for (int k = 0; k < kSites; ++k) {
+            counts[site(generator)] += 1.0;
+        }
+        const Fit f = tarnwick_test::fitRates({counts}, s, r);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        onBoundary += f[TARNWICK_FIT_RATES_P] == 1.0 ? 1 : 0;
+        belowQuarter += f[TARNWICK_FIT_RATES_P] < 0.25 ? 1 : 0;
+        rejected += f[TARNWICK_FIT_RATES_P] < 0.05 ? 1 : 0;
+    }
+    EXPECT_NEAR(static_cast<double>(onBoundary) / kReplicates, 0.5, 0.12);
+    EXPECT_NEAR(static_cast<double>(belowQuarter) / kReplicates, 0.25, 0.1);
+    EXPECT_NEAR(static_cast<double>(rejected) / kReplicates, 0.05, 0.03);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ constexpr double kOneRateShape = 1e4;
 constexpr double kSameMaximum = 1e-7;
 constexpr double kSameMaximumRelative = 1e-12;
 constexpr int kGridPoints = 16;
-constexpr int kGoldenSteps = 40;
-constexpr int kBisections = 30;
+constexpr int kGoldenSteps = 30;
+constexpr int kBisections = 24;
 // Steps of the second difference that gives the profile's curvature: in
 // log alpha, and relative to the invariant proportion.
 constexpr double kLogShapeStep = 0.02;
