@@ -419,7 +419,7 @@ def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=
             raise ValueError(f"{name}= fixes what estimate_{name.split('_')[0]}=True "
                              "estimates: give one")
     shape, categories, median, proportion = rate_arguments(
-        gamma_shape, gamma_categories, gamma_median, invariant)
+        gamma_shape, gamma_categories, gamma_median, invariant, estimated & 1, True)
     with_rates = gamma_shape is not None or invariant is not None or estimated != 0
     pointer, blocks = _blocks_of(data, taxa, block_length, loci)
     result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))

@@ -18,12 +18,18 @@ def region():
     return _library.region_text()
 
 
-def rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant):
+def rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, estimate_gamma=False,
+                   estimable=False):
     """The rate model's arguments as the library takes them: (shape, with
     infinity for one rate; categories; median flag; invariant proportion)."""
     shape = math.inf if gamma_shape is None else _arguments.real("gamma_shape", gamma_shape)
     categories = _arguments.whole("gamma_categories", gamma_categories, -2**31, 2**31 - 1)
     median = _arguments.flag("gamma_median", gamma_median)
+    if gamma_shape is None and not estimate_gamma:
+        for name, given in (("gamma_categories", categories != 4), ("gamma_median", median)):
+            if given:
+                raise ValueError(f"{name}= needs gamma_shape=" + (
+                    " or estimate_gamma=True" if estimable else ""))
     invariant = 0.0 if invariant is None else _arguments.real("invariant", invariant)
     return shape, categories, int(median), invariant
 

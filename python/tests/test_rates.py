@@ -40,6 +40,8 @@ class ProbsWithRates(unittest.TestCase):
         for arguments, named in (({"gamma_shape": 0.001}, "gamma_shape"),
                                  ({"gamma_shape": 1.0, "gamma_categories": 0}, "gamma_categories"),
                                  ({"invariant": 1.0}, "invariant"),
+                                 ({"gamma_categories": 8}, "gamma_categories"),
+                                 ({"gamma_median": True, "invariant": 0.1}, "gamma_median"),
                                  ({"gamma_shape": "x"}, "gamma_shape")):
             with self.subTest(arguments=arguments):
                 with self.assertRaises((ValueError, TypeError)) as caught:

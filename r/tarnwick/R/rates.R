@@ -19,6 +19,14 @@ rate_arguments <- function(gamma_shape, gamma_categories, gamma_median, invarian
     abort(paste("invariant fixes the invariant proportion and estimate_invariant = TRUE",
                 "estimates it: give one"), call = call)
   }
+  if (is.null(gamma_shape) && estimate_gamma == 0L) {
+    if (categories != 4) {
+      abort("gamma_categories needs gamma_shape or estimate_gamma = TRUE", call = call)
+    }
+    if (median == 1L) {
+      abort("gamma_median needs gamma_shape or estimate_gamma = TRUE", call = call)
+    }
+  }
   if (is.null(gamma_shape) && is.null(invariant) && estimate_gamma + estimate_invariant == 0L) {
     return(NULL)
   }

@@ -30,6 +30,7 @@ test_that("rate arguments out of range stop naming the argument", {
   expect_error(do.call(tarnwick_probs, c(truth, invariant = 1)), "invariant",
                class = "tarnwick_bad_argument")
   expect_error(do.call(tarnwick_probs, c(truth, gamma_shape = "a")), "gamma_shape")
+  expect_error(do.call(tarnwick_probs, c(truth, gamma_categories = 8)), "needs gamma_shape")
 })
 
 test_that("the right alpha gives back the parameters and the fit carries its rates", {
