@@ -264,8 +264,6 @@ void writeRateFields(const RateFit &f, double *result, std::string &caveat) {
     if (r.estimate == TARNWICK_RATES_ESTIMATE_NONE) {
         return;
     }
-    // The estimated rate parameter is one more free parameter of the deviance.
-    result[TARNWICK_FIT_DF] -= 1.0;
     // The null (alpha infinite, no invariant sites) is on the boundary of
     // the parameter's range: the statistic is a 50:50 mixture of chi2_0 and
     // chi2_1 under it.

@@ -35,6 +35,9 @@ struct RateFit {
     bool atBoundary = false;  // alpha infinite or no invariant sites
     bool weak = false;
     long evaluations = 0;  // calls of tripleProb of the profile
+
+    // 1 for a rate parameter estimated off its null, else 0.
+    int freeParameters() const { return request.estimate != 0 && !atBoundary ? 1 : 0; }
 };
 
 // The rate model for the summed counts: the request's, or the one that
