@@ -75,6 +75,21 @@ TEST(FitWithRates, OneRateIsThePlainFitToTheBit) {
     EXPECT_EQ(rates[TARNWICK_FIT_RATES_STATISTIC], 0.0);
 }
 
+// The other rootings are fitted under the same rate model: the maximum of
+// ((1,3),2) is that of the counts relabelled so that it is the requested
+// tree (taxa 1, 3, 2: xxy and xyx swap).
+TEST(FitWithRates, ComparesTheRootingsUnderTheSameRates) {
+    const RateSettings r{0.5, 4, 0, 0.0, 0};
+    const Counts counts = expectedMixtureCounts({0.05, 0.1, 0.05, 0.05}, r, 1e5);
+    const Counts relabelled = {counts[0], counts[3], counts[2], counts[1], counts[4]};
+    const Fit f = fitRates({counts}, Settings{}, r);
+    const Fit other = fitRates({relabelled}, Settings{}, r);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    ASSERT_EQ(other.status, TARNWICK_OK) << other.message;
+    EXPECT_NEAR(f[TARNWICK_FIT_TREE_LOGLIK + 1], other[TARNWICK_FIT_LOGLIK], 1e-6);
+    EXPECT_EQ(f[TARNWICK_FIT_TREE_FAVOURED], 0.0);
+}
+
 // A rate parameter is estimated only beside two free parameters; the
 // refusals give the reason.
 TEST(FitWithRates, RefusesMoreFreeParametersThanDegreesOfFreedom) {
