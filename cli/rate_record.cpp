@@ -1,7 +1,6 @@
 #include "rate_record.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "text.hpp"
 
@@ -35,18 +34,6 @@ const char *estimatedName(double estimated) {
     return estimated == TARNWICK_RATES_ESTIMATE_GAMMA       ? "gamma"
            : estimated == TARNWICK_RATES_ESTIMATE_INVARIANT ? "invariant"
                                                             : "none";
-}
-
-std::string readable(double value) {
-    if (std::isnan(value)) {
-        return "NA";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "Inf" : "-Inf";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g", value);
-    return text;
 }
 
 }  // namespace
@@ -86,33 +73,6 @@ std::string rateJson(const FitResult &r) {
             ", \"statistic\": " + real(TARNWICK_FIT_RATES_STATISTIC) +
             ", \"p\": " + real(TARNWICK_FIT_RATES_P) +
             ", \"weak\": " + (r[TARNWICK_FIT_RATES_WEAK] == 1.0 ? "true" : "false") + "}";
-    return text;
-}
-
-std::string rateText(const FitResult &r) {
-    const double shape = r[TARNWICK_FIT_GAMMA_SHAPE];
-    const double estimated = r[TARNWICK_FIT_RATES_ESTIMATED];
-    std::string text = "rates: ";
-    text += std::isinf(shape) ? std::string("one rate")
-                              : "gamma shape " + readable(shape) + " in " +
-                                    tsvWhole(r[TARNWICK_FIT_GAMMA_CATEGORIES]) + " categories" +
-                                    (r[TARNWICK_FIT_GAMMA_MEDIAN] == 1.0 ? " (median rates)" : "");
-    text += ", invariant sites " + readable(r[TARNWICK_FIT_INVARIANT]) + "\n";
-    if (estimated != TARNWICK_RATES_ESTIMATE_NONE) {
-        const bool gamma = estimated == TARNWICK_RATES_ESTIMATE_GAMMA;
-        const int se = gamma ? TARNWICK_FIT_GAMMA_SE : TARNWICK_FIT_INVARIANT_SE;
-        text += std::string(gamma ? "alpha" : "invariant proportion") + " estimated: SE " +
-                readable(r[se]) + ", profile interval [" + readable(r[se + 1]) + ", " +
-                readable(r[se + 2]) + "]" +
-                (r[TARNWICK_FIT_RATES_WEAK] == 1.0 ? ", weakly identified" : "") + "\n";
-        text += std::string("one rate against ") + (gamma ? "gamma" : "invariant sites") +
-                ": likelihood ratio " + readable(r[TARNWICK_FIT_RATES_STATISTIC]) + ", p " +
-                readable(r[TARNWICK_FIT_RATES_P]) + " (half chi-square 0, half chi-square 1)\n";
-    } else {
-        char gain[32];
-        std::snprintf(gain, sizeof gain, "%.2f", 0.5 * r[TARNWICK_FIT_RATES_STATISTIC]);
-        text += std::string("log-likelihood gain over one rate ") + gain + "\n";
-    }
     return text;
 }
 

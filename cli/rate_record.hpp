@@ -19,10 +19,6 @@ std::string rateTsvFields(const FitResult &result);
 // `, "rates": {...}`: an infinite alpha is null with "one_rate": true.
 std::string rateJson(const FitResult &result);
 
-// Lines for a reader: the rate model, the estimate and its interval, the
-// test against one rate.
-std::string rateText(const FitResult &result);
-
 }  // namespace tarnwick_cli
 
 #endif

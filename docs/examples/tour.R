@@ -3,4 +3,4 @@ counts <- tarnwick_count("docs/examples/apes.fa.gz", block = "default")  # 100 b
 counts
 fit <- tarnwick_fit(counts)
 summary(fit)
-confint(fit, method = "jackknife")
+confint(fit)  # the interval to trust for each parameter

@@ -19,13 +19,16 @@ from .fitting import (
     Correlation,
     Fit,
     FitWarning,
+    GoodnessOfFit,
     Intervals,
     Parameter,
     Rates,
+    Rooting,
     StandardErrors,
     Symmetry,
     SymmetryTest,
     Tau0Test,
+    Trusted,
     fit,
     symmetry_test,
 )
@@ -39,7 +42,7 @@ __all__ = [
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
     "Parameter", "Rates", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
-    "SymmetryTest",
+    "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting",
 ]
 
 # Exceptions and warnings show as tarnwick's own in tracebacks.

@@ -136,7 +136,8 @@ TEST(FitCommandWithRates, RecoversTheParametersAndWritesTheRateFields) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(JsonReader::parse(plain.out).keys().size() + 1, fit.keys().size());
 
-    const HostRun tsv = runHost({"fit", "--counts", counts, "--invariant", "0.2"});
+    const HostRun tsv =
+        runHost({"fit", "--counts", counts, "--invariant", "0.2", "--format", "tsv"});
     ASSERT_EQ(tsv.status, 0) << tsv.err;
     const std::string header = tsv.outLines()[0];
     EXPECT_NE(header.find("\tgamma_shape\t"), std::string::npos) << header;
@@ -155,7 +156,7 @@ TEST(FitCommandWithRates, RecoversTheParametersAndWritesTheRateFields) {
     EXPECT_EQ(field("invariant"), "0.20000000000000001");
     EXPECT_EQ(field("gamma_categories"), "1");
     EXPECT_EQ(field("rates_estimated"), "none");
-    const HostRun plainTsv = runHost({"fit", "--counts", counts});
+    const HostRun plainTsv = runHost({"fit", "--counts", counts, "--format", "tsv"});
     EXPECT_EQ(plainTsv.outLines()[0].find("gamma"), std::string::npos);
 }
 

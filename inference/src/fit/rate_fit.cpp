@@ -10,6 +10,7 @@
 #include "fit/rate_fit.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -284,6 +285,53 @@ void writeRateFields(const RateFit &f, double *result, std::string &caveat) {
     if (!note.empty()) {
         caveat += (caveat.empty() ? "" : "; ") + note;
     }
+}
+
+namespace {
+
+// Five significant digits; Inf for an infinite value.
+std::string shortText(double value) {
+    if (std::isinf(value)) {
+        return value > 0 ? "Inf" : "-Inf";
+    }
+    if (std::isnan(value)) {
+        return "not available";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", value);
+    return text;
+}
+
+}  // namespace
+
+std::string rateSummaryText(const double *r) {
+    const double shape = r[TARNWICK_FIT_GAMMA_SHAPE];
+    if (std::isnan(shape)) {
+        return "";
+    }
+    const double estimated = r[TARNWICK_FIT_RATES_ESTIMATED];
+    std::string text = "rates: ";
+    text += std::isinf(shape) ? std::string("one rate")
+                              : "gamma shape " + shortText(shape) + " in " +
+                                    shortText(r[TARNWICK_FIT_GAMMA_CATEGORIES]) + " categories" +
+                                    (r[TARNWICK_FIT_GAMMA_MEDIAN] == 1.0 ? " (median rates)" : "");
+    text += ", invariant sites " + shortText(r[TARNWICK_FIT_INVARIANT]) + "\n";
+    if (estimated != TARNWICK_RATES_ESTIMATE_NONE) {
+        const bool gamma = estimated == TARNWICK_RATES_ESTIMATE_GAMMA;
+        const int se = gamma ? TARNWICK_FIT_GAMMA_SE : TARNWICK_FIT_INVARIANT_SE;
+        text += std::string(gamma ? "alpha" : "invariant proportion") + " estimated: SE " +
+                shortText(r[se]) + ", profile interval [" + shortText(r[se + 1]) + ", " +
+                shortText(r[se + 2]) + "]" +
+                (r[TARNWICK_FIT_RATES_WEAK] == 1.0 ? ", weakly identified" : "") + "\n";
+        text += std::string("one rate against ") + (gamma ? "gamma" : "invariant sites") +
+                ": likelihood ratio " + shortText(r[TARNWICK_FIT_RATES_STATISTIC]) + ", p " +
+                shortText(r[TARNWICK_FIT_RATES_P]) + " (half chi-square 0, half chi-square 1)\n";
+    } else {
+        char gain[32];
+        std::snprintf(gain, sizeof gain, "%.2f", 0.5 * r[TARNWICK_FIT_RATES_STATISTIC]);
+        text += std::string("log-likelihood gain over one rate ") + gain + "\n";
+    }
+    return text;
 }
 
 }  // namespace tarnwick_inference

@@ -49,6 +49,12 @@ RateFit fitRates(const Counts &total, int mode, double fixedValue, double level,
 // Writes the rate fields of the fit's result and adds their caveats.
 void writeRateFields(const RateFit &fit, double *result, std::string &caveat);
 
+// The lines of a fit's summary for its rate fields: the rate model, and for
+// an estimated rate parameter its interval and the test against one rate,
+// else the log-likelihood gained over one rate; "" for a fit without a
+// rate model (the fields NaN).
+std::string rateSummaryText(const double *result);
+
 }  // namespace tarnwick_inference
 
 #endif

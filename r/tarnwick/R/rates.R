@@ -78,17 +78,3 @@ rate_fields <- function(result) {
     weak = at("weak") == 1
   )
 }
-
-# One line for print(): the rate model, and the test against one rate.
-rate_text <- function(rates, digits) {
-  model <- if (rates$one_rate) "one rate" else
-    sprintf("gamma shape %s in %d categories%s", format(signif(rates$gamma_shape, digits)),
-            rates$gamma_categories, if (rates$gamma_median) " (median rates)" else "")
-  text <- sprintf("Rates: %s, invariant sites %s", model, format(signif(rates$invariant, digits)))
-  if (rates$estimated != "none") {
-    text <- paste0(text, sprintf("; %s estimated, one rate rejected at %s",
-                                 if (rates$estimated == "gamma") "alpha" else "invariant proportion",
-                                 p_text(rates$p, digits)))
-  }
-  text
-}

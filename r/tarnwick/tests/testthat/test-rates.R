@@ -39,7 +39,7 @@ test_that("the right alpha gives back the parameters and the fit carries its rat
   expect_equal(unname(coef(fit)["tau"]), truth$tau, tolerance = 1e-6)
   expect_identical(fit$rates$gamma_shape, 0.5)
   expect_identical(fit$rates$estimated, "none")
-  expect_output(print(fit), "Rates: gamma shape 0.5 in 4 categories")
+  expect_output(print(fit), "rates: gamma shape 0.5 in 4 categories")
   expect_null(suppressWarnings(tarnwick_fit(counts))$rates)
   # confint at another level refits with the same rate model.
   expect_equal(unname(confint(fit, "tau", level = 0.9, method = "wald")[1, ] < truth$tau),
