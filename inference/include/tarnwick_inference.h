@@ -584,6 +584,17 @@ TARNWICK_INFERENCE_API void tarnwick_profile(const int *blockCount, const double
                                              double *maximum, int *status, char *message,
                                              const int *messageSize);
 
+/* tarnwick_profile under rates that vary among sites, the model of
+ * tarnwick_fit_rates: *gammaShape (infinity for one rate), *categories,
+ * *median and *invariant as there (for a fit that estimated one of them,
+ * its estimate: the result's TARNWICK_FIT_GAMMA_SHAPE, ...). A rate argument
+ * out of range is TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_profile_rates(
+    const int *blockCount, const double *counts, const int *mode, const double *fixedValue,
+    const int *parameter, const int *n, const double *values, const double *gammaShape,
+    const int *categories, const int *median, const double *invariant, double *deviance,
+    double *maximum, int *status, char *message, const int *messageSize);
+
 /* Where a field lies in the result of tarnwick_symmetry_test. */
 enum {
     TARNWICK_SYMMETRY_D = 0, /* (n_yxx - n_xyx) / m */

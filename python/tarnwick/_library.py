@@ -60,6 +60,9 @@ SIGNATURES = {
                              _int_p, _int_p] + _message,
     "tarnwick_profile": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
                          _double_p, _double_p, _int_p] + _message,
+    "tarnwick_profile_rates": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
+                               _double_p, _int_p, _int_p, _double_p, _double_p, _double_p,
+                               _int_p] + _message,
 }
 
 

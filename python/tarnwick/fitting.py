@@ -287,7 +287,8 @@ class Fit:
     def profile(self, name, values):
         """The profile deviance 2 (l_max - l_p(v)) of parameter name at each
         of values (NaN where the model cannot take a value), from the
-        library, on the summed counts of the fit."""
+        library, on the summed counts of the fit (under its rate model when
+        it has one)."""
         index = dict(_ONE_THETA_PARAMETERS + _TWO_THETA_PARAMETERS)[name]
         values = [float(v) for v in values]
         mode = int(self.result[_MODE])
@@ -297,11 +298,20 @@ class Fit:
         deviance = (ctypes.c_double * len(values))()
         maximum = ctypes.c_double(0.0)
         call = _library.Call()
-        _library.entries().tarnwick_profile(
-            ctypes.byref(ctypes.c_int(1)), counts, ctypes.byref(ctypes.c_int(mode)),
-            ctypes.byref(ctypes.c_double(fixed)), ctypes.byref(ctypes.c_int(index)),
-            ctypes.byref(ctypes.c_int(len(values))), grid, deviance, ctypes.byref(maximum),
-            ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
+        inputs = (ctypes.byref(ctypes.c_int(1)), counts, ctypes.byref(ctypes.c_int(mode)),
+                  ctypes.byref(ctypes.c_double(fixed)), ctypes.byref(ctypes.c_int(index)),
+                  ctypes.byref(ctypes.c_int(len(values))), grid)
+        outputs = (deviance, ctypes.byref(maximum), ctypes.byref(call.status), call.buffer,
+                   ctypes.byref(call.size))
+        if self.rates is None:
+            _library.entries().tarnwick_profile(*inputs, *outputs)
+        else:
+            # Under the fit's rate model (an estimated one at its estimate).
+            _library.entries().tarnwick_profile_rates(
+                *inputs, ctypes.byref(ctypes.c_double(self.rates.gamma_shape)),
+                ctypes.byref(ctypes.c_int(self.rates.gamma_categories)),
+                ctypes.byref(ctypes.c_int(int(self.rates.gamma_median))),
+                ctypes.byref(ctypes.c_double(self.rates.invariant)), *outputs)
         call.raise_failure()
         return list(deviance)
 

@@ -63,6 +63,15 @@ class FitWithRates(unittest.TestCase):
             warnings.simplefilter("ignore", tarnwick.FitWarning)
             self.assertIsNone(tarnwick.fit(counts).rates)
 
+    def test_the_profile_is_under_the_fits_rates(self):
+        counts = mixture_counts(1e6, gamma_shape=0.5)
+        result = tarnwick.fit(counts, gamma_shape=0.5)
+        tau = result["tau"].estimate
+        deviance = result.profile("tau", [0.9 * tau, tau, 1.1 * tau])
+        self.assertAlmostEqual(deviance[1], 0.0, places=6)
+        self.assertGreater(min(deviance[0], deviance[2]), 1.0)
+        self.assertIn("rates: gamma shape 0.5 in 4 categories", result.summary())
+
     def test_alpha_is_estimated_with_theta_fixed_and_tested_against_one_rate(self):
         counts = mixture_counts(1e9, gamma_shape=0.5)
         result = tarnwick.fit(counts, theta=0.05, estimate_gamma=True)

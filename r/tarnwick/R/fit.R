@@ -644,10 +644,21 @@ profile_grid <- function(row, points) {
 profile_deviance <- function(x, name, values) {
   code <- x$settings$mode$code
   index <- c(parameter_index, theta = 2L)[[name]]
-  r <- .C(C_tarnwick_profile, 1L, as.double(rowSums(x$data)), as.integer(code),
-          as.double(x$settings$mode$value), as.integer(index), length(values),
-          as.double(values), deviance = double(length(values)), maximum = double(1),
-          status = integer(1), message = raw(message_size), message_size, NAOK = TRUE)
+  if (is.null(x$rates)) {
+    r <- .C(C_tarnwick_profile, 1L, as.double(rowSums(x$data)), as.integer(code),
+            as.double(x$settings$mode$value), as.integer(index), length(values),
+            as.double(values), deviance = double(length(values)), maximum = double(1),
+            status = integer(1), message = raw(message_size), message_size, NAOK = TRUE)
+  } else {
+    # Under the fit's rate model (an estimated one at its estimate).
+    rates <- x$rates
+    r <- .C(C_tarnwick_profile_rates, 1L, as.double(rowSums(x$data)), as.integer(code),
+            as.double(x$settings$mode$value), as.integer(index), length(values),
+            as.double(values), as.double(rates$gamma_shape), as.integer(rates$gamma_categories),
+            as.integer(rates$gamma_median), as.double(rates$invariant),
+            deviance = double(length(values)), maximum = double(1), status = integer(1),
+            message = raw(message_size), message_size, NAOK = TRUE)
+  }
   stop_for_status(r$status, r$message, sys.call(-1L))
   nan_to_na(r$deviance)
 }

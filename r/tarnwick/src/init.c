@@ -38,6 +38,9 @@ static R_NativePrimitiveArgType fitRatesTypes[] = {
 static R_NativePrimitiveArgType probabilitiesRatesTypes[] = {
     INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, INTSXP,  INTSXP,  RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType profileRatesTypes[] = {
+    INTSXP, REALSXP, INTSXP,  REALSXP, INTSXP,  INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSXP, RAWSXP,
@@ -67,6 +70,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_profile, profileTypes),
     ENTRY(tarnwick_fit_rates, fitRatesTypes),
     ENTRY(tarnwick_probabilities_rates, probabilitiesRatesTypes),
+    ENTRY(tarnwick_profile_rates, profileRatesTypes),
     {NULL, NULL, 0, NULL}};
 
 void attribute_visible R_init_tarnwick(DllInfo *dll) {

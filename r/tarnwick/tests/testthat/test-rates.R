@@ -46,6 +46,15 @@ test_that("the right alpha gives back the parameters and the fit carries its rat
                c(TRUE, FALSE))
 })
 
+test_that("the profile of a fit with rates is under its rates", {
+  counts <- mixture_counts(1e6, gamma_shape = 0.5)
+  fit <- tarnwick_fit(counts, gamma_shape = 0.5)
+  tau <- unname(coef(fit)["tau"])
+  deviance <- tarnwick:::profile_deviance(fit, "tau", c(0.9, 1, 1.1) * tau)
+  expect_equal(deviance[2], 0, tolerance = 1e-6)
+  expect_gt(min(deviance[c(1, 3)]), 1)
+})
+
 test_that("alpha is estimated with theta fixed, tested against one rate, and refused otherwise", {
   counts <- mixture_counts(1e9, gamma_shape = 0.5)
   fit <- tarnwick_fit(counts, theta = 0.05, estimate_gamma = TRUE)
