@@ -8,12 +8,18 @@ tarnwick_fit(
   x,
   theta = NULL,
   fix = NULL,
-  blocks = NULL,
+  block = NULL,
   bootstrap = 0,
   seed = NULL,
   taxa = NULL,
   level = 0.95,
   trace = FALSE,
+  block_size = NULL,
+  samples = NULL,
+  region = NULL,
+  callable = NULL,
+  keep_filtered = FALSE,
+  blocks = NULL,
   gamma_shape = NULL,
   gamma_categories = 4,
   gamma_median = FALSE,
@@ -37,7 +43,7 @@ frees the other three, with two thetas: \code{c(thetaRoot = )},
 \code{c(thetaInner = )}, \code{c(t12 = )} or \code{c(tau = )}. All four
 free is refused: the counts cannot tell them apart.}
 
-\item{blocks}{For an alignment: the blocks of the jackknife and the
+\item{block}{For an alignment: the blocks of the jackknife and the
 bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
 the jackknife's default.}
 
@@ -55,6 +61,13 @@ as in \code{tarnwick_count()}.}
 
 \item{trace}{\code{TRUE} lets the module's trace lines through to the
 process's standard output while the model is evaluated.}
+
+\item{block_size, samples, region, callable, keep_filtered}{For a file: as for
+\code{\link{tarnwick_count}} (\code{block_size} gives jackknife blocks of
+that many bases). A variants-only VCF without \code{callable} is refused:
+its \code{nXXX} is unknown.}
+
+\item{blocks}{The former name of \code{block}, still accepted.}
 
 \item{gamma_shape}{\code{NULL} for one rate, or alpha (0.01 to 1e6): the
 sites' rates follow a discrete gamma distribution of that shape with
