@@ -3,7 +3,9 @@
 // taxon's chromosomes, each run with the site-pattern class weights every
 // one of its positions carries, or the reason its positions are skipped.
 // Every genome input (FASTA, PHYLIP, MAF, VCF/BCF) is read into runs; the
-// counting (blocks) and the scan (windows) consume them alike.
+// counting (blocks) and the scan (windows) consume them alike, and take a
+// locus by its totals instead where the reader can total it and no edge of
+// theirs cuts it (nextOrSums).
 #ifndef TARNWICK_INFERENCE_SITE_RUNS_HPP
 #define TARNWICK_INFERENCE_SITE_RUNS_HPP
 

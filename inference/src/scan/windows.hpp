@@ -3,7 +3,8 @@
 // number of them), each with the site-pattern counts of its positions and
 // of its sub-blocks. Runs of sites are split wherever a window or a
 // sub-block begins or ends, so every position adds to exactly the windows
-// and the sub-blocks that hold it.
+// and the sub-blocks that hold it; a locus that no such edge cuts may come
+// by its totals instead.
 #ifndef TARNWICK_INFERENCE_SCAN_WINDOWS_HPP
 #define TARNWICK_INFERENCE_SCAN_WINDOWS_HPP
 
