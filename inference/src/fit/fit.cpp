@@ -412,8 +412,12 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             continue;
         }
         const std::string name = e.base.tied && i == kThetaRoot ? "theta" : kNames[i];
+        // A theta at the boundary is reported as the least theta the module
+        // evaluates, so the message names that value rather than 0.
+        const bool theta = i == kThetaRoot || i == kThetaInner;
         caveat += (caveat.empty() ? "" : "; ") + std::string("the estimate of ") + name +
-                  " is at the boundary " + name + " = 0";
+                  " is at the boundary " + name + " = " +
+                  (theta ? numberText(zeroTheta()) + ", the least the model evaluates" : "0");
     }
 }
 
