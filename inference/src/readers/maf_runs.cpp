@@ -526,7 +526,7 @@ private:
     std::string chromosome_;
     std::int64_t lastEnd_ = 0;
     std::int64_t unplaced_ = 0;
-    LocusSums sums_;  // of the block offered last (kept for its chromosome's storage)
+    LocusSums sums_;  // of the block offered last, reused from block to block
 };
 
 // Counting as a taker of sums: a block within one bin of `blocks`.
