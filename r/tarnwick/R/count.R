@@ -23,7 +23,7 @@
 #' @param taxa \code{NULL} for the first three sequences, or three names that
 #'   choose and order three of them: the third is taxon 3, the one outside
 #'   the pair.
-#' @param block \code{NULL} for the whole alignment as one block; a whole
+#' @param blocks \code{NULL} for the whole alignment as one block; a whole
 #'   number of columns per block (within each locus of a file), counted over
 #'   all columns, skipped ones included; \code{"locus"} for one block per
 #'   locus of a multi-locus file; or \code{"default"}, the block jackknife's
@@ -44,12 +44,12 @@
 #' @examples
 #' tarnwick_count(c(human = "ACGTACGTTA", chimp = "ACGTACGTTG", gorilla = "ACGAACGT-A"))
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
-#' counts <- tarnwick_count(path, block = "default")
+#' counts <- tarnwick_count(path, blocks = "default")
 #' counts
 #' head(counts$blocks)
 #' @export
-tarnwick_count <- function(x, taxa = NULL, block = NULL) {
-  count_alignment(x, taxa, block, sys.call())
+tarnwick_count <- function(x, taxa = NULL, blocks = NULL) {
+  count_alignment(x, taxa, blocks, sys.call())
 }
 
 # Block choices of the library besides a positive block length.
@@ -80,7 +80,7 @@ count_alignment <- function(x, taxa, block, call) {
         call = call)
 }
 
-# The library's code for `block`, for a file (where loci exist) or for
+# The library's code for `blocks` (`block` here), for a file (where loci exist) or for
 # sequences of `columns` columns (where the default is 100 blocks).
 block_code <- function(block, call, columns = NULL) {
   if (is.null(block)) {
@@ -91,11 +91,11 @@ block_code <- function(block, call, columns = NULL) {
       return(if (block == "locus") block_per_locus else block_default)
     }
     if (block == "locus") {
-      abort("block = \"locus\" needs a multi-locus file; x holds one alignment", call = call)
+      abort("blocks = \"locus\" needs a multi-locus file; x holds one alignment", call = call)
     }
     return(as.integer(max(1, ceiling(columns / default_blocks))))
   }
-  whole_argument(block, "block", call, 1, .Machine$integer.max,
+  whole_argument(block, "blocks", call, 1, .Machine$integer.max,
                  "NULL, a whole number of columns per block, \"locus\" or \"default\"")
   as.integer(block)
 }

@@ -37,7 +37,7 @@
 #'   \code{c(thetaInner = )}, \code{c(t12 = )} or \code{c(tau = )}. All four
 #'   free is refused: the counts cannot tell them apart.
 #' @param blocks For an alignment: the blocks of the jackknife and the
-#'   bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
+#'   bootstrap, as \code{blocks} of \code{tarnwick_count()}; \code{NULL} takes
 #'   the jackknife's default.
 #' @param bootstrap The number of block-bootstrap replicates; 0 for none.
 #' @param seed \code{NULL}, or a whole number from 0 to 2^53 that seeds the

@@ -15,7 +15,7 @@
 #' itself.
 #'
 #' @param x Counts or an alignment, as for \code{\link{tarnwick_fit}}.
-#' @param blocks For an alignment: the jackknife's blocks, as \code{block} of
+#' @param blocks For an alignment: the jackknife's blocks, as \code{blocks} of
 #'   \code{\link{tarnwick_count}}; \code{NULL} takes the jackknife's default.
 #' @param taxa For an alignment: three names that choose and order the taxa.
 #' @return An object of class \code{htest} (and \code{tarnwick_symmetry_test}),

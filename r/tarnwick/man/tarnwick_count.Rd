@@ -4,7 +4,7 @@
 \alias{tarnwick_count}
 \title{Site-pattern counts of three aligned sequences}
 \usage{
-tarnwick_count(x, taxa = NULL, block = NULL)
+tarnwick_count(x, taxa = NULL, blocks = NULL)
 }
 \arguments{
 \item{x}{The alignment: the path of a FASTA or PHYLIP file (one string); a
@@ -16,7 +16,7 @@ list of sequences of equal length).}
 choose and order three of them: the third is taxon 3, the one outside
 the pair.}
 
-\item{block}{\code{NULL} for the whole alignment as one block; a whole
+\item{blocks}{\code{NULL} for the whole alignment as one block; a whole
 number of columns per block (within each locus of a file), counted over
 all columns, skipped ones included; \code{"locus"} for one block per
 locus of a multi-locus file; or \code{"default"}, the block jackknife's
@@ -57,7 +57,7 @@ data sets follow each other).
 \examples{
 tarnwick_count(c(human = "ACGTACGTTA", chimp = "ACGTACGTTG", gorilla = "ACGAACGT-A"))
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
-counts <- tarnwick_count(path, block = "default")
+counts <- tarnwick_count(path, blocks = "default")
 counts
 head(counts$blocks)
 }

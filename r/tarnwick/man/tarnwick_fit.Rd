@@ -32,7 +32,7 @@ frees the other three, with two thetas: \code{c(thetaRoot = )},
 free is refused: the counts cannot tell them apart.}
 
 \item{blocks}{For an alignment: the blocks of the jackknife and the
-bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
+bootstrap, as \code{blocks} of \code{tarnwick_count()}; \code{NULL} takes
 the jackknife's default.}
 
 \item{bootstrap}{The number of block-bootstrap replicates; 0 for none.}

@@ -9,7 +9,7 @@ tarnwick_symmetry_test(x, blocks = NULL, taxa = NULL)
 \arguments{
 \item{x}{Counts or an alignment, as for \code{\link{tarnwick_fit}}.}
 
-\item{blocks}{For an alignment: the jackknife's blocks, as \code{block} of
+\item{blocks}{For an alignment: the jackknife's blocks, as \code{blocks} of
 \code{\link{tarnwick_count}}; \code{NULL} takes the jackknife's default.}
 
 \item{taxa}{For an alignment: three names that choose and order the taxa.}

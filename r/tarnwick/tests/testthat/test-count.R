@@ -35,9 +35,12 @@ test_that("every source of the fixture gives the counts worked out by hand", {
 
 test_that("blocks of six columns are counted block by block", {
   for (x in list(fixture("four.fa"), sequences)) {
-    counted <- tarnwick_count(x, block = 6)
+    counted <- tarnwick_count(x, blocks = 6)
     expect_equal(counted$blocks, blocks_of_six)
     expect_identical(counted$counts, fixture_counts)
+    # blocks is the argument's name in tarnwick_fit() too; block, its name
+    # here before, still reaches it.
+    expect_identical(tarnwick_count(x, block = 6), counted)
   }
 })
 
@@ -62,7 +65,7 @@ test_that("an ape DNAbin alignment counts as its letters do", {
 })
 
 test_that("as.data.frame gives the rows of the command line's table", {
-  table <- as.data.frame(tarnwick_count(fixture("four.fa"), block = 6))
+  table <- as.data.frame(tarnwick_count(fixture("four.fa"), blocks = 6))
   expect_identical(names(table), c("taxon1", "taxon2", "taxon3", "block", "nXXX", "nXXY", "nYXX",
                                    "nXYX", "nXYZ", "skippedGap", "skippedAmbiguous", "skippedOther"))
   expect_identical(table$block, c("1", "2", "3", "total"))
@@ -87,8 +90,8 @@ test_that("alignments that cannot be counted stop with the cause", {
          "no-such-file"),
     list(quote(tarnwick_count(sequences, taxa = c("one", "two"))), "tarnwick_bad_argument",
          "taxa must be NULL or three names"),
-    list(quote(tarnwick_count(sequences, block = 0)), "tarnwick_bad_argument", "block must be"),
-    list(quote(tarnwick_count(sequences, block = "locus")), "tarnwick_bad_argument", "multi-locus"),
+    list(quote(tarnwick_count(sequences, blocks = 0)), "tarnwick_bad_argument", "blocks must be"),
+    list(quote(tarnwick_count(sequences, blocks = "locus")), "tarnwick_bad_argument", "multi-locus"),
     list(quote(tarnwick_count(42)), "tarnwick_bad_argument", "x must be the path")
   )
   for (case in cases) {

@@ -114,7 +114,7 @@ test_that("the bootstrap repeats itself for one seed and set.seed() reaches it",
 test_that("an alignment fits as its counts do", {
   path <- bundled()
   expect_identical(tarnwick_fit(path)$parameters,
-                   tarnwick_fit(tarnwick_count(path, block = "default"))$parameters)
+                   tarnwick_fit(tarnwick_count(path, blocks = "default"))$parameters)
 })
 
 test_that("plot draws the profile curves into a file device", {
