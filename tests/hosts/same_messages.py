@@ -1,7 +1,7 @@
 """The command line, the Python package and the R package refuse the same
 bad value with the same message: for each case of a table, the line the
 command line writes after "tarnwick: " (less the name of the file it read,
-which it puts ahead of the library's messages), the Python exception's text
+quoted or not, which it puts ahead of the library's messages), the Python exception's text
 and R's condition message are compared, each host's spelling of a name
 (--theta-root, theta_root, thetaRoot) read as one and a value quoted by the
 command line ('-1') as the value.
@@ -71,8 +71,9 @@ def command_line(cli, arguments, file_name):
     if result.returncode != 2 or len(lines) != 1 or not lines[0].startswith("tarnwick: "):
         return f"<status {result.returncode}: {result.stderr!r}>"
     message = lines[0][len("tarnwick: "):]
-    if file_name and message.startswith(file_name + ": "):
-        message = message[len(file_name) + 2:]
+    for named in (f"{file_name}: ", f"'{file_name}': "):
+        if file_name and message.startswith(named):
+            return message[len(named):]
     return message
 
 
