@@ -5,28 +5,44 @@
 
 #include "arguments.hpp"
 #include "failure.hpp"
-#include "tarnwick_inference.h"
 #include "text.hpp"
 
 namespace tarnwick_cli {
 namespace {
 
 // Room for this many blocks at the first try; the library says how many it
-// needs when they do not fit.
-constexpr int kFirstCapacity = 1024;
+// needs when they do not fit, and a file (not a pipe) is then read again.
+constexpr int kFirstCapacity = 1 << 16;
 constexpr int kNamesSize = 1 << 16;
+constexpr int kChromosomesSize = 1 << 24;
+
+std::string optionText(const CommandLine &c, const char *option) {
+    const auto value = c.value(option);
+    return value ? *value : std::string();
+}
 
 }  // namespace
 
-int blockChoice(const CommandLine &c, int otherwise) {
-    const auto length = c.value("--block-length");
-    if (length && c.has("--loci")) {
-        throw badInput("--block-length and --loci exclude each other");
+BlockChoice blockChoice(const CommandLine &c, int otherwise) {
+    const char *const options[] = {"--block-length", "--block-size", "--loci"};
+    int given = 0;
+    for (const char *option : options) {
+        given += c.has(option) ? 1 : 0;
     }
-    if (length) {
-        return static_cast<int>(parsePositiveCount("--block-length", *length, INT_MAX));
+    if (given > 1) {
+        throw badInput("--block-length, --block-size and --loci exclude each other");
     }
-    return c.has("--loci") ? TARNWICK_BLOCK_PER_LOCUS : otherwise;
+    BlockChoice choice;
+    if (const auto length = c.value("--block-length")) {
+        choice.mode = TARNWICK_BLOCKS_COLUMNS;
+        choice.length = std::to_string(parsePositiveCount("--block-length", *length, INT_MAX));
+    } else if (const auto size = c.value("--block-size")) {
+        choice.mode = TARNWICK_BLOCKS_BASES;
+        choice.length = *size;
+    } else {
+        choice.mode = c.has("--loci") ? TARNWICK_BLOCKS_PER_LOCUS : otherwise;
+    }
+    return choice;
 }
 
 std::string taxaChoice(const CommandLine &c) {
@@ -46,44 +62,97 @@ std::string taxaChoice(const CommandLine &c) {
     const bool empty =
         std::any_of(names.begin(), names.end(), [](const std::string &n) { return n.empty(); });
     if (names.size() != 3 || empty) {
-        throw badInput("--taxa takes three record names NAME1,NAME2,NAME3, not " + quoted(*taxa));
+        throw badInput("--taxa takes three record names (or species) NAME1,NAME2,NAME3, not " +
+                       quoted(*taxa));
     }
     return *taxa;
 }
 
-AlignmentCounts countAlignment(const std::string &path, const std::string &taxa, int blocks) {
+AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
+                               const BlockChoice &blocks) {
     AlignmentCounts result;
+    const std::string taxa = taxaChoice(c);
+    const std::string samples = optionText(c, "--samples");
+    const std::string region = optionText(c, "--region");
+    const std::string callable = optionText(c, "--callable");
+    const int keepFiltered = c.has("--keep-filtered") ? 1 : 0;
+    const char *const pathText = path.c_str();
+    const char *const taxaText = taxa.c_str();
+    const char *const samplesText = samples.c_str();
+    const char *const regionText = region.c_str();
+    const char *const callableText = callable.c_str();
+    const char *const lengthText = blocks.length.c_str();
     int capacity = kFirstCapacity;
     std::string names(kNamesSize, '\0');
     const int namesSize = kNamesSize;
-    const char *const pathText = path.c_str();
-    const char *const taxaText = taxa.c_str();
+    std::string chromosomes(kChromosomesSize, '\0');
+    const int chromosomesSize = kChromosomesSize;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
+    int invariantKnown = 1;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        result.counts.assign(static_cast<size_t>(capacity) * TARNWICK_CLASSES, 0.0);
-        result.skipped.assign(static_cast<size_t>(capacity) * TARNWICK_SKIP_REASONS, 0.0);
+        const auto room = static_cast<size_t>(capacity) + 1;
+        result.counts.assign(room * TARNWICK_CLASSES, 0.0);
+        result.skipped.assign(room * TARNWICK_GENOME_SKIP_REASONS, 0.0);
+        result.extent.assign(room * 2, 0.0);
+        result.chromosome.assign(room, 0);
         int status = TARNWICK_OK;
-        tarnwick_count_file(&pathText, &taxaText, &blocks, &capacity, result.counts.data(),
-                            result.skipped.data(), &result.blocks, names.data(), &namesSize,
-                            &status, message, &messageSize);
+        tarnwick_count_genome(&pathText, &taxaText, &samplesText, &regionText, &callableText,
+                              &keepFiltered, &blocks.mode, &lengthText, &capacity,
+                              result.counts.data(), result.skipped.data(), result.extent.data(),
+                              result.chromosome.data(), chromosomes.data(), &chromosomesSize,
+                              &result.blocks, names.data(), &namesSize, &invariantKnown, &status,
+                              message, &messageSize);
         if (status == TARNWICK_STATUS_TOO_SMALL && attempt == 0 && result.blocks > capacity) {
+            if (path == "-") {
+                throw badInput("standard input makes " + std::to_string(result.blocks) +
+                               " blocks, more than " + std::to_string(capacity) +
+                               " read from a pipe at once; give the input as a file");
+            }
             capacity = result.blocks;
             continue;
         }
         if (status != TARNWICK_OK) {
-            throw badInput(path + ": " + message);
+            // The library names the block length by its argument; here it is an option.
+            const std::string text = message;
+            const std::string argument = "blockLength";
+            throw badInput(
+                text.rfind(argument, 0) == 0
+                    ? (blocks.mode == TARNWICK_BLOCKS_BASES ? "--block-size" : "--block-length") +
+                          text.substr(argument.size())
+                    : text);
         }
         break;
     }
-    result.counts.resize(static_cast<size_t>(result.blocks) * TARNWICK_CLASSES);
-    result.skipped.resize(static_cast<size_t>(result.blocks) * TARNWICK_SKIP_REASONS);
+    const auto total = static_cast<size_t>(capacity);
+    for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+        result.totalCounts[k] = result.counts[TARNWICK_CLASSES * total + k];
+    }
+    for (size_t r = 0; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
+        result.totalSkipped[r] = result.skipped[TARNWICK_GENOME_SKIP_REASONS * total + r];
+    }
+    const auto blockCount = static_cast<size_t>(result.blocks);
+    result.counts.resize(blockCount * TARNWICK_CLASSES);
+    result.skipped.resize(blockCount * TARNWICK_GENOME_SKIP_REASONS);
+    result.extent.resize(blockCount * 2);
+    result.chromosome.resize(blockCount);
+    result.invariantKnown = invariantKnown != 0;
     const std::string list(names.c_str());
     size_t start = 0;
     for (int t = 0; t < 3; ++t) {
         const size_t tab = list.find('\t', start);
         result.taxa[t] = list.substr(start, tab == std::string::npos ? tab : tab - start);
         start = tab == std::string::npos ? list.size() : tab + 1;
+    }
+    const std::string chromosomeList(chromosomes.c_str());
+    for (size_t from = 0; from < chromosomeList.size() || result.chromosomes.empty();) {
+        const size_t newline = chromosomeList.find('\n', from);
+        result.chromosomes.push_back(
+            chromosomeList.substr(from, newline == std::string::npos ? newline : newline - from));
+        if (newline == std::string::npos) {
+            break;
+        }
+        from = newline + 1;
     }
     return result;
 }

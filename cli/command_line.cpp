@@ -16,12 +16,20 @@ struct OptionRule {
 // Every option of the host; one option means the same kind of thing (and
 // takes a value or not) in every command that has it.
 constexpr OptionRule kOptions[] = {
-    {"--library", true},    {"--trace", false},      {"--keep-trace", false},  {"--table", true},
-    {"--branch", true},     {"--seed", true},        {"--sites", true},        {"--fasta", true},
-    {"--strict", false},    {"--taxa", true},        {"--block-length", true}, {"--loci", false},
-    {"--format", true},     {"--counts", true},      {"--counts-table", true}, {"--theta", true},
-    {"--theta-root", true}, {"--theta-inner", true}, {"--t12", true},          {"--tau", true},
-    {"--bootstrap", true},  {"--level", true},
+    {"--library", true},      {"--trace", false},
+    {"--keep-trace", false},  {"--table", true},
+    {"--branch", true},       {"--seed", true},
+    {"--sites", true},        {"--fasta", true},
+    {"--strict", false},      {"--taxa", true},
+    {"--block-length", true}, {"--loci", false},
+    {"--format", true},       {"--counts", true},
+    {"--counts-table", true}, {"--theta", true},
+    {"--theta-root", true},   {"--theta-inner", true},
+    {"--t12", true},          {"--tau", true},
+    {"--bootstrap", true},    {"--level", true},
+    {"--samples", true},      {"--region", true},
+    {"--callable", true},     {"--keep-filtered", false},
+    {"--block-size", true},
 };
 
 struct CommandRule {
@@ -34,11 +42,13 @@ const std::vector<CommandRule> &commands() {
         {"probs", {"--library", "--trace", "--keep-trace", "--table"}},
         {"simulate", {"--library", "--branch", "--seed", "--sites", "--fasta", "--strict"}},
         {"demo", {"--library"}},
-        {"count", {"--taxa", "--block-length", "--loci", "--format"}},
-        {"fit",
-         {"--counts", "--counts-table", "--taxa", "--block-length", "--loci", "--format", "--theta",
-          "--theta-root", "--theta-inner", "--t12", "--tau", "--bootstrap", "--seed", "--level",
-          "--trace"}},
+        {"count",
+         {"--taxa", "--block-length", "--block-size", "--loci", "--format", "--samples", "--region",
+          "--callable", "--keep-filtered"}},
+        {"fit", {"--counts", "--counts-table", "--taxa",       "--block-length", "--block-size",
+                 "--loci",   "--samples",      "--region",     "--callable",     "--keep-filtered",
+                 "--format", "--theta",        "--theta-root", "--theta-inner",  "--t12",
+                 "--tau",    "--bootstrap",    "--seed",       "--level",        "--trace"}},
         {"help", {}},
     };
     return list;

@@ -1,5 +1,7 @@
 #include "counting.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "alignment.hpp"
@@ -12,45 +14,80 @@
 namespace tarnwick_cli {
 namespace {
 
-struct BlockCounts {
-    double counts[TARNWICK_CLASSES] = {};
-    double skipped[TARNWICK_SKIP_REASONS] = {};
+constexpr int kAlignmentReasons = TARNWICK_SKIP_REASONS;
+
+// One row of the output: a block or the total.
+struct BlockRow {
+    std::string label;
+    std::string chromosome;  // "." for the total of several chromosomes
+    std::string start;
+    std::string end;
+    const double *counts = nullptr;
+    const double *skipped = nullptr;
 };
 
-BlockCounts blockOf(const AlignmentCounts &a, int b) {
-    BlockCounts block;
+// Counts are whole numbers from one sample per species, expected counts
+// (any real number) with several.
+std::string countText(double n) { return n == std::floor(n) ? tsvWhole(n) : shortestText(n); }
+
+double usable(const double *counts) {
+    double sum = 0;
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
-        block.counts[k] = a.counts[static_cast<size_t>(TARNWICK_CLASSES * b + k)];
+        sum += counts[k];
     }
-    for (int r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
-        block.skipped[r] = a.skipped[static_cast<size_t>(TARNWICK_SKIP_REASONS * b + r)];
-    }
-    return block;
+    return sum;
 }
 
-BlockCounts totalOf(const AlignmentCounts &a) {
-    BlockCounts total;
+std::vector<BlockRow> rowsOf(const AlignmentCounts &a, bool perBlock) {
+    std::vector<BlockRow> rows;
+    if (perBlock) {
+        for (int b = 0; b < a.blocks; ++b) {
+            const auto i = static_cast<size_t>(b);
+            BlockRow row;
+            row.label = std::to_string(b + 1);
+            row.chromosome = a.chromosomes.at(static_cast<size_t>(a.chromosome[i]));
+            row.start = tsvWhole(a.extent[2 * i]);
+            row.end = tsvWhole(a.extent[2 * i + 1]);
+            row.counts = &a.counts[TARNWICK_CLASSES * i];
+            row.skipped = &a.skipped[TARNWICK_GENOME_SKIP_REASONS * i];
+            rows.push_back(row);
+        }
+    }
+    BlockRow total;
+    total.label = "total";
+    total.counts = a.totalCounts;
+    total.skipped = a.totalSkipped;
+    bool one = a.blocks > 0;
+    for (const std::string &name : a.chromosomes) {
+        one = one && name == a.chromosomes.front();
+    }
+    double start = 0, end = 0;
     for (int b = 0; b < a.blocks; ++b) {
-        const BlockCounts block = blockOf(a, b);
-        for (int k = 0; k < TARNWICK_CLASSES; ++k) {
-            total.counts[k] += block.counts[k];
-        }
-        for (int r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
-            total.skipped[r] += block.skipped[r];
-        }
+        const auto i = static_cast<size_t>(b);
+        start = b == 0 ? a.extent[0] : std::min(start, a.extent[2 * i]);
+        end = b == 0 ? a.extent[1] : std::max(end, a.extent[2 * i + 1]);
     }
-    return total;
+    total.chromosome = one ? a.chromosomes.at(static_cast<size_t>(a.chromosome[0])) : ".";
+    total.start = one ? tsvWhole(start) : ".";
+    total.end = one ? tsvWhole(end) : ".";
+    rows.push_back(total);
+    return rows;
 }
 
-std::string tsvRow(const AlignmentCounts &a, const std::string &label, const BlockCounts &block) {
-    std::string row = a.taxa[0] + "\t" + a.taxa[1] + "\t" + a.taxa[2] + "\t" + label;
-    for (const double n : block.counts) {
-        row += "\t" + tsvWhole(n);
+std::string tsvRow(const AlignmentCounts &a, const BlockRow &row) {
+    std::string text = a.taxa[0] + "\t" + a.taxa[1] + "\t" + a.taxa[2] + "\t" + row.label;
+    for (int k = 0; k < TARNWICK_CLASSES; ++k) {
+        text += "\t" + countText(row.counts[k]);
     }
-    for (const double n : block.skipped) {
-        row += "\t" + tsvWhole(n);
+    for (int r = 0; r < kAlignmentReasons; ++r) {
+        text += "\t" + countText(row.skipped[r]);
     }
-    return row + "\n";
+    text += "\t" + row.chromosome + "\t" + row.start + "\t" + row.end + "\t" +
+            countText(usable(row.counts));
+    for (int r = kAlignmentReasons; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
+        text += "\t" + countText(row.skipped[r]);
+    }
+    return text + "\n";
 }
 
 }  // namespace
@@ -60,30 +97,39 @@ std::string countsTsv(const AlignmentCounts &a, bool perBlock) {
     for (const char *name : kClassNames) {
         text += std::string("\t") + name;
     }
-    for (const char *name : kSkippedColumns) {
-        text += std::string("\t") + name;
+    for (int r = 0; r < kAlignmentReasons; ++r) {
+        text += std::string("\t") + kSkippedColumns[r];
+    }
+    text += "\tchrom\tstart\tend\tusable";
+    for (int r = kAlignmentReasons; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
+        text += std::string("\t") + kSkippedColumns[r];
     }
     text += "\n";
-    if (perBlock) {
-        for (int b = 0; b < a.blocks; ++b) {
-            text += tsvRow(a, std::to_string(b + 1), blockOf(a, b));
-        }
+    for (const BlockRow &row : rowsOf(a, perBlock)) {
+        text += tsvRow(a, row);
     }
-    return text + tsvRow(a, "total", totalOf(a));
+    return text;
 }
 
 namespace {
 
-std::string jsonBlock(const BlockCounts &block) {
-    std::string text = "\"counts\": {";
+std::string jsonCount(double n) { return n == std::floor(n) ? jsonWhole(n) : shortestText(n); }
+
+std::string jsonBlock(const BlockRow &row, bool coordinates) {
+    std::string text;
+    if (coordinates) {
+        text += "\"chrom\": " + jsonString(row.chromosome) + ", \"start\": " + row.start +
+                ", \"end\": " + row.end + ", ";
+    }
+    text += "\"usable\": " + jsonCount(usable(row.counts)) + ", \"counts\": {";
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
         text += (k == 0 ? "\"" : ", \"") + std::string(kClassNames[k]) +
-                "\": " + jsonWhole(block.counts[k]);
+                "\": " + jsonCount(row.counts[k]);
     }
     text += "}, \"skipped\": {";
-    for (int r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
+    for (int r = 0; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
         text += (r == 0 ? "\"" : ", \"") + std::string(kSkippedKeys[r]) +
-                "\": " + jsonWhole(block.skipped[r]);
+                "\": " + jsonCount(row.skipped[r]);
     }
     return text + "}";
 }
@@ -91,12 +137,13 @@ std::string jsonBlock(const BlockCounts &block) {
 }  // namespace
 
 std::string countsJson(const AlignmentCounts &a, bool perBlock) {
+    const std::vector<BlockRow> rows = rowsOf(a, perBlock);
     std::string text = "{\"taxa\": [" + jsonString(a.taxa[0]) + ", " + jsonString(a.taxa[1]) +
-                       ", " + jsonString(a.taxa[2]) + "], " + jsonBlock(totalOf(a));
+                       ", " + jsonString(a.taxa[2]) + "], " + jsonBlock(rows.back(), false);
     if (perBlock) {
         text += ", \"blocks\": [";
-        for (int b = 0; b < a.blocks; ++b) {
-            text += (b == 0 ? "{" : ", {") + jsonBlock(blockOf(a, b)) + "}";
+        for (size_t b = 0; b + 1 < rows.size(); ++b) {
+            text += (b == 0 ? "{" : ", {") + jsonBlock(rows[b], true) + "}";
         }
         text += "]";
     }
@@ -106,13 +153,13 @@ std::string countsJson(const AlignmentCounts &a, bool perBlock) {
 int runCount(const CommandLine &c) {
     if (c.arguments().size() != 1) {
         throw badInput("count takes one ALIGNMENT, got " + std::to_string(c.arguments().size()) +
-                       " argument(s)");
+                       " argument(s) (a FASTA, PHYLIP, MAF, VCF or BCF file, or - for standard "
+                       "input)");
     }
     const Format format = formatChoice(c);
-    const int blocks = blockChoice(c, TARNWICK_BLOCK_NONE);
-    const std::string taxa = taxaChoice(c);
-    const AlignmentCounts a = countAlignment(c.arguments()[0], taxa, blocks);
-    const bool perBlock = blocks != TARNWICK_BLOCK_NONE;
+    const BlockChoice blocks = blockChoice(c, TARNWICK_BLOCKS_ONE);
+    const AlignmentCounts a = countAlignment(c, c.arguments()[0], blocks);
+    const bool perBlock = blocks.mode != TARNWICK_BLOCKS_ONE;
     const Output out(stdout, "the counts");
     out.write(format == Format::kJson ? countsJson(a, perBlock) : countsTsv(a, perBlock));
     out.flush();

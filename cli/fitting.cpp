@@ -242,6 +242,17 @@ void fitTable(const FitSettings &s, const std::string &source, Format format) {
     trace.finish();
 }
 
+// A jackknife over fewer blocks than this gives unsteady standard errors.
+constexpr int kJackknifeBlocks = 20;
+
+void warnFewBlocks(int blocks) {
+    std::fprintf(stderr,
+                 "tarnwick: warning: only %d block%s feed%s the jackknife (20 or more give steady "
+                 "standard errors); give a smaller --block-size (e.g. 1Mb) or --block-length, "
+                 "or more sequence\n",
+                 blocks, blocks == 1 ? "" : "s", blocks == 1 ? "s" : "");
+}
+
 }  // namespace
 
 int runFit(const CommandLine &c) {
@@ -257,8 +268,18 @@ int runFit(const CommandLine &c) {
     const Format format = formatChoice(c, true);
     const FitSettings s = settingsOf(c);
     if (!args.empty()) {
-        const int blocks = blockChoice(c, TARNWICK_BLOCK_DEFAULT);
-        const AlignmentCounts a = countAlignment(args[0], taxaChoice(c), blocks);
+        const BlockChoice blocks = blockChoice(c, TARNWICK_BLOCKS_DEFAULT);
+        const AlignmentCounts a = countAlignment(c, args[0], blocks);
+        if (!a.invariantKnown) {
+            throw badInput(args[0] +
+                           ": the count of xxx sites is unknown: the file lists variant sites "
+                           "only, so the sites where all three species agree are missing; give "
+                           "--callable BED (the regions where absent sites are monomorphic) or "
+                           "a file of all sites (count and the symmetry test work without)");
+        }
+        if (a.blocks < kJackknifeBlocks) {
+            warnFewBlocks(a.blocks);
+        }
         const TraceRoute trace(s.trace ? TraceMode::kStandardError : TraceMode::kHidden);
         FitRecord record = fit(s, a.counts, args[0] + ": ");
         record.dataset = "1";
@@ -267,7 +288,8 @@ int runFit(const CommandLine &c) {
         trace.finish();
         return 0;
     }
-    for (const char *option : {"--taxa", "--block-length", "--loci"}) {
+    for (const char *option : {"--taxa", "--block-length", "--block-size", "--loci", "--samples",
+                               "--region", "--callable", "--keep-filtered"}) {
         if (c.has(option)) {
             throw badInput(std::string(option) + " applies to an ALIGNMENT, not to " +
                            (counts ? "--counts" : "--counts-table"));

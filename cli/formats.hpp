@@ -15,9 +15,22 @@ Format formatChoice(const CommandLine &commandLine, bool text = false);
 // The site-pattern classes, in the library's order.
 inline constexpr const char *kClassNames[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
 // Why columns were skipped: TSV columns and JSON keys.
-inline constexpr const char *kSkippedColumns[3] = {"skippedGap", "skippedAmbiguous",
-                                                   "skippedOther"};
-inline constexpr const char *kSkippedKeys[3] = {"gap", "ambiguous", "other"};
+// The first three are those of alignments, the others of genome inputs
+// (TARNWICK_GENOME_SKIP_*); count's TSV has the first three before the
+// block's coordinates and the others after them.
+inline constexpr const char *kSkippedColumns[10] = {"skippedGap",
+                                                    "skippedAmbiguous",
+                                                    "skippedOther",
+                                                    "skippedMissingSpecies",
+                                                    "skippedParalog",
+                                                    "skippedIndel",
+                                                    "skippedSymbolic",
+                                                    "skippedFiltered",
+                                                    "skippedNoCalledAllele",
+                                                    "skippedNotCallable"};
+inline constexpr const char *kSkippedKeys[10] = {
+    "gap",   "ambiguous", "other",    "missingSpecies", "paralog",
+    "indel", "symbolic",  "filtered", "noCalledAllele", "notCallable"};
 
 }  // namespace tarnwick_cli
 

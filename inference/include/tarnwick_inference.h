@@ -213,6 +213,93 @@ TARNWICK_INFERENCE_API void tarnwick_count_file(const char *const *path, const c
                                                 char *names, const int *namesSize, int *status,
                                                 char *message, const int *messageSize);
 
+/* ---- Counting genomes ----------------------------------------------------- */
+
+/* Why a site of a genome input is skipped: the three alignment reasons
+ * above, then those of whole-genome alignments and variant calls. */
+enum {
+    TARNWICK_GENOME_SKIP_GAP = 0,              /* a gap in any taxon (or the reference) */
+    TARNWICK_GENOME_SKIP_AMBIGUOUS = 1,        /* N, '?' or another ambiguity code */
+    TARNWICK_GENOME_SKIP_OTHER = 2,            /* any other character */
+    TARNWICK_GENOME_SKIP_MISSING_SPECIES = 3,  /* a MAF block lacking one of the three species */
+    TARNWICK_GENOME_SKIP_PARALOG = 4,          /* a MAF block with two rows of one sample */
+    TARNWICK_GENOME_SKIP_INDEL = 5,            /* a VCF record of an insertion or deletion */
+    TARNWICK_GENOME_SKIP_SYMBOLIC = 6,         /* a VCF record with a symbolic allele */
+    TARNWICK_GENOME_SKIP_FILTERED = 7,         /* a VCF record whose FILTER is not PASS or '.' */
+    TARNWICK_GENOME_SKIP_NO_CALLED_ALLELE = 8, /* a species without a called allele */
+    TARNWICK_GENOME_SKIP_NOT_CALLABLE = 9,     /* absent from a variants-only VCF, outside
+                                                  the callable regions */
+    TARNWICK_GENOME_SKIP_REASONS = 10
+};
+
+/* How tarnwick_count_genome forms blocks. */
+enum {
+    TARNWICK_BLOCKS_ONE = 0,       /* one block */
+    TARNWICK_BLOCKS_PER_LOCUS = 1, /* one per locus: a FASTA/PHYLIP data set, a MAF block */
+    TARNWICK_BLOCKS_COLUMNS = 2,   /* *blockLength columns within each locus, skipped
+                                      columns included */
+    TARNWICK_BLOCKS_BASES = 3,     /* *blockLength bases of the reference: block i of a
+                                      chromosome holds positions [i L, (i + 1) L), never
+                                      across chromosomes */
+    TARNWICK_BLOCKS_DEFAULT = 4    /* the jackknife's default: for MAF and VCF/BCF blocks of
+                                      5 Mb where that gives at least 20 blocks, else 20
+                                      blocks of nearly equal length on the reference (per
+                                      chromosome in proportion to its extent); for FASTA and
+                                      PHYLIP TARNWICK_BLOCK_DEFAULT above */
+};
+
+/* Counts any genome input into blocks with coordinates: FASTA or PHYLIP (as
+ * tarnwick_count_file), MAF (plain, gzip or bgzip) or VCF/BCF (in a build
+ * with htslib), told apart by content. Every string argument is NULL or ""
+ * when not given:
+ * - *taxa "A,B,C": three records (FASTA, PHYLIP), species (MAF: the part of
+ *   a source name before its first dot) or species of the samples file; the
+ *   first is the reference whose coordinates are reported. Without it: the
+ *   first three records, the first three species of the first MAF block, or
+ *   of the samples file.
+ * - *samples: a file of two blank-separated columns, sample and species
+ *   (lines starting with '#' ignored); a sample is a record name (FASTA,
+ *   PHYLIP), a MAF species prefix or full source name, or a VCF sample. Each
+ *   column (site) then adds the expected counts of one base drawn at random
+ *   from each species' samples that hold a base; a column where a species
+ *   has no base is skipped for the gap, ambiguity or other character of
+ *   that species' samples (in that precedence).
+ * - *region "chr:start-end" (1-based, inclusive; "chr" for all of it) on
+ *   the reference: FASTA, PHYLIP and MAF are read through and filtered; an
+ *   indexed VCF/BCF is read through its index.
+ * - *callable: a BED file of the regions where positions a variants-only
+ *   VCF lacks are monomorphic for the reference (xxx); *keepFiltered
+ *   nonzero keeps VCF records whose FILTER fails.
+ * - *blockMode one of TARNWICK_BLOCKS_*, *blockLength its length as text
+ *   for COLUMNS (a whole number >= 1) and BASES (a whole number, or with
+ *   bp, kb or Mb: "250bp", "100kb", "5Mb", "2.5Mb"); ignored otherwise.
+ * Writes *blockCount; when it exceeds *capacity nothing else is written and
+ * the status is TARNWICK_STATUS_TOO_SMALL (the input is then read again by
+ * the next call: a pipe cannot be). Else per block b: counts[5 b + k],
+ * skipped[TARNWICK_GENOME_SKIP_REASONS b + r], extent[2 b] and
+ * extent[2 b + 1] the BED start and end of the positions it holds (0-based,
+ * end exclusive), chromosome[b] the index of its chromosome in the list
+ * written into chromosomes (names separated by '\n', at most
+ * *chromosomesSize bytes with the NUL; TARNWICK_STATUS_TOO_SMALL when they
+ * do not fit), and the totals of all blocks: counts[5 *capacity + k] and
+ * skipped[TARNWICK_GENOME_SKIP_REASONS *capacity + r] (so counts has room
+ * for *capacity + 1 blocks, as has skipped). The three names are written
+ * tab-separated into names, and *invariantKnown is 1 when the input lists
+ * every site (an alignment, a VCF of all sites, or --callable), else 0:
+ * then the xxx count misses the sites the file leaves out, and no fit
+ * should be made from the counts. Errors are TARNWICK_STATUS_BAD_DATA or
+ * TARNWICK_STATUS_BAD_ARGUMENT (a bad region, taxa or block choice) or
+ * TARNWICK_STATUS_FILE_ERROR, with a message naming the file and the place
+ * (line, record or locus); so is an input (or region) without a usable
+ * site, its message giving the sites skipped for each reason. */
+TARNWICK_INFERENCE_API void tarnwick_count_genome(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *blockMode, const char *const *blockLength, const int *capacity, double *counts,
+    double *skipped, double *extent, int *chromosome, char *chromosomes, const int *chromosomesSize,
+    int *blockCount, char *names, const int *namesSize, int *invariantKnown, int *status,
+    char *message, const int *messageSize);
+
 /* ---- Fitting -------------------------------------------------------------- */
 
 /* Which parameters a fit estimates. thetaRoot = thetaInner = theta in the
@@ -245,7 +332,8 @@ enum {
  * value that does not apply (a fixed parameter's errors, jackknife values
  * without blocks, bootstrap values without replicates). */
 enum {
-    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value) */
+    TARNWICK_FIT_ESTIMATE = 0,      /* estimates (fixed ones: their value; one at 0 the
+                                       value evaluated: 0, a theta 1e-7) */
     TARNWICK_FIT_FREE = 5,          /* 1 for an estimated parameter, else 0 */
     TARNWICK_FIT_WEAK = 10,         /* 1 for a weakly identified estimate */
     TARNWICK_FIT_AT_BOUNDARY = 15,  /* 1 for an estimate at 0 */
@@ -280,18 +368,30 @@ enum {
     TARNWICK_FIT_COUNTS = 116,     /* the five summed class counts */
     /* The interval to trust for each parameter, chosen by the library (every
      * host quotes it): its method (TARNWICK_INTERVAL_*; NONE with NaN ends
-     * where no interval can be trusted) and its ends. */
+     * where no interval can be trusted) and its ends. A weak parameter: its
+     * profile interval; a well-determined one: its profile interval with
+     * one block, the profile at the critical value times its own inflation
+     * (SE_jackknife / SE_Wald)^2 with linked blocks (Wald, resp. the
+     * jackknife, where it has no profile); a fixed one, or a weak one
+     * without a finite profile: none. No end below 0; with one theta t12
+     * and theta at most m12's and twice m12's upper end. */
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,
     TARNWICK_FIT_GOF_P = 136,           /* goodness of fit: chi2 p of the deviance on its df */
     TARNWICK_FIT_GOF_P_ADJUSTED = 137,  /* the same with the deviance over the block inflation */
     TARNWICK_FIT_TAU0_P_ADJUSTED = 138, /* the tau = 0 test with the block inflation */
-    TARNWICK_FIT_INFLATION = 139,   /* block-jackknife variance inflation of the sites (1: none) */
-    TARNWICK_FIT_TREE_LOGLIK = 140, /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
+    /* The block-jackknife variance inflation of the well-determined
+     * directions: the mean over tau and m12 (each where free, not at 0 and
+     * with finite positive Wald and jackknife errors) of
+     * (SE_jackknife / SE_Wald)^2, and at least 1; 1 with fewer than two
+     * blocks (independent sites); NaN where blocks exist but neither has both. */
+    TARNWICK_FIT_INFLATION = 139,
+    TARNWICK_FIT_TREE_LOGLIK = 140,   /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
     TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
     TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
     TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
+    TARNWICK_FIT_TREE_P_ADJUSTED = 160, /* the rooting test with a block-jackknife z */
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 
@@ -302,7 +402,8 @@ enum {
     TARNWICK_INTERVAL_JACKKNIFE = 2,
     TARNWICK_INTERVAL_PROFILE = 3,
     TARNWICK_INTERVAL_BOOTSTRAP = 4,
-    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the inflation */
+    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the
+                                              parameter's own variance inflation */
 };
 
 /* Fits the model to *blockCount blocks of class counts (counts[5 * b + k]);

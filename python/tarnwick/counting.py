@@ -1,6 +1,6 @@
-"""Site-pattern counts of three aligned sequences, from a FASTA or PHYLIP
-file (plain or gzip-compressed) or from three strings, by the inference
-library's counter."""
+"""Site-pattern counts of three aligned sequences, from a genome file
+(FASTA, PHYLIP, MAF, VCF/BCF; plain or compressed) or from three strings,
+by the inference library's counter."""
 
 import ctypes
 import errno
@@ -13,6 +13,15 @@ from . import _arguments, _library
 
 CLASSES = ("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")
 SKIP_REASONS = ("gap", "ambiguous", "other")
+# The reasons of genome inputs after those of alignments, in the library's
+# order, as Skipped names them and count's JSON spells them.
+GENOME_SKIP_REASONS = SKIP_REASONS + ("missing_species", "paralog", "indel", "symbolic",
+                                      "filtered", "no_called_allele", "not_callable")
+_JSON_SKIP_KEYS = ("gap", "ambiguous", "other", "missingSpecies", "paralog", "indel",
+                   "symbolic", "filtered", "noCalledAllele", "notCallable")
+# tarnwick_count_genome's block modes.
+_BLOCKS_ONE, _BLOCKS_PER_LOCUS, _BLOCKS_COLUMNS, _BLOCKS_BASES, _BLOCKS_DEFAULT = range(5)
+_CHROMOSOMES_SIZE = 1 << 20
 
 # Block choices of the counter besides a positive block length.
 _BLOCK_NONE = 0
@@ -54,24 +63,51 @@ class ClassCounts:
 
 @dataclasses.dataclass(frozen=True)
 class Skipped:
-    """Columns left out, by reason: a gap in any taxon; else N, '?' or
-    another ambiguity code; else any other character."""
+    """Columns (sites) left out, by reason: a gap in any taxon; else N, '?'
+    or another ambiguity code; else any other character; and for genome
+    inputs a MAF block missing a species, a paralog block, VCF indels,
+    symbolic alleles, filtered records, a species without a called allele,
+    sites outside the callable regions."""
 
     gap: int
     ambiguous: int
     other: int
+    missing_species: int = 0
+    paralog: int = 0
+    indel: int = 0
+    symbolic: int = 0
+    filtered: int = 0
+    no_called_allele: int = 0
+    not_callable: int = 0
 
     def as_dict(self):
-        return dataclasses.asdict(self)
+        """The reasons as count's JSON names them."""
+        return dict(zip(_JSON_SKIP_KEYS, dataclasses.astuple(self)))
 
 
 @dataclasses.dataclass(frozen=True)
 class Block:
+    """One block: its counts and skipped sites, and (from a file) its place
+    on the reference, chrom and the BED start (0-based) and end (exclusive)
+    of the positions it holds."""
+
     counts: ClassCounts
     skipped: Skipped
+    chrom: Optional[str] = None
+    start: Optional[int] = None
+    end: Optional[int] = None
+
+    @property
+    def usable(self):
+        return sum(self.counts)
 
     def as_dict(self):
-        return {"counts": self.counts.as_dict(), "skipped": self.skipped.as_dict()}
+        shown = {}
+        if self.chrom is not None:
+            shown = {"chrom": self.chrom, "start": self.start, "end": self.end}
+        shown.update({"usable": self.usable, "counts": self.counts.as_dict(),
+                      "skipped": self.skipped.as_dict()})
+        return shown
 
 
 @dataclasses.dataclass(frozen=True)
@@ -84,11 +120,14 @@ class Count:
     counts: ClassCounts
     skipped: Skipped
     blocks: Optional[Tuple[Block, ...]]
+    # False for a variants-only VCF without callable regions: nXXX misses the
+    # sites the file leaves out, and fit() refuses the counts.
+    invariant_known: bool = True
 
     def as_dict(self):
         """The fields as count's JSON names them."""
-        shown = {"taxa": list(self.taxa), "counts": self.counts.as_dict(),
-                 "skipped": self.skipped.as_dict()}
+        shown = {"taxa": list(self.taxa), "usable": self.counts.sites,
+                 "counts": self.counts.as_dict(), "skipped": self.skipped.as_dict()}
         if self.blocks is not None:
             shown["blocks"] = [block.as_dict() for block in self.blocks]
         return shown
@@ -154,13 +193,20 @@ def _decode_blocks(block_count, counts, skipped):
     return blocks
 
 
-def _assemble(taxa, blocks, blocks_asked):
+def _number(value):
+    """A count as an int when whole (one sample per species), else a float."""
+    return int(value) if float(value).is_integer() else float(value)
+
+
+def _assemble(taxa, blocks, blocks_asked, invariant_known=True):
     if not blocks:
         raise _library.DataError("the counter gave no block")
-    totals = ClassCounts(*(sum(column) for column in zip(*(tuple(b.counts) for b in blocks))))
-    skipped = Skipped(*(sum(column) for column in
+    totals = ClassCounts(*(_number(sum(column))
+                           for column in zip(*(tuple(b.counts) for b in blocks))))
+    skipped = Skipped(*(_number(sum(column)) for column in
                         zip(*(dataclasses.astuple(b.skipped) for b in blocks))))
-    return Count(tuple(taxa), totals, skipped, tuple(blocks) if blocks_asked else None)
+    return Count(tuple(taxa), totals, skipped, tuple(blocks) if blocks_asked else None,
+                 invariant_known)
 
 
 def _count_with_capacity(call_with, first_capacity):
@@ -204,82 +250,168 @@ def _count_sequences(texts, taxa, block_length):
     return _assemble(names, _decode_blocks(block_count, counts, skipped), blocks_asked)
 
 
-def _count_file(path, taxa, block_choice):
+def _option_text(name, value):
+    if value is None:
+        return b""
+    if isinstance(value, os.PathLike):
+        value = os.fspath(value)
+    if isinstance(value, bytes):
+        value = os.fsdecode(value)
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
+    if "\0" in value:
+        raise ValueError(f"{name} holds a NUL character")
+    return value.encode("utf-8")
+
+
+def _count_file(path, taxa, mode, length, genome):
+    """tarnwick_count_genome of the file at path, blocks by mode (one of
+    _BLOCKS_*) and length (text), with the genome options samples, region,
+    callable and keep_filtered."""
     raw = os.fsencode(path)
     if b"\0" in raw:
         raise ValueError("path holds a NUL character")
-    if not os.path.exists(raw):
+    if raw != b"-" and not os.path.exists(raw):
         # The library's words for a file that is not there, as an OSError
         # that says which.
         missing = FileNotFoundError(f"cannot open '{os.fsdecode(raw)}': No such file or directory")
         missing.errno = errno.ENOENT
         raise missing
     chosen = ",".join(_taxa_names(taxa)).encode("utf-8") if taxa is not None else b""
-    path_pointer = ctypes.c_char_p(raw)
-    taxa_pointer = ctypes.c_char_p(chosen)
-    choice = _BLOCK_NONE if block_choice is None else block_choice
+    texts = [ctypes.c_char_p(raw), ctypes.c_char_p(chosen),
+             ctypes.c_char_p(_option_text("samples", genome.get("samples"))),
+             ctypes.c_char_p(_option_text("region", genome.get("region"))),
+             ctypes.c_char_p(_option_text("callable", genome.get("callable"))),
+             ctypes.c_char_p(length)]
+    keep = ctypes.c_int(int(_arguments.flag("keep_filtered", genome.get("keep_filtered", False))))
     names = ctypes.create_string_buffer(_NAMES_SIZE)
-
-    def call_with(capacity, counts, skipped, block_count, call):
-        _library.entries().tarnwick_count_file(
-            ctypes.byref(path_pointer), ctypes.byref(taxa_pointer),
-            ctypes.byref(ctypes.c_int(choice)), ctypes.byref(ctypes.c_int(capacity)), counts,
-            skipped, ctypes.byref(block_count), names, ctypes.byref(ctypes.c_int(_NAMES_SIZE)),
+    chromosomes = ctypes.create_string_buffer(_CHROMOSOMES_SIZE)
+    invariant_known = ctypes.c_int(1)
+    capacity = _DEFAULT_CAPACITY
+    while True:
+        counts = (ctypes.c_double * (5 * (capacity + 1)))()
+        skipped = (ctypes.c_double * (10 * (capacity + 1)))()
+        extent = (ctypes.c_double * (2 * capacity))()
+        chromosome = (ctypes.c_int * capacity)()
+        block_count = ctypes.c_int(0)
+        call = _library.Call()
+        _library.entries().tarnwick_count_genome(
+            ctypes.byref(texts[0]), ctypes.byref(texts[1]), ctypes.byref(texts[2]),
+            ctypes.byref(texts[3]), ctypes.byref(texts[4]), ctypes.byref(keep),
+            ctypes.byref(ctypes.c_int(mode)), ctypes.byref(texts[5]),
+            ctypes.byref(ctypes.c_int(capacity)), counts, skipped, extent, chromosome,
+            chromosomes, ctypes.byref(ctypes.c_int(_CHROMOSOMES_SIZE)), ctypes.byref(block_count),
+            names, ctypes.byref(ctypes.c_int(_NAMES_SIZE)), ctypes.byref(invariant_known),
             ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
-
-    block_count, counts, skipped = _count_with_capacity(call_with, _DEFAULT_CAPACITY)
+        if (call.status.value == _library.TOO_SMALL and block_count.value > capacity
+                and raw != b"-"):
+            capacity = block_count.value
+            continue
+        try:
+            call.raise_failure()
+        except ValueError as failure:
+            # The library names the block length by its argument; here it is a keyword.
+            text = str(failure)
+            if text.startswith("blockLength"):
+                keyword = "block_size" if mode == _BLOCKS_BASES else "block_length"
+                raise type(failure)(keyword + text[len("blockLength"):]) from None
+            raise
+        break
     taxon_names = names.value.decode("utf-8", errors="replace").split("\t")
     if len(taxon_names) != 3:
         raise _library.DataError(f"the counter gave {len(taxon_names)} taxon names, not 3")
-    return _assemble(taxon_names, _decode_blocks(block_count, counts, skipped),
-                     choice != _BLOCK_NONE)
+    chromosome_names = chromosomes.value.decode("utf-8", errors="replace").split("\n")
+    blocks = [Block(ClassCounts(*(_number(counts[5 * b + k]) for k in range(5))),
+                    Skipped(*(_number(skipped[10 * b + r]) for r in range(10))),
+                    chromosome_names[chromosome[b]], int(extent[2 * b]), int(extent[2 * b + 1]))
+              for b in range(block_count.value)]
+    return _assemble(taxon_names, blocks, mode != _BLOCKS_ONE, invariant_known.value != 0)
+
+
+def _file_blocks(block_length, block_size, loci, default_blocks):
+    """The block mode and length text of tarnwick_count_genome."""
+    given = [name for name, value in (("block_length", block_length), ("block_size", block_size),
+                                      ("loci", loci or None)) if value is not None]
+    if len(given) > 1:
+        raise ValueError(f"give one of block_length, block_size and loci=True, not both "
+                         f"{' and '.join(given)}")
+    if block_length is not None:
+        return _BLOCKS_COLUMNS, str(_arguments.whole("block_length", block_length, 1,
+                                                     _MAX_INT)).encode()
+    if block_size is not None:
+        if isinstance(block_size, bool) or not isinstance(block_size, (int, str)):
+            raise TypeError(f"block_size must be a length such as 5000000 or '5Mb', not "
+                            f"{type(block_size).__name__}")
+        return _BLOCKS_BASES, str(block_size).encode("utf-8")
+    if loci:
+        return _BLOCKS_PER_LOCUS, b""
+    return (_BLOCKS_DEFAULT if default_blocks else _BLOCKS_ONE), b""
 
 
 def _is_path(value):
     return isinstance(value, os.PathLike) or isinstance(value, (str, bytes))
 
 
-def count_data(data, taxa, block_length, loci, default_blocks):
+_GENOME_OPTIONS = ("samples", "region", "callable", "keep_filtered", "block_size")
+
+
+def count_data(data, taxa, block_length, loci, default_blocks, genome=None):
     """count() of data, the positional arguments of count or fit: one path
     or three sequences. With default_blocks and no block choice, the
-    jackknife's default blocks."""
+    jackknife's default blocks. genome: the options of genome files
+    (samples, region, callable, keep_filtered, block_size)."""
+    genome = {k: v for k, v in (genome or {}).items() if v is not None and v is not False}
     if len(data) == 3:
+        for name in genome:
+            raise ValueError(f"{name} applies to a file, not to three sequences")
         choice = _block_choice(block_length, loci, from_file=False)
         texts = [_text_of(f"sequence {i + 1}", s) for i, s in enumerate(data)]
         if choice is None and default_blocks:
             choice = _BLOCK_DEFAULT
         return _count_sequences(texts, taxa, choice)
     if len(data) == 1 and _is_path(data[0]):
-        choice = _block_choice(block_length, loci, from_file=True)
-        if choice is None and default_blocks:
-            choice = _BLOCK_DEFAULT
-        return _count_file(data[0], taxa, choice)
+        mode, length = _file_blocks(block_length, genome.get("block_size"), loci, default_blocks)
+        return _count_file(data[0], taxa, mode, length, genome)
     if len(data) == 1:
         raise TypeError(f"an alignment must be a path (str or os.PathLike), not "
                         f"{type(data[0]).__name__}")
     raise TypeError(f"give one alignment path or three sequences, not {len(data)} arguments")
 
 
-def count(*alignment, taxa=None, block_length=None, loci=False):
+def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
+          region=None, callable=None, keep_filtered=False):  # pylint: disable=redefined-builtin
     """The five site-pattern class counts of three aligned sequences.
 
-    alignment is one path of a FASTA or PHYLIP file (sequential or
-    interleaved, plain or gzip-compressed, told apart by content), or three
-    strings, the sequences of taxa 1, 2 and 3. Letters count in either case,
-    U counts as T; a column with a gap, an ambiguity code or anything else
-    is skipped and counted by reason; blanks in strings are ignored.
+    alignment is one path of a genome file, told apart by content: FASTA or
+    PHYLIP (sequential, interleaved or strict; plain or gzip-compressed),
+    MAF (plain, gzip or bgzip) or VCF/BCF (where the library has htslib);
+    "-" reads standard input. Or three strings, the sequences of taxa 1, 2
+    and 3. Letters count in either case, U counts as T; a column with a gap,
+    an ambiguity code or anything else is skipped and counted by reason;
+    blanks in strings are ignored.
 
     taxa: three names, ("A", "B", "C") or "A,B,C": from a file, the records
-    to use, in the order taxon 1, 2, 3 (taxon 3 the one outside the pair);
-    by default the first three. For strings they only name them (default
-    "1", "2", "3").
+    (MAF, or with samples: species) to use, in the order taxon 1, 2, 3
+    (taxon 3 the one outside the pair; taxon 1 the reference whose
+    coordinates blocks report); by default the first three. For strings
+    they only name them (default "1", "2", "3").
     block_length: per-block counts over blocks of that many columns
     (skipped ones included; within each locus of a multi-locus file).
-    loci=True: one block per locus of a multi-locus file.
+    block_size: blocks of that many bases of the reference (an int, or
+    "250bp", "100kb", "5Mb"), never across chromosomes.
+    loci=True: one block per locus (a data set, a MAF block).
+    samples: a file of two columns, sample (record) and species: the counts
+    are then expected counts over one base drawn from each species.
+    region: "chr:start-end" (1-based, inclusive) on the reference.
+    callable: a BED file of the regions where sites a variants-only VCF
+    lacks are monomorphic; keep_filtered=True keeps filtered VCF records.
 
-    Returns a Count. Records of unequal length, fewer than three records, a
-    named taxon that is missing and an alignment with no usable column are
-    DataError (a ValueError) naming the record or cause; a file that cannot
-    be read is OSError.
+    Returns a Count; from a file each block carries chrom, start and end
+    (BED). Records of unequal length, fewer than three records, a named
+    taxon that is missing and an input with no usable site are DataError (a
+    ValueError) naming the file and place; a file that cannot be read is
+    OSError.
     """
-    return count_data(alignment, taxa, block_length, loci, default_blocks=False)
+    return count_data(alignment, taxa, block_length, loci, default_blocks=False,
+                      genome={"samples": samples, "region": region, "callable": callable,
+                              "keep_filtered": keep_filtered, "block_size": block_size})

@@ -235,14 +235,28 @@ def _is_alignment(data):
         len(data) == 1 and isinstance(data[0], (str, bytes, os.PathLike)))
 
 
-def _blocks_of(data, taxa, block_length, loci):
+def _genome(samples, region, callable_, keep_filtered, block_size):
+    return {"samples": samples, "region": region, "callable": callable_,
+            "keep_filtered": keep_filtered, "block_size": block_size}
+
+
+def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False):
     """The counts of the data given to fit or symmetry_test, as (a pointer
     to the doubles, block after block, that keeps them alive; the number of
-    blocks)."""
+    blocks). need_invariant: refuse counts whose nXXX is unknown (a
+    variants-only VCF without callable regions)."""
+    genome = {k: v for k, v in (genome or {}).items() if v is not None and v is not False}
     if _is_alignment(data):
-        source = count_data(data, taxa, block_length, loci, default_blocks=True).block_counts()
+        counted = count_data(data, taxa, block_length, loci, default_blocks=True, genome=genome)
+        if need_invariant and not counted.invariant_known:
+            raise _library.DataError(
+                "the count of xxx sites is unknown: the file lists variant sites only; give "
+                "callable= (a BED of the regions where absent sites are monomorphic) or a file "
+                "of all sites (count and symmetry_test work without)")
+        source = counted.block_counts()
     elif len(data) == 1:
-        for name, value in (("taxa", taxa), ("block_length", block_length)):
+        for name, value in [("taxa", taxa), ("block_length", block_length)] + list(
+                genome.items()):
             if value is not None:
                 raise ValueError(f"{name} applies to an alignment, not to counts")
         if loci:
@@ -301,8 +315,10 @@ def decode_fit(result, warning):
         warning=warning)
 
 
-def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=None,
-        theta_inner=None, t12=None, tau=None, bootstrap=0, seed=1, level=0.95, trace=False):
+def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
+        region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
+        theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=1,
+        level=0.95, trace=False):
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum
     composite likelihood.
 
@@ -310,10 +326,12 @@ def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=
     and >= 0, whole or not: expected counts n p fit as well; or rows of
     five, one per block, as a list of lists or a 2-D NumPy array; or a
     Count), or what count() takes: one alignment path or three sequences,
-    with taxa, block_length and loci as there. Alignments are cut into the
-    jackknife's default blocks unless block_length or loci says otherwise
+    with taxa, block_length, block_size, loci, samples, region, callable
+    and keep_filtered as there. Alignments are cut into the jackknife's
+    default blocks unless block_length, block_size or loci says otherwise
     (one block per locus of a multi-locus file, else 100 blocks of nearly
-    equal length).
+    equal length; MAF and VCF: 5 Mb where that gives 20 blocks, else 20).
+    A variants-only VCF without callable= is DataError: its nXXX is unknown.
 
     By default one theta (thetaRoot = thetaInner) and free tau, t12, theta.
     theta= fixes both thetas; exactly one of theta_root=, theta_inner=,
@@ -335,7 +353,8 @@ def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=
     seed = _arguments.whole("seed", seed, 0, _MAX_BOOTSTRAP_SEED)
     level = _arguments.real("level", level)
     trace = _arguments.flag("trace", trace)
-    pointer, blocks = _blocks_of(data, taxa, block_length, loci)
+    pointer, blocks = _blocks_of(data, taxa, block_length, loci, _genome(
+        samples, region, callable, keep_filtered, block_size), need_invariant=True)
     result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))
     call = _library.Call()
     _library.flush_standard_output()
@@ -354,7 +373,9 @@ def fit(*data, taxa=None, block_length=None, loci=False, theta=None, theta_root=
     return outcome
 
 
-def symmetry_test(*data, taxa=None, block_length=None, loci=False):
+def symmetry_test(*data, taxa=None, block_length=None, block_size=None, loci=False,
+                  samples=None, region=None, callable=None,  # pylint: disable=redefined-builtin
+                  keep_filtered=False):
     """The symmetry test of taxa 1 and 2 with respect to taxon 3: under the
     model nYXX given m = nYXX + nXYX is Binomial(m, 1/2). data as for fit
     (alignments cut into the jackknife's default blocks). Returns a
@@ -364,7 +385,8 @@ def symmetry_test(*data, taxa=None, block_length=None, loci=False):
     gene flow with taxon 3, but equally sequencing error or rate
     differences between 1 and 2.
     """
-    pointer, blocks = _blocks_of(data, taxa, block_length, loci)
+    pointer, blocks = _blocks_of(data, taxa, block_length, loci, _genome(
+        samples, region, callable, keep_filtered, block_size))
     result = (ctypes.c_double * _SYMMETRY_RESULT_SIZE)(*([math.nan] * _SYMMETRY_RESULT_SIZE))
     call = _library.Call()
     _library.entries().tarnwick_symmetry_test(

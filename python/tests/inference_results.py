@@ -208,6 +208,42 @@ class SymmetryTest(unittest.TestCase):
             tarnwick.symmetry_test([100, 50, 0, 0, 5])
 
 
+MAF = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "cli",
+                   "data", "blocks.maf")
+
+
+class CountingGenomeFiles(unittest.TestCase):
+    """tests/cli/data/blocks.maf, worked out by hand in the command line's
+    genome_inputs_test.cpp: the same counts, blocks and coordinates here."""
+
+    def test_a_maf_in_blocks_of_bases_with_coordinates(self):
+        result = tarnwick.count(MAF, taxa="hg,pt,gg", block_size="50bp")
+        self.assertEqual(result.counts, tarnwick.ClassCounts(9, 2, 1, 2, 1))
+        self.assertEqual((result.skipped.missing_species, result.skipped.paralog), (4, 3))
+        self.assertEqual([(b.chrom, b.start, b.end, b.usable) for b in result.blocks],
+                         [("chr1", 10, 43, 8), ("chr1", 75, 80, 5), ("chr2", 0, 4, 2)])
+        self.assertTrue(result.invariant_known)
+
+    def test_a_region_and_samples_of_each_species(self):
+        region = tarnwick.count(MAF, taxa="hg,pt,gg", region="chr1:15-42")
+        self.assertEqual(region.counts, tarnwick.ClassCounts(3, 0, 0, 1, 0))
+        with tempfile.TemporaryDirectory() as directory:
+            samples = os.path.join(directory, "samples.txt")
+            with open(samples, "w", encoding="ascii") as out:
+                out.write("hg human\npt chimp\ngg gorilla\n")
+            pooled = tarnwick.count(MAF, samples=samples)
+        self.assertEqual(pooled.taxa, ("human", "chimp", "gorilla"))
+        self.assertEqual(pooled.counts, tarnwick.ClassCounts(9, 2, 1, 2, 1))
+
+    def test_mistakes_name_the_file_and_the_option(self):
+        with self.assertRaisesRegex(tarnwick.DataError, "no block holds species 'xx'"):
+            tarnwick.count(MAF, taxa="hg,pt,xx")
+        with self.assertRaisesRegex(ValueError, "block_length, block_size"):
+            tarnwick.count(MAF, block_length=5, block_size="5Mb")
+        with self.assertRaisesRegex(ValueError, "block_size '5Gb'"):
+            tarnwick.count(MAF, block_size="5Gb")
+
+
 class Quiet(unittest.TestCase):
     def test_no_trace_line_reaches_standard_output(self):
         run = run_python("import tarnwick\n"

@@ -313,13 +313,31 @@ def count_sequences_stand_in(recorder, blocks):
     return body
 
 
-def count_file_stand_in(recorder, blocks, names=b"human\tchimp\tgorilla"):
-    def body(path, taxa, block_length, capacity, counts, skipped, block_count, names_p,
-             names_size, status_p, message_p, size_p):
-        recorder.calls.append({"path": path[0], "taxa": taxa[0], "block_length": block_length[0]})
+def count_genome_stand_in(recorder, blocks, names=b"human\tchimp\tgorilla"):
+    """tarnwick_count_genome writing `blocks` blocks as write_blocks does
+    (ten skip reasons, the last seven 0), block b on chr1 at [10 b, 10 b + 10)."""
+    def body(path, taxa, samples, region, callable_, keep_filtered, mode, length, capacity,
+             counts, skipped, extent, chromosome, chromosomes, chromosomes_size, block_count,
+             names_p, names_size, invariant_known, status_p, message_p, size_p):
+        recorder.calls.append({"path": path[0], "taxa": taxa[0], "mode": mode[0],
+                               "length": length[0], "samples": samples[0], "region": region[0],
+                               "callable": callable_[0], "keep_filtered": keep_filtered[0]})
+        block_count[0] = blocks
+        if capacity[0] < blocks:
+            report(status_p, message_p, size_p, 5, "too small")
+            return
+        for b in range(blocks):
+            for k in range(5):
+                counts[5 * b + k] = b + k + 1
+            for r in range(10):
+                skipped[10 * b + r] = b * (r + 1) if r < 3 else 0
+            extent[2 * b], extent[2 * b + 1] = 10 * b, 10 * b + 10
+            chromosome[b] = 0
+        ctypes.memmove(chromosomes, b"chr1\0", 5)
         data = names[: names_size[0] - 1] + b"\0"
         ctypes.memmove(names_p, data, len(data))
-        write_blocks(blocks, capacity, counts, skipped, block_count, status_p, message_p, size_p)
+        invariant_known[0] = 1
+        report(status_p, message_p, size_p, 0, "")
     return body
 
 
@@ -359,39 +377,59 @@ class CountPassesItsArgumentsAndReadsTheBlocks(unittest.TestCase):
         self.assertEqual(result.counts, tarnwick.ClassCounts(6, 9, 12, 15, 18))
         self.assertEqual(result.skipped, tarnwick.Skipped(3, 6, 9))
         self.assertEqual(result.as_dict()["blocks"][0],
-                         {"counts": {"nXXX": 1, "nXXY": 2, "nYXX": 3, "nXYX": 4, "nXYZ": 5},
-                          "skipped": {"gap": 0, "ambiguous": 0, "other": 0}})
+                         {"usable": 15,
+                          "counts": {"nXXX": 1, "nXXY": 2, "nYXX": 3, "nXYX": 4, "nXYZ": 5},
+                          "skipped": {"gap": 0, "ambiguous": 0, "other": 0, "missingSpecies": 0,
+                                      "paralog": 0, "indel": 0, "symbolic": 0, "filtered": 0,
+                                      "noCalledAllele": 0, "notCallable": 0}})
 
     def test_more_blocks_than_room_are_counted_again_with_room_for_all(self):
         recorder = Recorder()
-        with entries_replaced(tarnwick_count_file=count_file_stand_in(recorder, 300)):
+        with entries_replaced(tarnwick_count_genome=count_genome_stand_in(recorder, 300)):
             result = tarnwick.count(self.path, loci=True)
         self.assertEqual(len(result.blocks), 300)
         self.assertEqual(len(recorder.calls), 2)
+        self.assertEqual((result.blocks[3].chrom, result.blocks[3].start, result.blocks[3].end),
+                         ("chr1", 30, 40))
 
     def test_a_file_gets_its_path_the_chosen_taxa_and_the_block_choice(self):
         cases = [
-            ({}, b"", 0),
-            ({"taxa": ["chimp", "human", "gorilla"]}, b"chimp,human,gorilla", 0),
-            ({"taxa": "a,b,c", "block_length": 500}, b"a,b,c", 500),
-            ({"loci": True}, b"", -1),
+            ({}, b"", 0, b""),
+            ({"taxa": ["chimp", "human", "gorilla"]}, b"chimp,human,gorilla", 0, b""),
+            ({"taxa": "a,b,c", "block_length": 500}, b"a,b,c", 2, b"500"),
+            ({"loci": True}, b"", 1, b""),
+            ({"block_size": "5Mb"}, b"", 3, b"5Mb"),
+            ({"block_size": 250}, b"", 3, b"250"),
         ]
-        for keywords, taxa, choice in cases:
+        for keywords, taxa, mode, length in cases:
             with self.subTest(keywords=keywords):
                 recorder = Recorder()
-                with entries_replaced(tarnwick_count_file=count_file_stand_in(recorder, 1)):
+                with entries_replaced(tarnwick_count_genome=count_genome_stand_in(recorder, 1)):
                     result = tarnwick.count(self.path, **keywords)
-                self.assertEqual(recorder.calls[-1], {"path": os.fsencode(self.path),
-                                                      "taxa": taxa, "block_length": choice})
+                self.assertEqual(recorder.calls[-1], {
+                    "path": os.fsencode(self.path), "taxa": taxa, "mode": mode,
+                    "length": length, "samples": b"", "region": b"", "callable": b"",
+                    "keep_filtered": 0})
                 self.assertEqual(result.taxa, ("human", "chimp", "gorilla"))
+
+    def test_the_genome_options_reach_the_library(self):
+        recorder = Recorder()
+        with entries_replaced(tarnwick_count_genome=count_genome_stand_in(recorder, 1)):
+            tarnwick.count(self.path, samples="s.txt", region="chr1:1-100",
+                           callable="c.bed", keep_filtered=True)
+        self.assertEqual(
+            {k: recorder.calls[-1][k] for k in ("samples", "region", "callable", "keep_filtered")},
+            {"samples": b"s.txt", "region": b"chr1:1-100", "callable": b"c.bed",
+             "keep_filtered": 1})
 
     def test_fit_of_an_alignment_asks_for_the_jackknifes_default_blocks(self):
         recorder = Recorder()
-        with entries_replaced(tarnwick_count_file=count_file_stand_in(recorder, 4)):
+        with entries_replaced(tarnwick_count_genome=count_genome_stand_in(recorder, 4)):
             with stand_in_fit() as fitted:
                 tarnwick.fit(self.path)
                 tarnwick.fit(self.path, block_length=7)
-        self.assertEqual([c["block_length"] for c in recorder.calls], [-2, 7])
+        self.assertEqual([(c["mode"], c["length"]) for c in recorder.calls],
+                         [(4, b""), (2, b"7")])
         self.assertEqual(fitted.calls[0]["blocks"], 4)
 
     def test_fit_of_three_strings_asks_for_the_jackknifes_default_blocks(self):

@@ -18,14 +18,21 @@ namespace {
 const std::string kData = TARNWICK_SOURCE_DIR "/tests/cli/data/";
 const std::string kCountHeader =
     "taxon1\ttaxon2\ttaxon3\tblock\tnXXX\tnXXY\tnYXX\tnXYX\tnXYZ\tskippedGap\tskippedAmbiguous\t"
-    "skippedOther";
+    "skippedOther\tchrom\tstart\tend\tusable\tskippedMissingSpecies\tskippedParalog\tskippedIndel\t"
+    "skippedSymbolic\tskippedFiltered\tskippedNoCalledAllele\tskippedNotCallable";
+// The columns after the coordinates: the skip reasons of genome inputs.
+const std::string kNoGenomeSkips = "\t0\t0\t0\t0\t0\t0\t0";
 
 // patterns.fa and patterns.phy, counted by hand: twenty columns with gaps
 // ('-', '.'), ambiguity codes (N, R, Y, ?), another character (Z), lowercase
-// bases and U. Columns 1-10 and 11-20 as blocks of 10.
-const std::string kTotalRow = "t1\tt2\tt3\ttotal\t5\t2\t3\t1\t2\t3\t3\t1";
-const std::string kFirstBlock = "t1\tt2\tt3\t1\t3\t1\t2\t1\t1\t1\t1\t0";
-const std::string kSecondBlock = "t1\tt2\tt3\t2\t2\t1\t1\t0\t1\t2\t2\t1";
+// bases and U. Columns 1-10 and 11-20 as blocks of 10; t1 has two gaps, so
+// its positions run from 0 to 18, the first block holding 0 to 9.
+const std::string kTotalRow =
+    "t1\tt2\tt3\ttotal\t5\t2\t3\t1\t2\t3\t3\t1\tt1\t0\t18\t13" + kNoGenomeSkips;
+const std::string kFirstBlock =
+    "t1\tt2\tt3\t1\t3\t1\t2\t1\t1\t1\t1\t0\tt1\t0\t9\t8" + kNoGenomeSkips;
+const std::string kSecondBlock =
+    "t1\tt2\tt3\t2\t2\t1\t1\t0\t1\t2\t2\t1\tt1\t9\t18\t5" + kNoGenomeSkips;
 
 // A gzip-compressed copy of `source`, made by gzip(1).
 std::string gzipped(const std::string &source) {
@@ -64,8 +71,10 @@ TEST(CountCommand, BlocksAreRowsAheadOfTheTotal) {
 TEST(CountCommand, TaxaChooseAndOrderTheRecords) {
     const HostRun run = runHost({"count", kData + "patterns.fa", "--taxa", "t2,t1,t3"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.outLines(), (std::vector<std::string>{
-                                  kCountHeader, "t2\tt1\tt3\ttotal\t5\t2\t1\t3\t2\t3\t3\t1"}));
+    EXPECT_EQ(run.outLines(),
+              (std::vector<std::string>{
+                  kCountHeader,
+                  "t2\tt1\tt3\ttotal\t5\t2\t1\t3\t2\t3\t3\t1\tt2\t0\t20\t13" + kNoGenomeSkips}));
 }
 
 TEST(CountCommand, JsonHoldsTheDocumentedFields) {
@@ -73,13 +82,20 @@ TEST(CountCommand, JsonHoldsTheDocumentedFields) {
         runHost({"count", kData + "patterns.fa", "--block-length=10", "--format=json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Json json = JsonReader::parse(run.out);
-    EXPECT_EQ(json.keys(), (std::vector<std::string>{"taxa", "counts", "skipped", "blocks"}));
+    EXPECT_EQ(json.keys(),
+              (std::vector<std::string>{"taxa", "usable", "counts", "skipped", "blocks"}));
     EXPECT_EQ(json["taxa"][0].text, "t1");
     EXPECT_EQ(json["taxa"][2].text, "t3");
     const std::vector<std::string> classes = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
     EXPECT_EQ(json["counts"].keys(), classes);
     EXPECT_EQ(json["counts"]["nYXX"].text, "3");
-    EXPECT_EQ(json["skipped"].keys(), (std::vector<std::string>{"gap", "ambiguous", "other"}));
+    EXPECT_EQ(
+        json["skipped"].keys(),
+        (std::vector<std::string>{"gap", "ambiguous", "other", "missingSpecies", "paralog", "indel",
+                                  "symbolic", "filtered", "noCalledAllele", "notCallable"}));
+    EXPECT_EQ(json["blocks"][1]["chrom"].text, "t1");
+    EXPECT_EQ(json["blocks"][1]["start"].text, "9");
+    EXPECT_EQ(json["blocks"][1]["end"].text, "18");
     EXPECT_EQ(json["skipped"]["other"].text, "1");
     ASSERT_EQ(json["blocks"].items.size(), 2u);
     EXPECT_EQ(json["blocks"][1]["counts"]["nXXX"].text, "2");

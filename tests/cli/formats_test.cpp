@@ -3,6 +3,7 @@
 // place, and the text is TSV or JSON that a strict reader takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -170,13 +171,26 @@ TEST(CountFormat, TsvAndJsonHoldEachBlockAndTheTotal) {
     a.taxa[2] = "go\"rilla";
     a.blocks = 2;
     a.counts = {1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
-    a.skipped = {7, 8, 9, 70, 80, 90};
-    EXPECT_EQ(tarnwick_cli::countsTsv(a, true),
-              "taxon1\ttaxon2\ttaxon3\tblock\tnXXX\tnXXY\tnYXX\tnXYX\tnXYZ\tskippedGap\t"
-              "skippedAmbiguous\tskippedOther\n"
-              "human\tchimp\tgo\"rilla\t1\t1\t2\t3\t4\t5\t7\t8\t9\n"
-              "human\tchimp\tgo\"rilla\t2\t10\t20\t30\t40\t50\t70\t80\t90\n"
-              "human\tchimp\tgo\"rilla\ttotal\t11\t22\t33\t44\t55\t77\t88\t99\n");
+    a.skipped = {7, 8, 9, 1, 0, 0, 0, 0, 0, 0, 70, 80, 90, 0, 2, 0, 0, 0, 0, 0.5};
+    a.extent = {0, 5000000, 5000000, 7000000};
+    a.chromosome = {0, 0};
+    a.chromosomes = {"chr1"};
+    const double totals[5] = {11, 22, 33, 44, 55};
+    const double skipped[10] = {77, 88, 99, 1, 2, 0, 0, 0, 0, 0.5};
+    std::copy(totals, totals + 5, a.totalCounts);
+    std::copy(skipped, skipped + 10, a.totalSkipped);
+    EXPECT_EQ(
+        tarnwick_cli::countsTsv(a, true),
+        "taxon1\ttaxon2\ttaxon3\tblock\tnXXX\tnXXY\tnYXX\tnXYX\tnXYZ\tskippedGap\t"
+        "skippedAmbiguous\tskippedOther\tchrom\tstart\tend\tusable\tskippedMissingSpecies\t"
+        "skippedParalog\tskippedIndel\tskippedSymbolic\tskippedFiltered\t"
+        "skippedNoCalledAllele\tskippedNotCallable\n"
+        "human\tchimp\tgo\"rilla\t1\t1\t2\t3\t4\t5\t7\t8\t9\tchr1\t0\t5000000\t15\t1\t0\t0\t0\t0"
+        "\t0\t0\n"
+        "human\tchimp\tgo\"rilla\t2\t10\t20\t30\t40\t50\t70\t80\t90\tchr1\t5000000\t7000000\t150\t0"
+        "\t2\t0\t0\t0\t0\t0.5\n"
+        "human\tchimp\tgo\"rilla\ttotal\t11\t22\t33\t44\t55\t77\t88\t99\tchr1\t0\t7000000\t165\t1"
+        "\t2\t0\t0\t0\t0\t0.5\n");
     const Json json = JsonReader::parse(tarnwick_cli::countsJson(a, true));
     EXPECT_EQ(json["taxa"][2].text, "go\"rilla");
     EXPECT_EQ(json["counts"]["nXYZ"].text, "55");

@@ -119,3 +119,62 @@ TEST(FitOfSimulatedAlignments, LinkedSitesNeedTheJackknife) {
 }
 
 }  // namespace
+
+namespace {
+
+// Loci of 500 sites: every site on its own gene tree, or all the sites of a
+// locus on one (linked; one block per locus).
+std::vector<Counts> loci(CoalescentSimulator &simulator, int count, bool linked) {
+    std::vector<Counts> out(linked ? count : 1, Counts{});
+    for (int l = 0; l < count; ++l) {
+        tarnwick_test::GeneTree tree = simulator.tree();
+        Counts &block = out[linked ? l : 0];
+        for (int i = 0; i < 500; ++i) {
+            if (!linked) {
+                tree = simulator.tree();
+            }
+            block[simulator.site(tree)] += 1.0;
+        }
+    }
+    return out;
+}
+
+// The interval the fit trusts covers the truth in 95 +- 3 % of the
+// replicates for every parameter it trusts one for, with independent and
+// with linked sites at a realistic scale: the full table, 400 replicates a
+// row at more trees and scales, is docs/inference-calibration.md. This
+// cheap version allows the band its own Monte Carlo error besides (two
+// standard errors of a proportion of 0.95 over its replicates).
+TEST(FitOfSimulatedAlignments, TheTrustedIntervalsCoverWithIndependentAndLinkedSites) {
+    constexpr int kReplicates = 100;
+    constexpr Species kTree{0.004, 0.01, 0.006, 0.006};
+    const double truth[TARNWICK_PARAMS] = {kTree.tau, kTree.t12, kTree.thetaRoot, kTree.thetaInner,
+                                           kTree.t12 + kTree.thetaRoot / 2.0};
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "independent");
+        CoalescentSimulator simulator(kTree, linked ? 4401 : 4402);
+        int trusted[TARNWICK_PARAMS] = {};
+        int covered[TARNWICK_PARAMS] = {};
+        for (int r = 0; r < kReplicates; ++r) {
+            const Fit f = fitBlocks(loci(simulator, 100, linked));
+            ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+            for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+                if (f[TARNWICK_FIT_TRUSTED_METHOD + j] == TARNWICK_INTERVAL_NONE) {
+                    continue;
+                }
+                ++trusted[j];
+                covered[j] += f[TARNWICK_FIT_TRUSTED_LOWER + j] <= truth[j] &&
+                              truth[j] <= f[TARNWICK_FIT_TRUSTED_UPPER + j];
+            }
+        }
+        for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+            if (trusted[j] > 0) {
+                const double monteCarlo = 2.0 * std::sqrt(0.95 * 0.05 / trusted[j]);
+                EXPECT_NEAR(static_cast<double>(covered[j]) / trusted[j], 0.95, 0.03 + monteCarlo)
+                    << "parameter " << j << ", " << trusted[j] << " trusted";
+            }
+        }
+    }
+}
+
+}  // namespace

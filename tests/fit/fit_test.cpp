@@ -172,6 +172,9 @@ TEST(FitOfCounts, ScalingTheCountsByKLeavesTheEstimatesAndDividesTheWaldErrorsBy
     }
 }
 
+// A theta "at 0" is the least theta of the accurate region, which the fit evaluates.
+constexpr double kLeastTheta = 1e-7;
+
 // Counts that put the maximum on each boundary: n_xxy below (n_yxx + n_xyx) / 2
 // forces tau = 0; the xyz class, which splits m12 into t12 and theta, forces
 // theta = 0 when it is commoner, and t12 = 0 when it is rarer, than any
@@ -199,9 +202,13 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
                                                       j == TARNWICK_PARAM_THETA_INNER);
             EXPECT_EQ(f.atBoundary(j), expected) << j;
             if (expected) {
-                EXPECT_EQ(f.estimate(j), 0.0);
+                EXPECT_EQ(f.estimate(j), j >= TARNWICK_PARAM_THETA_ROOT ? kLeastTheta : 0.0);
             }
         }
+        // The estimates are the point the fit evaluated: they evaluate again.
+        tarnwick_test::probabilities(
+            {f.estimate(TARNWICK_PARAM_TAU), f.estimate(TARNWICK_PARAM_T12),
+             f.estimate(TARNWICK_PARAM_THETA_ROOT), f.estimate(TARNWICK_PARAM_THETA_INNER)});
         EXPECT_NE(f.message.find(std::string("is at the boundary ")), std::string::npos)
             << f.message;
         EXPECT_EQ(f[TARNWICK_FIT_PROFILE_LOWER + c.boundary], 0.0);
@@ -210,8 +217,10 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
 
 // A maximum may lie on two boundaries at once: each is flagged and set to 0,
 // and where tau and thetaInner go to 0 together (only their ratio matters)
-// the fit says the parameters are not identifiable, keeps m12 at the point it
-// evaluates and leaves out the test of tau = 0, which is another point.
+// the fit says the parameters are not identifiable and keeps m12 at the point
+// it evaluates. Beside a positive thetaRoot that ratio still keeps lineages 1
+// and 2 together into the root population, which the star tree does not: the
+// test of tau = 0 measures the star against it, and rejects it here.
 TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     const Fit noDivergenceOfTaxa1And2 = fitCounts({1000, 10, 0, 0, 0});
     ASSERT_EQ(noDivergenceOfTaxa1And2.status, TARNWICK_OK) << noDivergenceOfTaxa1And2.message;
@@ -219,7 +228,8 @@ TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_THETA_ROOT));
     EXPECT_TRUE(noDivergenceOfTaxa1And2.atBoundary(TARNWICK_PARAM_M12));
     EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_T12), 0.0);
-    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_M12), 0.0);
+    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_THETA_ROOT), kLeastTheta);
+    EXPECT_EQ(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_M12), kLeastTheta / 2.0);
     EXPECT_GT(noDivergenceOfTaxa1And2.estimate(TARNWICK_PARAM_TAU), 1e-3);
     EXPECT_LT(noDivergenceOfTaxa1And2[TARNWICK_FIT_TAU0_P], 1e-3);
 
@@ -233,7 +243,7 @@ TEST(FitOfCounts, FlagsEveryBoundaryOfAMaximumOnTwo) {
     EXPECT_EQ(ridge[TARNWICK_FIT_IDENTIFIABILITY], 1.0);
     EXPECT_NE(ridge.message.find("only their ratio"), std::string::npos) << ridge.message;
     EXPECT_GT(ridge.estimate(TARNWICK_PARAM_M12), 0.01);
-    EXPECT_TRUE(std::isnan(ridge[TARNWICK_FIT_TAU0_P]));
+    EXPECT_LT(ridge[TARNWICK_FIT_TAU0_P], 1e-40);
 }
 
 // Under tau = 0 the likelihood-ratio statistic is a 50:50 mixture of chi2_0
@@ -346,6 +356,40 @@ TEST(FitOutput, BootstrapIsReproducibleForASeedAndLeavesRandAlone) {
     EXPECT_NE(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU],
               c[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU]);
     EXPECT_GT(a[TARNWICK_FIT_SE_BOOTSTRAP + TARNWICK_PARAM_TAU], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Linked blocks: each block is one of a few count sets, so the blocks vary
+// more than independent sites would. The inflation is the mean over tau and
+// m12 of (SE_jackknife / SE_Wald)^2, not below 1, and 1 for one block.
+TEST(FitInflation, IsTheMeanSquaredRatioOfJackknifeToWaldErrorsOfTauAndM12) {
+    const Truth a{0.004, 0.01, 0.006, 0.006};
+    const Truth b{0.008, 0.014, 0.008, 0.008};
+    std::vector<Counts> blocks;
+    for (int i = 0; i < 20; ++i) {
+        blocks.push_back(expectedCounts(i % 2 == 0 ? a : b, 5000.0));
+    }
+    const Fit linked = fitBlocks(blocks);
+    ASSERT_EQ(linked.status, TARNWICK_OK) << linked.message;
+    double sum = 0.0;
+    for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
+        const double ratio =
+            linked[TARNWICK_FIT_SE_JACKKNIFE + j] / linked[TARNWICK_FIT_SE_WALD + j];
+        sum += ratio * ratio;
+    }
+    EXPECT_GT(sum / 2.0, 1.0);
+    EXPECT_NEAR(linked[TARNWICK_FIT_INFLATION], sum / 2.0, 1e-12);
+
+    Counts total{};
+    for (const Counts &block : blocks) {
+        for (int k = 0; k < 5; ++k) {
+            total[k] += block[k];
+        }
+    }
+    EXPECT_EQ(fitCounts(total)[TARNWICK_FIT_INFLATION], 1.0);
 }
 
 }  // namespace

@@ -69,36 +69,37 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     Maximum best;
+    int iterations = 0;
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
         const Maximum m = climb(data, model, ranked[i].second);
+        iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
         }
     }
+    best.iterations = iterations;
     return best;
 }
 
 double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
 
 // A free parameter this small against the scale of the tree (or absolutely)
-// has been carried to 0 by the climb: the maximum lies on a second boundary.
+// has been carried to 0 by the climb: the maximum lies on a further boundary.
 constexpr double kNegligible = 1e-8;
 constexpr double kNegligibleAbsolute = 1e-15;
 constexpr double kRidge = 1e3;
 
-// Marks the parameters at 0: the edge of the chosen maximum (a tied theta as
-// both), and free ones the climb carried down to a negligible value.
-void markZeros(Estimate &e) {
+// Marks the parameters at 0: those of the face of the chosen maximum (a tied
+// theta as both), and free ones the climb carried down to a negligible value.
+void markZeros(Estimate &e, const std::array<bool, kNaturals> &face) {
     const Parameters &x = e.best.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
     for (int i = 0; i < kNaturals; ++i) {
-        const bool edge =
-            e.boundary == i || (e.base.tied && e.boundary >= kThetaRoot && i >= kThetaRoot);
         const double floor = i >= kThetaRoot ? 2.0 * zeroTheta() : 0.0;
         const bool negligible =
             e.best.model.isFree(i) &&
             (x[i] <= floor || x[i] < kNegligible * scale || x[i] < kNegligibleAbsolute);
-        e.atZero[i] = edge || negligible;
+        e.atZero[i] = face[i] || negligible;
     }
     // With thetaInner at 0 the data see tau only through tau / thetaInner:
     // a tau of the order of the least theta has gone to 0 along with it.
@@ -109,8 +110,7 @@ void markZeros(Estimate &e) {
 }
 
 // Starting points of a tied submodel from the closed forms.
-std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
-    const ClosedForm c = closedForm(data);
+std::vector<Point> tiedStarts(const ClosedForm &c, const Submodel &model) {
     std::vector<Point> starts;
     const double tau = model.isFree(kTau) ? tauStart(c) : model.fixed[kTau];
     for (const double phi : kPhiGrid) {
@@ -132,6 +132,93 @@ std::vector<Point> tiedStarts(const Likelihood &data, const Submodel &model) {
                 std::max(theta, 1e-3 * (t12 + zeroTheta())) * (phi + 0.5);
         }
         starts.push_back(model.point(x));
+    }
+    return starts;
+}
+
+// The grid of starts: each free parameter at multiples of its scale (tau of
+// the closed form, t12 of m12 = -3/8 ln A12, each theta of 2 m12), every
+// combination evaluated, and the points no neighbour on the grid exceeds
+// returned best first. Several valleys of the likelihood each get a start,
+// where a climb from one place would reach the nearest corner only.
+constexpr double kTauFactors[] = {0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 5.0};
+constexpr double kT12Factors[] = {1e-3, 0.03, 0.2, 0.5, 0.8, 0.95, 1.0};
+constexpr double kThetaFactors[] = {1e-3, 0.01, 0.05, 0.2, 0.5, 1.0, 2.0, 5.0, 20.0, 100.0};
+constexpr std::size_t kGridClimbs = 4;
+
+std::vector<Point> gridStarts(const Likelihood &data, const ClosedForm &c, const Submodel &model) {
+    const double m12 = std::fmax(-0.375 * std::log(c.a12), 1e-8);
+    const double tau = tauStart(c);
+    std::vector<int> naturals;
+    std::vector<std::vector<double>> values;
+    for (int i = 0; i < kNaturals; ++i) {
+        if (!model.isFree(i) || (model.tied && i == kThetaInner)) {
+            continue;
+        }
+        std::vector<double> v;
+        if (i == kTau) {
+            for (const double f : kTauFactors) {
+                v.push_back(tau * f);
+            }
+        } else if (i == kT12) {
+            for (const double f : kT12Factors) {
+                v.push_back(m12 * f);
+            }
+        } else {
+            for (const double f : kThetaFactors) {
+                v.push_back(std::fmax(2.0 * m12 * f, 2.0 * zeroTheta()));
+            }
+        }
+        naturals.push_back(i);
+        values.push_back(v);
+    }
+    const std::size_t d = naturals.size();
+    if (d == 0) {
+        return {};
+    }
+    std::size_t total = 1;
+    std::vector<std::size_t> stride(d);
+    for (std::size_t k = 0; k < d; ++k) {
+        stride[k] = total;
+        total *= values[k].size();
+    }
+    std::vector<double> ll(total);
+    std::vector<Point> points(total);
+    for (std::size_t index = 0; index < total; ++index) {
+        Parameters x = model.fixed;
+        for (std::size_t k = 0; k < d; ++k) {
+            x[naturals[k]] = values[k][(index / stride[k]) % values[k].size()];
+        }
+        if (model.tied) {
+            x[kThetaInner] = x[kThetaRoot];
+        }
+        points[index] = model.point(x);
+        ll[index] = logLikelihoodAt(data, model, points[index]);
+    }
+    std::vector<std::pair<double, std::size_t>> peaks;
+    for (std::size_t index = 0; index < total; ++index) {
+        if (!std::isfinite(ll[index])) {
+            continue;
+        }
+        bool peak = true;
+        for (std::size_t k = 0; k < d && peak; ++k) {
+            const std::size_t at = (index / stride[k]) % values[k].size();
+            if (at > 0 && ll[index - stride[k]] > ll[index]) {
+                peak = false;
+            }
+            if (at + 1 < values[k].size() && ll[index + stride[k]] > ll[index]) {
+                peak = false;
+            }
+        }
+        if (peak) {
+            peaks.emplace_back(ll[index], index);
+        }
+    }
+    std::sort(peaks.begin(), peaks.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<Point> starts;
+    for (std::size_t i = 0; i < peaks.size() && i < kGridClimbs; ++i) {
+        starts.push_back(points[peaks[i].second]);
     }
     return starts;
 }
@@ -166,7 +253,11 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
     return starts;
 }
 
-Maximum fitSubmodel(const Likelihood &data, const Submodel &model, const Parameters *near) {
+// The maximum within one face (the submodel's interior): climbs from the
+// points near the given ones and, with `grid` (or without a near point),
+// from the closed forms (tied thetas) and the peaks of the grid of starts.
+Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector<Parameters> &near,
+                bool grid) {
     if (model.size == 0) {
         Maximum m;
         m.model = model;
@@ -177,17 +268,103 @@ Maximum fitSubmodel(const Likelihood &data, const Submodel &model, const Paramet
         return m;
     }
     std::vector<Point> starts;
-    if (near != nullptr) {
-        starts = startsNear(model, *near);
+    std::size_t climbs = 0;
+    for (const Parameters &x : near) {
+        const std::vector<Point> close = startsNear(model, x);
+        starts.insert(starts.end(), close.begin(), close.end());
+        climbs += close.size();
     }
-    if (model.tied) {
-        const std::vector<Point> closed = tiedStarts(data, model);
+    const ClosedForm c = closedForm(data);
+    if (model.tied && (grid || near.empty())) {
+        const std::vector<Point> closed = tiedStarts(c, model);
         starts.insert(starts.end(), closed.begin(), closed.end());
+        climbs += 2;
     }
-    return bestOf(data, model, starts, model.tied ? 2 + (near != nullptr ? 1 : 0) : 4);
+    if (grid) {
+        const std::vector<Point> peaks = gridStarts(data, c, model);
+        starts.insert(starts.end(), peaks.begin(), peaks.end());
+        climbs += peaks.size();
+    }
+    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1));
 }
 
 }  // namespace
+
+// Faces are sets of the submodel's free parameters held at 0, as bit masks
+// over `naturals` (a tied theta counted once). Each face is fitted from the
+// maxima of the faces one parameter smaller, so a maximum that a parameter's
+// going to 0 reaches is followed onto the face; the chosen maximum is the
+// highest, a face with more parameters at 0 winning ties within
+// kSameMaximum (an interior point that merely approaches a face is that face).
+Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
+                bool grid) {
+    Search search;
+    std::vector<int> naturals;
+    for (int i = 0; i < kNaturals; ++i) {
+        if (base.isFree(i) && !(base.tied && i == kThetaInner)) {
+            naturals.push_back(i);
+        }
+    }
+    const unsigned faces = 1u << naturals.size();
+    std::vector<unsigned> order(faces);
+    for (unsigned mask = 0; mask < faces; ++mask) {
+        order[mask] = mask;
+    }
+    auto bits = [](unsigned mask) {
+        int count = 0;
+        for (; mask != 0; mask &= mask - 1) {
+            ++count;
+        }
+        return count;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](unsigned a, unsigned b) { return bits(a) < bits(b); });
+    search.faces.assign(faces, Maximum{});
+    for (const unsigned mask : order) {
+        Submodel model = base;
+        std::vector<Parameters> from = near;
+        for (std::size_t k = 0; k < naturals.size(); ++k) {
+            if ((mask >> k & 1u) == 0) {
+                continue;
+            }
+            model = model.with(naturals[k], zeroOf(naturals[k]));
+            const Maximum &parent = search.faces[mask & ~(1u << k)];
+            if (parent.ok) {
+                from.push_back(parent.x);
+            }
+        }
+        search.faces[mask] = fitFace(data, model, from, grid);
+        search.iterations += search.faces[mask].iterations;
+    }
+    // From the most parameters at 0 to none, a face replaces the one chosen
+    // only when clearly higher.
+    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
+    bool haveTauZero = false;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Maximum &m = search.faces[*it];
+        if (!m.ok) {
+            continue;
+        }
+        if (!search.best.ok || m.logLikelihood > search.best.logLikelihood + kSameMaximum) {
+            search.best = m;
+            search.face = *it;
+        }
+        if (tauBit == 0 && (*it & 1u) != 0 &&
+            (!haveTauZero || m.logLikelihood > search.tauZero.logLikelihood + kSameMaximum)) {
+            search.tauZero = m;
+            haveTauZero = true;
+        }
+    }
+    for (std::size_t k = 0; k < naturals.size(); ++k) {
+        if ((search.face >> k & 1u) != 0) {
+            search.atZero[naturals[k]] = true;
+            if (base.tied && naturals[k] == kThetaRoot) {
+                search.atZero[kThetaInner] = true;
+            }
+        }
+    }
+    return search;
+}
 
 double zeroTheta() { return smallestTheta(); }
 
@@ -241,48 +418,22 @@ Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
     Estimate e;
     e.base = modeSubmodel(mode, fixedValue);
     closedForm(data);  // refuses counts without a finite estimate
-    Parameters near{};
-    const Parameters *nearPointer = nullptr;
+    std::vector<Parameters> near;
     if (!e.base.tied) {
-        // The untied modes start from the one-theta estimate.
+        // The untied modes start from the one-theta estimate too.
         const Estimate one = estimate(data, TARNWICK_FIT_ONE_THETA, 0.0);
-        near = reported(one.best, one.atZero);
-        nearPointer = &near;
+        near.push_back(one.best.x);
         e.iterations += one.iterations;
     }
-    const Maximum interior = fitSubmodel(data, e.base, nearPointer);
-    e.iterations += interior.iterations;
-    e.best = interior;
-    Maximum edgeBest;
-    int edgeNatural = -1;
-    for (int natural = 0; natural < kNaturals; ++natural) {
-        if (!e.base.isFree(natural) || (e.base.tied && natural == kThetaInner)) {
-            continue;
-        }
-        const Submodel edge = e.base.with(natural, zeroOf(natural));
-        const Parameters from = interior.ok ? interior.x : near;
-        const bool haveNear = interior.ok || nearPointer != nullptr;
-        const Maximum m = fitSubmodel(data, edge, haveNear ? &from : nullptr);
-        e.iterations += m.iterations;
-        if (natural == kTau) {
-            e.tauZero = m;
-        }
-        if (m.ok && (!edgeBest.ok || m.logLikelihood > edgeBest.logLikelihood)) {
-            edgeBest = m;
-            edgeNatural = natural;
-        }
-    }
-    // An interior maximum no higher than a boundary one only approaches that boundary.
-    if (edgeBest.ok &&
-        (!interior.ok || edgeBest.logLikelihood >= interior.logLikelihood - kSameMaximum)) {
-        e.best = edgeBest;
-        e.boundary = edgeNatural;
-    }
-    markZeros(e);
+    const Search search = maximise(data, e.base, near, true);
+    e.iterations += search.iterations;
+    e.best = search.best;
+    e.tauZero = search.tauZero;
     if (!e.best.ok) {
         throw Failure(TARNWICK_STATUS_NO_ESTIMATE,
                       "no parameters in the accurate region fit these counts");
     }
+    markZeros(e, search.atZero);
     return e;
 }
 
@@ -290,7 +441,7 @@ Parameters reported(const Maximum &m, const std::array<bool, kNaturals> &atZero)
     Parameters x = m.x;
     for (int i = 0; i < kNaturals; ++i) {
         if (atZero[i]) {
-            x[i] = 0.0;
+            x[i] = zeroOf(i);
         }
     }
     return x;

@@ -5,6 +5,7 @@
 #define TARNWICK_INFERENCE_ESTIMATE_HPP
 
 #include <array>
+#include <vector>
 
 #include "fit/scoring.hpp"
 #include "fit/submodel.hpp"
@@ -18,23 +19,41 @@ namespace tarnwick_inference {
 double zeroTheta();
 
 struct Estimate {
-    Submodel base;      // the mode's free parameters
-    Maximum best;       // the chosen maximum (its model may be a boundary of base)
-    int boundary = -1;  // the edge the chosen maximum lies on, or -1 for the interior
-    // Every parameter at 0: the edge's, and any other free one that the
-    // climb carried down to a negligible value (a second boundary).
+    Submodel base;  // the mode's free parameters
+    Maximum best;   // the chosen maximum (its model may be a face of base)
+    // Every parameter at 0: those of the chosen face, and any other free one
+    // that the climb carried down to a negligible value.
     std::array<bool, kNaturals> atZero{};
     Maximum tauZero;  // the maximum with tau = 0 (when tau is free)
     int iterations = 0;
 };
 
+// The highest maximum of a submodel over its interior and every face where
+// some of its free parameters are 0 (a theta at zeroTheta()).
+struct Search {
+    Maximum best;
+    unsigned face = 0;                     // the chosen face, as a mask over the free parameters
+    std::array<bool, kNaturals> atZero{};  // the parameters at 0 on that face
+    Maximum tauZero;                       // the best face with tau at 0, where tau is free
+    std::vector<Maximum> faces;            // the maximum of every face, by mask
+    int iterations = 0;
+};
+
+// Every face fitted from the points near `near` and from the closed forms,
+// and with `grid` from a grid of starts over its free parameters.
+Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
+                bool grid);
+
 // The mode's submodel: which parameters are free and the fixed value.
 Submodel modeSubmodel(int mode, double fixedValue);
 
-// Fits the mode to the counts; throws a failure for data without a finite estimate.
+// Fits the mode to the counts: maximise() over the mode's submodel with the
+// grid of starts. Throws a failure for data without a finite estimate.
 Estimate estimate(const Likelihood &data, int mode, double fixedValue);
 
-// The reported parameters of a maximum: x with the parameters at 0 set to 0 exactly.
+// The reported parameters of a maximum: x with the parameters at 0 set to
+// the value the fit evaluates there (0, a theta zeroTheta()), so that they
+// can be evaluated again.
 Parameters reported(const Maximum &m, const std::array<bool, kNaturals> &atZero);
 
 // m12 = t12 + (1 - q) thetaInner / 2 + q thetaRoot / 2 with q = exp(-2 tau / thetaInner):

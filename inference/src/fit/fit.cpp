@@ -1,5 +1,6 @@
 // The fit entry: estimates in the chosen mode with Wald, jackknife, profile
-// and bootstrap uncertainty, the test of tau = 0 and the symmetry test.
+// and bootstrap uncertainty, the test of tau = 0, the symmetry test, the
+// goodness of fit and the comparison of the three rootings.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,10 +11,15 @@
 #include "common/report.hpp"
 #include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
+#include "fit/goodness_of_fit.hpp"
+#include "fit/inflation.hpp"
 #include "fit/profile.hpp"
 #include "fit/resample.hpp"
+#include "fit/rootings.hpp"
 #include "fit/scoring.hpp"
 #include "fit/symmetry.hpp"
+#include "fit/tau_zero_test.hpp"
+#include "fit/trust.hpp"
 #include "model/likelihood.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
@@ -28,10 +34,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // theta, whose sum m12 the data fix well).
 constexpr double kWeakRelativeError = 0.25;
 constexpr double kWeakRelativeWidth = 1.0;
+constexpr double kWeakProfileToWald = 1.5;
 // Without incomplete lineage sorting (tau / thetaInner beyond about 9, so
 // that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the
 // other parameters unidentified.
 constexpr double kNoSortingRatio = 9.0;
+// A tau whose Wald error exceeds this many times its value lies on that ridge.
+constexpr double kRidgeError = 5.0;
 constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
 // m12 below this many times the least theta is 0: t12 and the thetas at 0.
 constexpr double kM12Zero = 1e3;
@@ -75,7 +84,8 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
 }
 
 // The reported parameters and m12, then their logarithms, of a refit of
-// other counts in the chosen submodel, climbing from the estimate.
+// other counts in the chosen submodel, climbing from the estimate: the
+// jackknife's small perturbations of the data move the maximum smoothly.
 Statistics refitStatistics(const Estimate &e) {
     return [&e](const Counts &counts, std::vector<double> &values) {
         const Likelihood data(counts);
@@ -93,6 +103,30 @@ Statistics refitStatistics(const Estimate &e) {
         values[TARNWICK_PARAM_M12] = meanCoalescenceAge(m.x);
         for (int i = 0; i < kReported; ++i) {
             values[kReported + i] = values[i] > 0.0 ? std::log(values[i]) : kNaN;
+        }
+        return true;
+    };
+}
+
+// The reported parameters and m12 of a fresh fit of other counts: the same
+// estimate() as the data's, with its starts and its comparison of every
+// boundary, so that a resample may leave the boundary the data's estimate
+// lies on (or reach one it does not).
+Statistics freshFitStatistics(int mode, double fixedValue) {
+    return [mode, fixedValue](const Counts &counts, std::vector<double> &values) {
+        const Likelihood data(counts);
+        if (!(data.sites() > 0.0)) {
+            return false;
+        }
+        try {
+            const Estimate e = estimate(data, mode, fixedValue);
+            const Parameters x = reported(e.best, e.atZero);
+            for (int i = 0; i < kNaturals; ++i) {
+                values[i] = x[i];
+            }
+            values[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
+        } catch (const Failure &) {
+            return false;
         }
         return true;
     };
@@ -148,7 +182,7 @@ Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Para
 }
 
 bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool informationOk,
-                         std::string &why) {
+                         double tauRelativeError, std::string &why) {
     if (e.atZero[kTau] && e.atZero[kThetaInner] && e.base.isFree(kTau)) {
         why = std::string("tau and ") + (e.base.tied ? "theta" : "thetaInner") +
               " both go to 0, where only their ratio is determined: the free parameters are "
@@ -161,11 +195,16 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
             "identifiable from these counts";
         return true;
     }
+    // Where lineage sorting is all but complete the counts fit equally well
+    // along a ridge of tau / thetaInner from about 4 upwards: the estimate may
+    // stop anywhere on it, recognisable by a tau whose Wald error is many
+    // times its value.
     if ((mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12) &&
-        x[kThetaInner] > 0.0 && x[kTau] / x[kThetaInner] > kNoSortingRatio) {
+        x[kThetaInner] > 0.0 &&
+        (x[kTau] / x[kThetaInner] > kNoSortingRatio || !(tauRelativeError <= kRidgeError))) {
         why = std::string("with ") + (mode == TARNWICK_FIT_FIX_T12 ? "t12" : "thetaInner") +
               " fixed and tau / thetaInner = " + numberText(x[kTau] / x[kThetaInner]) +
-              " above 9 (no incomplete lineage sorting) the free parameters are not "
+              " (next to no incomplete lineage sorting) the free parameters are not "
               "identifiable; fit one theta, or fix theta";
         return true;
     }
@@ -199,11 +238,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     // theta of the region, and what it divides (q = exp(-2 tau / thetaInner))
     // keeps its value.
     estimateOf[TARNWICK_PARAM_M12] = meanCoalescenceAge(e.best.x);
-    // With t12 and the thetas at 0, m12 is the least theta's trace: 0.
+    // With t12 and the thetas at 0, m12 is the least theta's trace: at 0.
     const bool m12AtZero = estimateOf[TARNWICK_PARAM_M12] < kM12Zero * zeroTheta();
-    if (m12AtZero) {
-        estimateOf[TARNWICK_PARAM_M12] = 0.0;
-    }
 
     const Uncertainty wald = waldCovariance(data, e, e.best.x);
     std::vector<double> full(2 * kReported, kNaN);
@@ -213,9 +249,10 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     const Statistics statistics = refitStatistics(e);
     const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
-    const BootstrapSummary boot =
-        replicates > 0 ? bootstrap(blocks, replicates, seed, level, 2 * kReported, statistics)
-                       : BootstrapSummary{};
+    const BootstrapSummary boot = replicates > 0
+                                      ? bootstrap(blocks, replicates, seed, level, kReported,
+                                                  freshFitStatistics(mode, fixedValue))
+                                      : BootstrapSummary{};
 
     for (int i = 0; i < kReported; ++i) {
         const double value = estimateOf[i];
@@ -242,34 +279,52 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             result[TARNWICK_FIT_BOOTSTRAP_UPPER + i] = boot.upper[i];
         }
     }
-    // Profile intervals of the free model parameters (a tied theta once, for both).
-    for (int i = 0; i < kNaturals; ++i) {
-        if (!isFree[i] || (e.base.tied && i == kThetaInner)) {
+    // Profile intervals of the free model parameters (a tied theta once, for
+    // both) and, with one theta, of m12, a coordinate of its own there (s / 2,
+    // or t12 + theta / 2 for a fixed theta): at the chi-square critical value,
+    // and for a well-determined parameter of linked blocks at that value
+    // times the parameter's variance inflation.
+    const double inflation = varianceInflation(blocks.size(), result);
+    Interval inflated[kReported];
+    for (Interval &v : inflated) {
+        v = {kNaN, kNaN};
+    }
+    Submodel probe;
+    const bool m12Profile = e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero;
+    for (int i = 0; i < kReported; ++i) {
+        const bool profiled =
+            i == TARNWICK_PARAM_M12 ? m12Profile : isFree[i] && !(e.base.tied && i == kThetaInner);
+        if (!profiled) {
             continue;
         }
+        const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
         const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
-        const Interval interval = profileInterval(data, e, i, z * z, logError);
-        const bool wide =
-            !(interval.lower > 0.0) ||
-            !((interval.upper - interval.lower) / estimateOf[i] <= kWeakRelativeWidth);
+        const Interval interval = profileInterval(data, e, natural, z * z, logError);
+        // Weak: a profile interval that reaches 0, is wider than the estimate,
+        // or is far wider than the Wald interval (the likelihood is then far
+        // from its quadratic approximation, as where another parameter sits
+        // at 0 and the Wald error is that of the face).
+        const double waldWidth =
+            result[TARNWICK_FIT_WALD_UPPER + i] - result[TARNWICK_FIT_WALD_LOWER + i];
+        const double width = interval.upper - interval.lower;
+        const bool wide = !(interval.lower > 0.0) ||
+                          !(width / estimateOf[i] <= kWeakRelativeWidth) ||
+                          !(width <= kWeakProfileToWald * waldWidth);
         for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
             result[TARNWICK_FIT_PROFILE_LOWER + j] = interval.lower;
             result[TARNWICK_FIT_PROFILE_UPPER + j] = interval.upper;
-            if (wide) {
+            if (wide && i != TARNWICK_PARAM_M12) {
                 result[TARNWICK_FIT_WEAK + j] = 1.0;
             }
         }
+        // A well-determined parameter of linked blocks: the profile at the
+        // critical value times its own inflation (SE_jackknife / SE_Wald)^2.
+        const double own = ownInflation(blocks.size(), result, i);
+        if (result[TARNWICK_FIT_WEAK + i] == 0.0 && own > 1.0) {
+            inflated[i] = profileInterval(data, e, natural, z * z * own, logError);
+        }
     }
-    // With one theta, m12 is a coordinate of its own (s / 2, or t12 + theta / 2
-    // for a fixed theta) and has its profile interval too.
-    Submodel probe;
-    if (e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero) {
-        const double logError =
-            result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_M12] / estimateOf[TARNWICK_PARAM_M12];
-        const Interval interval = profileInterval(data, e, kMeanAge, z * z, logError);
-        result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_M12] = interval.lower;
-        result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_M12] = interval.upper;
-    }
+    trustedIntervals(blocks.size(), inflated, e.base.tied, result);
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
             const double c =
@@ -286,24 +341,45 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_DF] = 4.0 - freeCount;
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
-    // On the ridge where tau and thetaInner go to 0 together, tau "at 0" is
-    // not tau = 0 (their ratio keeps incomplete lineage sorting): no test.
-    const bool ridge = e.atZero[kTau] && e.atZero[kThetaInner];
-    if (e.base.isFree(kTau) && e.tauZero.ok && !ridge) {
-        const double statistic = std::fmax(0.0, 2.0 * (logLikelihood - e.tauZero.logLikelihood));
-        result[TARNWICK_FIT_TAU0_STATISTIC] = statistic;
-        // Under tau = 0 the statistic is a 50:50 mixture of chi2_0 and chi2_1.
-        result[TARNWICK_FIT_TAU0_P] = statistic > 0.0 ? 0.5 * chiSquare1UpperTail(statistic) : 1.0;
+    result[TARNWICK_FIT_INFLATION] = inflation;
+    const double tauInflation = tauContrastInflation(blocks, total);
+    const TauZeroTest tauZero = tauZeroTest(data, e, tauInflation);
+    if (tauZero.applies) {
+        result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
+        result[TARNWICK_FIT_TAU0_P] = tauZero.p;
+        result[TARNWICK_FIT_TAU0_P_ADJUSTED] = tauZero.adjustedP;
     }
+    double pairInflation = kNaN;
     if (total[2] + total[3] > 0.0) {
         const Symmetry s = symmetryTest(blocks, total);
         result[TARNWICK_FIT_SYMMETRY_D] = s.d;
         result[TARNWICK_FIT_SYMMETRY_P] = s.p;
         result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
+        pairInflation = s.m * s.error * s.error;
     }
+    int goodnessDf = 4 - freeCount;
+    for (int i = 0; i < kNaturals; ++i) {
+        goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
+    }
+    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf,
+                                                   total, pairInflation, tauInflation);
+    result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
+    result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
+    const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
+    for (int r = 0; r < kRootings; ++r) {
+        result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
+    }
+    result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
+    result[TARNWICK_FIT_TREE_P] = rootings.p;
+    result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
-    const bool lost = identifiabilityLost(mode, x, e, wald.ok, why);
+    const bool lost = identifiabilityLost(
+        mode, x, e, wald.ok,
+        e.atZero[kTau]
+            ? 0.0
+            : result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_TAU] / estimateOf[TARNWICK_PARAM_TAU],
+        why);
     result[TARNWICK_FIT_IDENTIFIABILITY] = lost ? 1.0 : 0.0;
     result[TARNWICK_FIT_LEVEL] = level;
     result[TARNWICK_FIT_MODE] = mode;
@@ -313,8 +389,14 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(evaluationCount() - evaluationsBefore);
 
+    // The tree and the model come first: every other caveat presumes them.
+    caveat = rootingCaveat(rootings);
+    if (fitOfModel.rejected) {
+        caveat += (caveat.empty() ? "" : "; ") +
+                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
+    }
     if (lost) {
-        caveat = why;
+        caveat += (caveat.empty() ? "" : "; ") + why;
     }
     for (int i = 0; i < kNaturals; ++i) {
         if (!e.atZero[i] || (e.base.tied && i == kThetaInner)) {

@@ -2,31 +2,32 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tarnwick_inference {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// The search ends this close to the crossing, on the log scale.
-constexpr double kLogTolerance = 1e-3;
-constexpr int kRootSteps = 30;
-// Climbs of the profile start from the neighbouring point, so few steps suffice.
-constexpr int kProfileIterations = 12;
+// Each end is solved until the profile is within kExcessTolerance of the
+// target, or the bracket narrower than kLogTolerance on the log scale.
+constexpr double kExcessTolerance = 1e-7;
+constexpr double kLogTolerance = 1e-10;
+constexpr int kRootSteps = 60;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
-// A free parameter starts a profile climb at least this fraction of the scale.
-constexpr double kLifted = 1e-4;
 
 class Profile {
 public:
     Profile(const Likelihood &data, const Estimate &e, int natural, double target)
         : data_(data), e_(e), natural_(natural), target_(target) {}
 
-    // l_p(v) - target, the profile maximum at natural = v less the target.
-    // The climb starts from the neighbouring point, or the estimate, with
-    // each free parameter lifted off 0: on the log scale a parameter at 0
-    // has no slope, and could never leave the boundary as v moves.
-    double excess(double v, const Point *warm) {
+    // l_p(v) - target: the maximum over every other free parameter at
+    // natural = v less the target. The others are re-maximised in full:
+    // the interior and every face where some of them are 0 (a nuisance
+    // parameter may reach 0, or leave it, as v moves), each climbed from
+    // the neighbouring profile point (the estimate, carried to v, at the
+    // first), and at the first point from the grid of starts too.
+    double excess(double v, const Parameters *warm) {
         Submodel model;
         if (natural_ == kMeanAge) {
             if (!e_.base.withMeanAge(v, model)) {
@@ -35,55 +36,48 @@ public:
         } else {
             model = e_.base.with(natural_, v);
         }
-        Parameters x = warm != nullptr ? model.parameters(*warm) : e_.best.x;
-        if (natural_ == kMeanAge) {
-            // The same split of m12 into t12 and theta / 2, at the new m12.
-            const double ratio = v / meanCoalescenceAge(x);
-            x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
-            if (model.isFree(kThetaRoot)) {
-                x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
+        std::vector<Parameters> near;
+        for (const Parameters *from : {warm != nullptr ? warm : &e_.best.x}) {
+            Parameters x = *from;
+            if (natural_ == kMeanAge) {
+                // The same split of m12 into t12 and theta / 2, at the new m12.
+                const double ratio = v / meanCoalescenceAge(x);
+                x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
+                if (model.isFree(kThetaRoot)) {
+                    x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
+                }
             }
-        } else {
-            x[natural_] = v;
-            if (model.tied && natural_ >= kThetaRoot) {
-                x[kThetaRoot] = x[kThetaInner] = v;
-            }
+            near.push_back(x);
         }
-        const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
-        for (int i = 0; i < kNaturals; ++i) {
-            if (model.isFree(i)) {
-                x[i] = std::fmax(x[i], kLifted * scale);
-            }
-        }
-        if (model.tied) {
-            x[kThetaInner] = x[kThetaRoot];
-        }
-        const Point start = model.point(x);
-        const Maximum m = climb(data_, model, start, kProfileIterations);
-        if (!m.ok) {
+        const Search search = maximise(data_, model, near, !warmed_);
+        warmed_ = true;
+        if (!search.best.ok) {
             return -kInfinity;
         }
-        last_ = m.u;
-        return m.logLikelihood - target_;
+        last_ = search.best.x;
+        return search.best.logLikelihood - target_;
     }
-    const Point &last() const { return last_; }
+    const Parameters &last() const { return last_; }
 
 private:
     const Likelihood &data_;
     const Estimate &e_;
     int natural_;
     double target_;
-    Point last_{};
+    bool warmed_ = false;
+    Parameters last_{};
 };
 
 // Walks from the estimate (log value `from`, excess >= 0) in `direction`
-// with growing steps until the excess turns negative, then narrows the
-// crossing by safeguarded false position. Returns the log of the crossing,
-// or +-infinity when the walk reaches `limit` first.
+// with growing steps until the excess turns negative, then solves for the
+// crossing by false position with the Illinois correction (superlinear,
+// the bracket kept) until the excess is within kExcessTolerance of 0.
+// Returns the log of the crossing, or +-infinity when the walk reaches
+// `limit` first.
 double crossing(Profile &profile, double from, double direction, double step, double limit) {
     double inside = from;
     double insideExcess = profile.excess(std::exp(from), nullptr);
-    Point warm = profile.last();
+    Parameters warm = profile.last();
     if (!(insideExcess >= 0.0)) {
         return direction * kInfinity;
     }
@@ -118,21 +112,26 @@ double crossing(Profile &profile, double from, double direction, double step, do
     if (!std::isfinite(outsideExcess)) {
         outsideExcess = -1e3;
     }
-    // False position, kept within the middle four fifths of the bracket so
-    // that a profile far steeper on one side than the other still narrows
-    // the bracket by a fifth or more at every step.
+    int kept = 0;  // which end stayed twice: +1 inside, -1 outside
     for (int i = 0; i < kRootSteps && std::fabs(outside - inside) > kLogTolerance; ++i) {
         double t = insideExcess / (insideExcess - outsideExcess);
-        t = std::isfinite(t) ? std::fmin(std::fmax(t, 0.1), 0.9) : 0.5;
+        t = std::isfinite(t) ? std::fmin(std::fmax(t, 1e-3), 1.0 - 1e-3) : 0.5;
         const double next = inside + t * (outside - inside);
         const double value = profile.excess(std::exp(next), &warm);
-        if (value >= 0.0) {
+        if (std::fabs(value) <= kExcessTolerance) {
+            return next;
+        }
+        if (value > 0.0) {
             inside = next;
             insideExcess = value;
             warm = profile.last();
+            outsideExcess *= kept == -1 ? 0.5 : 1.0;
+            kept = -1;
         } else {
             outside = next;
             outsideExcess = std::isfinite(value) ? value : -1e3;
+            insideExcess *= kept == 1 ? 0.5 : 1.0;
+            kept = 1;
         }
     }
     return 0.5 * (inside + outside);

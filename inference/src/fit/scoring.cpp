@@ -17,6 +17,7 @@ constexpr double kConverged = 1e-8;
 constexpr int kHalvings = 30;
 // The longest scoring step in any coordinate (log or logit units).
 constexpr double kLongestStep = 2.0;
+constexpr int kStalled = 3;
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
@@ -197,6 +198,7 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
     const Merged &counts = data.merged();
     const double n = data.sites();
     int iteration = 0;
+    int stalled = 0;
     while (model.size > 0 && iteration < maxIterations) {
         ++iteration;
         double jacobian[kMerged][kMaxFree] = {};
@@ -288,8 +290,13 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
                 }
                 m.u = next;
                 pi = piNext;
+                // Steps that gain no more than the rounding of the sum for
+                // kStalled iterations running have stopped climbing (as
+                // along the edge of the region, where every longer step
+                // fails and halving leaves ever shorter ones).
+                stalled = value - current <= slack ? stalled + 1 : 0;
                 current = value > current ? value : current;
-                moved = largest > kConverged;
+                moved = largest > kConverged && stalled < kStalled;
                 break;
             }
         }

@@ -230,15 +230,29 @@ Submodel Submodel::with(int natural, double value) const {
     Submodel m = *this;
     m.size = 0;
     bool pair = false;
+    bool sFree = false;
     for (int i = 0; i < size; ++i) {
         const Coordinate c = coordinates[i];
         if (c == Coordinate::LogS || c == Coordinate::LogitPhi) {
             pair = true;
+            sFree = sFree || c == Coordinate::LogS;
             continue;
         }
         if (!moves(c, natural)) {
             m.coordinates[m.size++] = c;
         }
+    }
+    if (pair && !sFree && natural != kTau) {
+        // s = 2 t12 + theta is fixed: fixing one of t12 and theta fixes the other.
+        const bool t12 = natural == kT12;
+        m.fixed[kT12] = t12 ? value : (fixedS - value) * 0.5;
+        m.fixed[kThetaRoot] = m.fixed[kThetaInner] = t12 ? fixedS - 2.0 * value : value;
+        return m;
+    }
+    if (pair && !sFree) {
+        m.coordinates[m.size++] = Coordinate::LogitPhi;
+        m.fixed[kTau] = value;
+        return m;
     }
     if (pair) {
         // Fixing t12 leaves theta free, and fixing theta leaves t12 free.

@@ -2,6 +2,7 @@
 // record's characters lie.
 #include "readers/alignment_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,10 @@ namespace {
 constexpr std::size_t kScanSize = std::size_t{1} << 20;
 // Names listed in a message about a missing one.
 constexpr std::size_t kListedNames = 8;
+// The longest header line kept for --taxa to match.
+constexpr std::size_t kHeaderLimit = 4096;
+constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+constexpr std::size_t kStrictNameWidth = 10;
 constexpr std::uint64_t kLargestCount = std::uint64_t{1} << 53;
 
 bool blank(int byte) { return byte >= 0 && isBlank(static_cast<unsigned char>(byte)); }
@@ -50,17 +55,31 @@ std::vector<Record> indexFasta(Cursor &cursor, std::uint64_t start) {
                     ++q;
                 }
                 records.back().name.append(p, q);
+                records.back().header.append(p, q);
                 p = q;
                 if (p < end) {
                     state = State::header;
                 }
             } else if (state == State::header) {
-                const auto *newline = static_cast<const char *>(std::memchr(p, '\n', end - p));
-                if (newline == nullptr) {
+                // The header ends at a LF or a CR (a file of CR-only line ends).
+                const char *q = p;
+                while (q < end && *q != '\n' && *q != '\r') {
+                    ++q;
+                }
+                Record &record = records.back();
+                if (record.header.size() < kHeaderLimit) {
+                    record.header.append(p, std::min<std::size_t>(static_cast<std::size_t>(q - p),
+                                                                   kHeaderLimit));
+                }
+                if (q == end) {
                     p = end;
                 } else {
-                    p = newline + 1;
-                    records.back().extent.begin = base + static_cast<std::uint64_t>(p - first);
+                    p = q + 1;
+                    record.extent.begin = base + static_cast<std::uint64_t>(p - first);
+                    while (!record.header.empty() && blank(static_cast<unsigned char>(
+                                                         record.header.back()))) {
+                        record.header.pop_back();
+                    }
                     state = State::search;
                     lineStart = true;
                 }
@@ -76,11 +95,11 @@ std::vector<Record> indexFasta(Cursor &cursor, std::uint64_t start) {
             } else {
                 const auto *mark = static_cast<const char *>(std::memchr(p, '>', end - p));
                 if (mark == nullptr) {
-                    lineStart = end[-1] == '\n';
+                    lineStart = end[-1] == '\n' || end[-1] == '\r';
                     p = end;
                 } else {
                     if (mark > p) {
-                        lineStart = mark[-1] == '\n';
+                        lineStart = mark[-1] == '\n' || mark[-1] == '\r';
                     }
                     p = lineStart ? mark : mark + 1;
                 }
@@ -102,16 +121,22 @@ std::vector<Record> indexFasta(Cursor &cursor, std::uint64_t start) {
     return records;
 }
 
-// Consecutive records with distinct names form a locus; a name seen before
-// starts the next one.
-std::vector<std::vector<Record>> splitLoci(std::vector<Record> records) {
+// Consecutive records with distinct names (or whole header lines) form a
+// locus; a name seen before starts the next one, and is noted.
+std::vector<std::vector<Record>> splitLoci(std::vector<Record> records, bool byHeader,
+                                           std::vector<std::string> *repeated) {
     std::vector<std::vector<Record>> loci(1);
     std::unordered_set<std::string> seen;
     for (Record &record : records) {
-        if (!seen.insert(record.name).second) {
+        const std::string &key = byHeader ? record.header : record.name;
+        if (!seen.insert(key).second) {
+            if (repeated->size() < kListedNames &&
+                std::find(repeated->begin(), repeated->end(), key) == repeated->end()) {
+                repeated->push_back(key);
+            }
             loci.emplace_back();
             seen.clear();
-            seen.insert(record.name);
+            seen.insert(key);
         }
         loci.back().push_back(std::move(record));
     }
@@ -124,7 +149,19 @@ std::vector<std::vector<Record>> splitLoci(std::vector<Record> records) {
 // next one. Moving back within the bytes last read costs nothing.
 class ByteStream {
 public:
-    explicit ByteStream(Cursor &cursor) : cursor_(&cursor) { cursor_->seek(0); }
+    // A byte-order mark at the start of the text is passed over.
+    explicit ByteStream(Cursor &cursor) : cursor_(&cursor) {
+        cursor_->seek(0);
+        for (const unsigned char mark : kByteOrderMark) {
+            if (peek() != mark) {
+                break;
+            }
+            skip();
+        }
+        if (offset() != 0 && offset() != sizeof kByteOrderMark) {
+            seek(0, 1);
+        }
+    }
 
     int peek() {
         if (position_ == chunk_.size()) {
@@ -185,22 +222,37 @@ public:
         }
         return text;
     }
+    // Strict PHYLIP: a name of `width` bytes at the start of the line, blanks
+    // within and after it dropped, the bases following at once.
+    std::string fixedName(std::size_t width) {
+        std::string text;
+        int c;
+        for (std::size_t i = 0; i < width && (c = peek()) >= 0 && c != '\n' && c != '\r'; ++i) {
+            text.push_back(static_cast<char>(c));
+            skip();
+        }
+        while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) {
+            text.pop_back();
+        }
+        return text;
+    }
     // Counts the non-blank bytes up to the end of the line and moves past
     // its newline; sets *ended when the text ends first.
     std::uint64_t restOfLine(bool *ended) {
         std::uint64_t count = 0;
         *ended = false;
         while (peek() >= 0) {
+            // A line ends at a LF or at a CR (CR-only line ends; the LF of a
+            // CR LF is then a blank before the next line).
             const char *const p = chunk_.data() + position_;
             const std::size_t size = chunk_.size() - position_;
-            const auto *newline = static_cast<const char *>(std::memchr(p, '\n', size));
-            const std::size_t length =
-                newline != nullptr ? static_cast<std::size_t>(newline - p) : size;
-            for (std::size_t i = 0; i < length; ++i) {
-                count += blank(static_cast<unsigned char>(p[i])) ? 0 : 1;
+            std::size_t length = 0;
+            while (length < size && p[length] != '\n' && p[length] != '\r') {
+                count += blank(static_cast<unsigned char>(p[length])) ? 0 : 1;
+                ++length;
             }
             position_ += length;
-            if (newline != nullptr) {
+            if (length < size) {
                 skip();
                 return count;
             }
@@ -266,7 +318,7 @@ std::string lengthFailure(const std::string &name, std::uint64_t has, std::uint6
 
 // Record after record: a name, then lines of characters until nchar of
 // them, ending at the end of a line.
-Reading readSequential(ByteStream &in, const DataSet &set) {
+Reading readSequential(ByteStream &in, const DataSet &set, std::size_t nameWidth = 0) {
     Reading reading;
     for (std::uint64_t t = 0; t < set.ntax; ++t) {
         if (in.skipBlanks() < 0) {
@@ -275,7 +327,7 @@ Reading readSequential(ByteStream &in, const DataSet &set) {
             return reading;
         }
         Record record;
-        record.name = in.token();
+        record.name = nameWidth > 0 ? in.fixedName(nameWidth) : in.token();
         record.extent.begin = in.offset();
         std::uint64_t count = 0;
         for (bool firstLine = true;; firstLine = false) {
@@ -393,6 +445,16 @@ std::vector<std::vector<Record>> readPhylip(Cursor &cursor) {
             const Rows other = rows == Rows::sequential ? Rows::interleaved : Rows::sequential;
             Reading second = readAs(other);
             if (!second.failure.empty()) {
+                // Strict PHYLIP: names of ten characters, bases right after.
+                in.seek(set.begin, set.line);
+                Reading strict = readSequential(in, set, kStrictNameWidth);
+                if (strict.failure.empty() && !strict.records.empty() &&
+                    !strict.records.front().name.empty()) {
+                    reading = std::move(strict);
+                    second = reading;
+                }
+            }
+            if (!second.failure.empty()) {
                 const Reading &sequential = rows == Rows::sequential ? reading : second;
                 const Reading &interleaved = rows == Rows::sequential ? second : reading;
                 const bool oneCause =
@@ -418,7 +480,7 @@ std::vector<std::vector<Record>> readPhylip(Cursor &cursor) {
 
 }  // namespace
 
-Layout readLayout(const Source &source) {
+Layout readLayout(const Source &source, bool byHeader) {
     const std::unique_ptr<Cursor> cursor = source.open();
     ByteStream probe(*cursor);
     const int first = probe.skipBlanks();
@@ -427,9 +489,15 @@ Layout readLayout(const Source &source) {
     }
     Layout layout;
     if (first == '>') {
-        layout.loci = splitLoci(indexFasta(*cursor, probe.offset()));
+        layout.loci = splitLoci(indexFasta(*cursor, probe.offset()), byHeader,
+                                &layout.repeatedNames);
     } else {
         layout.loci = readPhylip(*cursor);
+        for (auto &locus : layout.loci) {
+            for (Record &record : locus) {
+                record.header = record.name;
+            }
+        }
     }
     return layout;
 }
@@ -439,6 +507,18 @@ Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa)
     const auto where = [&](std::size_t locus) {
         return severalLoci ? "locus " + std::to_string(locus + 1) + ": " : std::string();
     };
+    // Why a locus may lack records: names that repeat start new loci.
+    std::string collision;
+    if (!layout.repeatedNames.empty()) {
+        collision = " (record names are cut at the first blank, and a name seen before starts a "
+                    "new locus: ";
+        for (std::size_t i = 0; i < layout.repeatedNames.size(); ++i) {
+            collision += (i == 0 ? "" : ", ") + quoted(layout.repeatedNames[i]);
+        }
+        collision += " repeat";
+        collision += layout.repeatedNames.size() == 1 ? "s" : "";
+        collision += "; --taxa may name whole header lines)";
+    }
     Choice choice;
     if (layout.loci.empty()) {
         throw badData("the file holds no alignment");
@@ -447,7 +527,8 @@ Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa)
         const std::vector<Record> &firstLocus = layout.loci.front();
         if (firstLocus.size() < 3) {
             throw badData(where(0) + "the alignment has " + std::to_string(firstLocus.size()) +
-                          (firstLocus.size() == 1 ? " record" : " records") + "; three are needed");
+                          (firstLocus.size() == 1 ? " record" : " records") + "; three are needed" +
+                          collision);
         }
         for (std::size_t i = 0; i < 3; ++i) {
             choice.names[i] = firstLocus[i].name;
@@ -463,6 +544,9 @@ Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa)
         for (std::size_t r = 0; r < locus.size(); ++r) {
             index.emplace(locus[r].name, r);
         }
+        for (std::size_t r = 0; r < locus.size(); ++r) {
+            index.emplace(locus[r].header, r);
+        }
         std::array<std::size_t, 3> chosen{};
         for (std::size_t i = 0; i < 3; ++i) {
             const auto found = index.find(choice.names[i]);
@@ -475,7 +559,7 @@ Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa)
                     names += ", ...";
                 }
                 throw badData(where(l) + "no record is named " + quoted(choice.names[i]) +
-                              " (the records: " + names + ")");
+                              " (the records: " + names + ")" + collision);
             }
             chosen[i] = found->second;
         }

@@ -15,12 +15,15 @@ namespace tarnwick_inference {
 
 struct Record {
     std::string name;
+    std::string header;  // FASTA: the whole header line after '>'; else the name
     RecordExtent extent;
 };
 
 struct Layout {
     // One alignment after another; each has distinct record names.
     std::vector<std::vector<Record>> loci;
+    // FASTA: the names whose repetition started a new locus (the first few).
+    std::vector<std::string> repeatedNames;
 };
 
 // Tells FASTA (the first non-blank character is '>') from PHYLIP (the first
@@ -33,8 +36,12 @@ struct Layout {
 // the first), whichever parses, trying first the layout of the data set
 // before (sequential for the first); data sets follow each other. A file
 // that is neither, or a malformed data set, is a bad-data failure naming
-// the record or cause.
-Layout readLayout(const Source &source);
+// the record or cause. A byte-order mark at the start is passed over, and
+// a CR ends a line as a LF does. With `byHeader` FASTA loci are told by
+// whole header lines rather than names (for --taxa naming whole lines).
+// PHYLIP that reads neither way is tried as strict PHYLIP: sequential, each
+// name the first ten characters of its line, the bases right after.
+Layout readLayout(const Source &source, bool byHeader = false);
 
 // The records of taxa 1, 2 and 3 in each locus.
 struct Choice {
@@ -43,9 +50,11 @@ struct Choice {
 };
 
 // `taxa` empty: the first three records of the first locus, which every
-// other locus must hold as well. Otherwise three distinct names, in the
-// order of taxa 1, 2 and 3. A locus with fewer than three records or
-// without a chosen name is a bad-data failure naming it.
+// other locus must hold as well. Otherwise three distinct names (each a
+// record name or a whole FASTA header line), in the order of taxa 1, 2 and
+// 3. A locus with fewer than three records or without a chosen name is a
+// bad-data failure naming it, and naming the repeated names that split the
+// file into loci when there are any.
 Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa);
 
 // "NAME1,NAME2,NAME3" split into three names; "" into none. Anything else

@@ -127,7 +127,13 @@ Failure gzipError(gzFile file, const std::string &label) {
     if (code == Z_ERRNO) {
         return fileError("read", label, errno);
     }
-    return Failure(TARNWICK_STATUS_FILE_ERROR, "cannot read " + label + ": " + text);
+    // zlib's message starts with the file's path, which the label names already.
+    std::string reason = text;
+    const std::string path = label.size() > 2 ? label.substr(1, label.size() - 2) : label;
+    if (reason.rfind(path + ": ", 0) == 0) {
+        reason.erase(0, path.size() + 2);
+    }
+    return Failure(TARNWICK_STATUS_FILE_ERROR, "cannot read " + label + ": " + reason);
 }
 
 class GzipFile {

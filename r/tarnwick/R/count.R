@@ -63,7 +63,9 @@ class_names <- c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")
 skip_names <- c("gap", "ambiguous", "other")
 
 count_alignment <- function(x, taxa, block, call) {
-  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa))) {
+  # A comma would split a name into more names in the library's list of three.
+  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa) ||
+                           any(grepl(",", taxa, fixed = TRUE)))) {
     abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
   }
   if (inherits(x, "DNAbin")) {

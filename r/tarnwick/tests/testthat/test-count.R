@@ -90,6 +90,10 @@ test_that("alignments that cannot be counted stop with the cause", {
          "no-such-file"),
     list(quote(tarnwick_count(sequences, taxa = c("one", "two"))), "tarnwick_bad_argument",
          "taxa must be NULL or three names"),
+    list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three", "four"))),
+         "tarnwick_bad_argument", "taxa must be NULL or three names"),
+    list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three,four"))),
+         "tarnwick_bad_argument", "taxa must be NULL or three names"),
     list(quote(tarnwick_count(sequences, blocks = 0)), "tarnwick_bad_argument", "blocks must be"),
     list(quote(tarnwick_count(sequences, blocks = "locus")), "tarnwick_bad_argument", "multi-locus"),
     list(quote(tarnwick_count(42)), "tarnwick_bad_argument", "x must be the path")
@@ -115,8 +119,10 @@ test_that("count and fit agree with the command line's output on the same fixtur
   counted <- read_tsv(system2(cli, c("count", shQuote(path), "--block-length", "5000"),
                               stdout = TRUE))
   mine <- as.data.frame(tarnwick_count(path, block = 5000))
-  expect_identical(names(counted), names(mine))
-  for (column in names(counted)) {
+  # The command line's rows also carry each block's coordinates and the
+  # skip reasons of genome inputs, after the columns the package writes.
+  expect_identical(names(counted)[seq_along(names(mine))], names(mine))
+  for (column in names(mine)) {
     expect_identical(counted[[column]], as.character(mine[[column]]), label = column)
   }
 

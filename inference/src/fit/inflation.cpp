@@ -1,0 +1,57 @@
+#include "fit/inflation.hpp"
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include "tarnwick_inference.h"
+
+namespace tarnwick_inference {
+
+namespace {
+
+// (SE_jackknife / SE_Wald)^2 of parameter j, or NaN where j is fixed, at 0
+// or without a finite positive error of either kind.
+double squaredRatio(const double *result, int j) {
+    const double wald = result[TARNWICK_FIT_SE_WALD + j];
+    const double jackknife = result[TARNWICK_FIT_SE_JACKKNIFE + j];
+    if (result[TARNWICK_FIT_FREE + j] == 0.0 || result[TARNWICK_FIT_AT_BOUNDARY + j] != 0.0 ||
+        !(wald > 0.0) || !(jackknife > 0.0) || !std::isfinite(wald) || !std::isfinite(jackknife)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double ratio = jackknife / wald;
+    return ratio * ratio;
+}
+
+}  // namespace
+
+double varianceInflation(std::size_t blocks, const double *result) {
+    if (blocks < 2) {
+        return 1.0;
+    }
+    // tau and m12: the split and the mean age of the coalescence of 1 and
+    // 2, which the counts fix well whatever the split of m12 into t12 and theta.
+    double sum = 0.0;
+    int directions = 0;
+    for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
+        const double r = squaredRatio(result, j);
+        if (!std::isnan(r)) {
+            sum += r;
+            ++directions;
+        }
+    }
+    if (directions == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::fmax(1.0, sum / directions);
+}
+
+double ownInflation(std::size_t blocks, const double *result, int j) {
+    if (blocks < 2) {
+        return 1.0;
+    }
+    const double r = squaredRatio(result, j);
+    return std::isnan(r) ? r : std::fmax(1.0, r);
+}
+
+}  // namespace tarnwick_inference

@@ -1,0 +1,33 @@
+// The interval to trust for each parameter: one rule, chosen in the library
+// and quoted by every host.
+#ifndef TARNWICK_INFERENCE_TRUST_HPP
+#define TARNWICK_INFERENCE_TRUST_HPP
+
+#include <cstddef>
+
+#include "fit/profile.hpp"
+
+namespace tarnwick_inference {
+
+// Writes TARNWICK_FIT_TRUSTED_METHOD, _LOWER and _UPPER from the other
+// result fields (free, weak, the Wald, jackknife and profile intervals, the
+// errors) and, for well-determined parameters of linked blocks, the profile
+// intervals at the critical value times the parameter's own inflation
+// (`inflated`, NaN where not computed). The rule, chosen by the coverage
+// measured in docs/inference-calibration.md:
+// - a fixed parameter: none;
+// - a weak parameter (t12 and theta, as a rule): its profile interval, with
+//   independent or linked sites alike (its flat profile, not the linkage,
+//   sets its width; widened by the inflation it covers 99-100 %); none
+//   where the profile has no finite upper end;
+// - a well-determined one (tau, m12) of independent sites: its profile
+//   interval, else Wald's;
+// - a well-determined one of linked blocks: the inflated profile interval,
+//   else the jackknife's;
+// then kept within the model: no end below 0, and with one theta
+// t12 <= m12 and theta <= 2 m12 at m12's upper end.
+void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool tied, double *result);
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,244 @@
+// FASTA and PHYLIP alignments as runs of sites: the chosen records of each
+// locus walked in step, each column classified and placed on the reference
+// record's positions.
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/report.hpp"
+#include "readers/alignment_reader.hpp"
+#include "readers/genome_readers.hpp"
+#include "readers/record_stream.hpp"
+#include "readers/species_columns.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+// Runs a batch holds before it is handed on, so that memory stays flat
+// along a long locus.
+constexpr std::size_t kBatchRuns = std::size_t{1} << 16;
+constexpr std::size_t kStep = std::size_t{16} << 10;
+
+class AlignmentRuns : public RunReader {
+public:
+    AlignmentRuns(const ReaderOptions &options, std::unique_ptr<Source> source)
+        : source_(std::move(source)) {
+        try {
+            choose(options);
+        } catch (const Failure &failure) {
+            if (failure.status() == TARNWICK_STATUS_FILE_ERROR ||
+                std::string(failure.what()).rfind(source_->label(), 0) == 0) {
+                throw;
+            }
+            throw Failure(failure.status(), source_->label() + ": " + failure.what());
+        }
+    }
+
+    void choose(const ReaderOptions &options) {
+        // Names with a blank can only be whole header lines: loci are then
+        // told by header lines too.
+        bool byHeader = false;
+        for (const std::string &taxon : options.taxa) {
+            byHeader = byHeader || taxon.find_first_of(" \t") != std::string::npos;
+        }
+        layout_ = readLayout(*source_, byHeader);
+        if (!options.region.empty()) {
+            region_ = parseRegion(options.region);
+        }
+        std::vector<std::string> taxa = options.taxa;
+        const bool severalLoci = layout_.loci.size() > 1;
+        const auto where = [&](std::size_t locus) {
+            return source_->label() + ": " +
+                   (severalLoci ? "locus " + std::to_string(locus + 1) + ": " : std::string());
+        };
+        if (options.samples.empty()) {
+            const Choice choice = chooseRecords(layout_, taxa);
+            for (std::size_t s = 0; s < 3; ++s) {
+                names_[s] = choice.names[s];
+            }
+            for (const auto &chosen : choice.records) {
+                rows_.push_back({{{chosen[0]}, {chosen[1]}, {chosen[2]}}});
+            }
+            return;
+        }
+        const SampleSpecies samples = readSampleSpecies(options.samples);
+        const auto bySpecies = samplesOfSpecies(samples, taxa);
+        for (std::size_t s = 0; s < 3; ++s) {
+            names_[s] = taxa[s];
+        }
+        several_ = true;
+        for (std::size_t l = 0; l < layout_.loci.size(); ++l) {
+            std::unordered_map<std::string, std::size_t> index;
+            for (std::size_t r = 0; r < layout_.loci[l].size(); ++r) {
+                index.emplace(layout_.loci[l][r].name, r);
+            }
+            std::array<std::vector<std::size_t>, 3> rows;
+            for (std::size_t s = 0; s < 3; ++s) {
+                for (const std::string &sample : bySpecies[s]) {
+                    const auto found = index.find(sample);
+                    if (found == index.end()) {
+                        throw badData(where(l) + "no record is named '" + sample +
+                                      "', a sample of species '" + taxa[s] + "' in samples file '" +
+                                      options.samples + "'");
+                    }
+                    rows[s].push_back(found->second);
+                }
+            }
+            rows_.push_back(rows);
+        }
+    }
+
+    bool next(RunBatch &batch) override {
+        RunBuilder builder(batch.runs, region_);
+        for (;;) {
+            if (streams_.empty()) {
+                if (locus_ >= layout_.loci.size()) {
+                    if (!region_.chromosome.empty() && !regionSeen_) {
+                        throw badArgument("--region '" + regionText(region_) +
+                                          "': " + source_->label() + " has no record named '" +
+                                          region_.chromosome + "' as its first taxon");
+                    }
+                    return false;
+                }
+                if (!openLocus()) {
+                    continue;
+                }
+                builder.start(0);
+            } else {
+                builder.start(position_);
+            }
+            batch.chromosome = chromosome_;
+            batch.locus = static_cast<std::int64_t>(locus_);
+            const bool ended = readColumns(builder);
+            position_ = builder.position();
+            builder.clip();
+            if (ended) {
+                closeLocus();
+            }
+            return true;
+        }
+    }
+
+    std::array<std::string, 3> names() const override { return names_; }
+    std::uint64_t bytesRead() const override { return 0; }
+    std::uint64_t bytesTotal() const override { return 0; }
+    bool invariantSitesKnown() const override { return true; }
+    bool isAlignment() const override { return true; }
+
+private:
+    // Opens the streams of the next locus; false when the region excludes it.
+    bool openLocus() {
+        const std::vector<Record> &locus = layout_.loci[locus_];
+        const auto &rows = rows_[locus_];
+        chromosome_ = locus[rows[0][0]].name;
+        if (!region_.chromosome.empty() && chromosome_ != region_.chromosome) {
+            ++locus_;
+            return false;
+        }
+        regionSeen_ = true;
+        for (std::size_t s = 0; s < 3; ++s) {
+            for (const std::size_t r : rows[s]) {
+                cursors_.push_back(source_->open());
+                streams_.push_back(
+                    std::make_unique<RecordStream>(*cursors_.back(), locus[r].extent));
+                streamNames_.push_back(locus[r].name);
+                streamSpecies_.push_back(s);
+            }
+        }
+        position_ = 0;
+        return true;
+    }
+
+    void closeLocus() {
+        streams_.clear();
+        cursors_.clear();
+        streamNames_.clear();
+        streamSpecies_.clear();
+        ++locus_;
+    }
+
+    // Reads columns until the batch is full (false) or the locus ends (true).
+    bool readColumns(RunBuilder &builder) {
+        std::array<std::vector<unsigned char>, 3> bytes;
+        for (;;) {
+            std::size_t n = kStep;
+            for (const auto &stream : streams_) {
+                n = std::min(n, stream->fill(kStep));
+            }
+            if (n == 0) {
+                checkLengths();
+                return true;
+            }
+            if (!several_) {
+                const unsigned char *a = streams_[0]->data();
+                const unsigned char *b = streams_[1]->data();
+                const unsigned char *c = streams_[2]->data();
+                addColumns(a, b, c, n, false, builder);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    for (auto &species : bytes) {
+                        species.clear();
+                    }
+                    for (std::size_t r = 0; r < streams_.size(); ++r) {
+                        bytes[streamSpecies_[r]].push_back(streams_[r]->data()[i]);
+                    }
+                    builder.addOutcome(expectedClasses(bytes), !isGapByte(streams_[0]->data()[i]));
+                }
+            }
+            for (const auto &stream : streams_) {
+                stream->consume(n);
+            }
+            if (builder.runCount() >= kBatchRuns) {
+                return false;
+            }
+        }
+    }
+
+    // The records of a locus end together; else the first that differs from
+    // the reference record is named with both lengths.
+    void checkLengths() {
+        std::vector<std::uint64_t> lengths;
+        for (const auto &stream : streams_) {
+            while (const std::size_t held = stream->fill(kStep)) {
+                stream->consume(held);
+            }
+            lengths.push_back(stream->consumed());
+        }
+        for (std::size_t r = 1; r < lengths.size(); ++r) {
+            if (lengths[r] != lengths[0]) {
+                const auto bases = [](std::uint64_t n) {
+                    return std::to_string(n) + (n == 1 ? " base" : " bases");
+                };
+                throw badData(source_->label() + ": " +
+                              (layout_.loci.size() > 1
+                                   ? "locus " + std::to_string(locus_ + 1) + ": "
+                                   : std::string()) +
+                              "record '" + streamNames_[r] + "' has " + bases(lengths[r]) +
+                              ", record '" + streamNames_[0] + "' " + std::to_string(lengths[0]));
+            }
+        }
+    }
+
+    std::unique_ptr<Source> source_;
+    Layout layout_;
+    Interval region_;
+    bool regionSeen_ = false;
+    std::array<std::string, 3> names_;
+    bool several_ = false;
+    std::vector<std::array<std::vector<std::size_t>, 3>> rows_;  // per locus, per species
+    std::size_t locus_ = 0;
+    std::string chromosome_;
+    std::int64_t position_ = 0;
+    std::vector<std::unique_ptr<Cursor>> cursors_;
+    std::vector<std::unique_ptr<RecordStream>> streams_;
+    std::vector<std::string> streamNames_;
+    std::vector<std::size_t> streamSpecies_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunReader> openAlignmentRuns(const ReaderOptions &options,
+                                             std::unique_ptr<Source> source) {
+    return std::make_unique<AlignmentRuns>(options, std::move(source));
+}
+
+}  // namespace tarnwick_inference

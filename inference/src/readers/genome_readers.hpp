@@ -1,0 +1,26 @@
+// The run readers of each input kind, behind openRuns.
+#ifndef TARNWICK_INFERENCE_GENOME_READERS_HPP
+#define TARNWICK_INFERENCE_GENOME_READERS_HPP
+
+#include <memory>
+
+#include "readers/byte_source.hpp"
+#include "readers/site_runs.hpp"
+
+namespace tarnwick_inference {
+
+// FASTA or PHYLIP: each locus (a data set, or FASTA records up to a
+// repeated name) on the chromosome named by its reference record (the
+// record of the first taxon, or with samples the first sample of the first
+// species), positions being the reference's non-gap columns from 0.
+std::unique_ptr<RunReader> openAlignmentRuns(const ReaderOptions &options,
+                                             std::unique_ptr<Source> source);
+
+// MAF: each alignment block a locus, on the reference species' source
+// sequence, in forward-strand coordinates.
+std::unique_ptr<RunReader> openMafRuns(const ReaderOptions &options,
+                                       std::unique_ptr<Source> source);
+
+}  // namespace tarnwick_inference
+
+#endif

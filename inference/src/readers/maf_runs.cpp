@@ -1,0 +1,435 @@
+// Multiple alignment format (MAF) as runs of sites, streamed block by block:
+// an 'a' line opens a block, its 's' lines are rows "s src start size strand
+// srcSize text", src being species.chromosome (the part before the first
+// dot is the species; a name without a dot is the species itself). 'i',
+// 'e', 'q' and '#' lines, and lines of any other kind, are passed over.
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/report.hpp"
+#include "readers/genome_readers.hpp"
+#include "readers/species_columns.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kListedSpecies = 8;
+
+// The lines of a cursor, each without its newline (and a CR before it);
+// a view stays valid until the next call.
+class LineReader {
+public:
+    explicit LineReader(Cursor &cursor) : cursor_(cursor) { cursor_.seek(0); }
+
+    bool next(std::string_view &line) {
+        for (;;) {
+            if (at_ < chunk_.size()) {
+                const char *const from = chunk_.data() + at_;
+                const std::size_t left = chunk_.size() - at_;
+                const auto *newline = static_cast<const char *>(std::memchr(from, '\n', left));
+                if (newline != nullptr) {
+                    const std::size_t length = static_cast<std::size_t>(newline - from);
+                    at_ += length + 1;
+                    ++number_;
+                    if (carry_.empty()) {
+                        line = trimmed(std::string_view(from, length));
+                    } else {
+                        carry_.append(from, length);
+                        held_.swap(carry_);
+                        carry_.clear();
+                        line = trimmed(held_);
+                    }
+                    return true;
+                }
+                carry_.append(from, left);
+            }
+            chunk_ = cursor_.next(kChunk);
+            at_ = 0;
+            if (chunk_.empty()) {
+                if (carry_.empty()) {
+                    return false;
+                }
+                held_.swap(carry_);
+                carry_.clear();
+                ++number_;
+                line = trimmed(held_);
+                return true;
+            }
+        }
+    }
+    std::uint64_t number() const { return number_; }
+    std::uint64_t offset() const { return cursor_.offset(); }
+
+private:
+    static std::string_view trimmed(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return line;
+    }
+
+    Cursor &cursor_;
+    std::string_view chunk_;
+    std::size_t at_ = 0;
+    std::string carry_;
+    std::string held_;
+    std::uint64_t number_ = 0;
+};
+
+// The next blank-separated field of `line` from `at`.
+std::string_view field(std::string_view line, std::size_t &at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+        ++at;
+    }
+    const std::size_t from = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t') {
+        ++at;
+    }
+    return line.substr(from, at - from);
+}
+
+bool wholeNumber(std::string_view text, std::int64_t &value) {
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+struct Row {
+    std::string source;
+    std::string chromosome;
+    std::int64_t start = 0;
+    std::int64_t size = 0;
+    bool minus = false;
+    std::int64_t sourceSize = 0;
+    std::string text;
+    std::uint64_t line = 0;
+};
+
+class MafRuns : public RunReader {
+public:
+    MafRuns(const ReaderOptions &options, std::unique_ptr<Source> source)
+        : source_(std::move(source)),
+          cursor_(source_->open()),
+          lines_(*cursor_),
+          taxa_(options.taxa) {
+        if (!options.region.empty()) {
+            region_ = parseRegion(options.region);
+        }
+        if (!options.samples.empty()) {
+            samples_ = readSampleSpecies(options.samples);
+            bySpecies_ = samplesOfSpecies(samples_, taxa_);
+            several_ = true;
+        }
+        if (!taxa_.empty()) {
+            for (std::size_t s = 0; s < 3; ++s) {
+                speciesIndex_[taxa_[s]] = s;
+            }
+        }
+    }
+
+    bool next(RunBatch &batch) override {
+        RunBuilder builder(batch.runs, region_);
+        while (readBlock()) {
+            ++locus_;
+            if (fillBatch(batch, builder)) {
+                return true;
+            }
+        }
+        finishChecks();
+        return false;
+    }
+
+    std::array<std::string, 3> names() const override {
+        return {taxa_.size() > 0 ? taxa_[0] : "", taxa_.size() > 1 ? taxa_[1] : "",
+                taxa_.size() > 2 ? taxa_[2] : ""};
+    }
+    std::uint64_t bytesRead() const override { return lines_.offset(); }
+    std::uint64_t bytesTotal() const override { return 0; }
+    bool invariantSitesKnown() const override { return true; }
+
+private:
+    std::string where(std::uint64_t line) const {
+        return source_->label() + " line " + std::to_string(line) + ": ";
+    }
+
+    // Reads the rows of the next block; false at the end of the file.
+    bool readBlock() {
+        rowCount_ = 0;
+        bool inBlock = openBlock_;
+        openBlock_ = false;
+        std::string_view line;
+        while (lines_.next(line)) {
+            if (line.empty()) {
+                if (inBlock && rowCount_ > 0) {
+                    return true;
+                }
+                inBlock = false;
+                continue;
+            }
+            if (line[0] == 'a' && (line.size() == 1 || line[1] == ' ' || line[1] == '\t')) {
+                if (inBlock && rowCount_ > 0) {
+                    openBlock_ = true;  // a block without the blank line that ends it
+                    return true;
+                }
+                inBlock = true;
+                blockLine_ = lines_.number();
+                continue;
+            }
+            if (line[0] == 's' && line.size() > 1 && (line[1] == ' ' || line[1] == '\t')) {
+                if (!inBlock) {
+                    throw badData(where(lines_.number()) +
+                                  "an 's' line outside a block (no 'a' line before it)");
+                }
+                readRow(line);
+            }
+            // 'i', 'e', 'q', '#' and any other line carry nothing counted.
+        }
+        return inBlock && rowCount_ > 0;
+    }
+
+    void readRow(std::string_view line) {
+        if (rowCount_ == rows_.size()) {
+            rows_.emplace_back();
+        }
+        Row &row = rows_[rowCount_];
+        row.line = lines_.number();
+        std::size_t at = 1;
+        const std::string_view src = field(line, at);
+        const std::string_view start = field(line, at);
+        const std::string_view size = field(line, at);
+        const std::string_view strand = field(line, at);
+        const std::string_view sourceSize = field(line, at);
+        // The text runs to the end of the line (blanks after it dropped).
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+            ++at;
+        }
+        std::string_view text = line.substr(at);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        }
+        if (text.empty() || std::memchr(text.data(), ' ', text.size()) != nullptr ||
+            std::memchr(text.data(), '\t', text.size()) != nullptr) {
+            throw badData(where(row.line) +
+                          "an 's' line needs six fields: src start size strand srcSize text");
+        }
+        if (!wholeNumber(start, row.start) || !wholeNumber(size, row.size) ||
+            !wholeNumber(sourceSize, row.sourceSize) || (strand != "+" && strand != "-") ||
+            row.start + row.size > row.sourceSize) {
+            throw badData(where(row.line) + "row '" + std::string(src) +
+                          "' has no valid start, size, strand (+ or -) and srcSize");
+        }
+        row.source.assign(src);
+        row.minus = strand == "-";
+        row.text.assign(text);
+        const std::int64_t bases = static_cast<std::int64_t>(
+            row.text.size() -
+            countGaps(reinterpret_cast<const unsigned char *>(row.text.data()), row.text.size()));
+        if (bases != row.size) {
+            throw badData(where(row.line) + "row '" + row.source + "' has " +
+                          std::to_string(bases) + " non-gap characters, its size field says " +
+                          std::to_string(row.size) + " (a truncated block?)");
+        }
+        if (rowCount_ > 0 && row.text.size() != rows_[0].text.size()) {
+            throw badData(where(row.line) + "row '" + row.source + "' has " +
+                          std::to_string(row.text.size()) + " columns, row '" + rows_[0].source +
+                          "' of the block " + std::to_string(rows_[0].text.size()) +
+                          " (a truncated block?)");
+        }
+        ++rowCount_;
+    }
+
+    // The species part of a source name, or the sample's species.
+    std::string speciesOf(const Row &row, std::string &sample) const {
+        const auto dot = row.source.find('.');
+        const std::string prefix =
+            dot == std::string::npos ? row.source : row.source.substr(0, dot);
+        if (!several_) {
+            sample = prefix;
+            return prefix;
+        }
+        for (const std::string &name : {prefix, row.source}) {
+            const auto found = samples_.species.find(name);
+            if (found != samples_.species.end()) {
+                sample = name;
+                return found->second;
+            }
+        }
+        sample.clear();
+        return std::string();
+    }
+
+    // Classifies the block read into the batch; false when the region
+    // leaves nothing of it.
+    bool fillBatch(RunBatch &batch, RunBuilder &builder) {
+        if (rowCount_ == 0) {
+            return false;
+        }
+        if (taxa_.empty()) {
+            chooseFirstThree();
+        }
+        std::array<std::vector<const Row *>, 3> bySpecies;
+        std::unordered_set<std::string> samplesSeen;
+        bool paralog = false;
+        std::string sample;
+        for (std::size_t r = 0; r < rowCount_; ++r) {
+            const Row &row = rows_[r];
+            const std::string species = speciesOf(row, sample);
+            const auto found = speciesIndex_.find(species);
+            if (found == speciesIndex_.end()) {
+                continue;
+            }
+            speciesSeen_[found->second] = true;
+            paralog = paralog || !samplesSeen.insert(sample).second;
+            bySpecies[found->second].push_back(&row);
+        }
+        const std::int64_t columns = static_cast<std::int64_t>(rows_[0].text.size());
+        const Row *reference = bySpecies[0].empty() ? nullptr : bySpecies[0].front();
+        if (reference == nullptr) {
+            // No position for the block: its columns join the chromosome
+            // last read, at its last position.
+            if (!region_.chromosome.empty() || chromosome_.empty()) {
+                unplaced_ += columns;
+                return false;
+            }
+            batch.chromosome = chromosome_;
+            batch.locus = locus_;
+            builder.start(lastEnd_);
+            builder.addSkipped(SkipReason::MissingSpecies, 0, columns);
+            return true;
+        }
+        const std::size_t dot = reference->source.find('.');
+        const std::string chromosome =
+            dot == std::string::npos ? reference->source : reference->source.substr(dot + 1);
+        const std::int64_t start = reference->minus
+                                       ? reference->sourceSize - reference->start - reference->size
+                                       : reference->start;
+        if (!region_.chromosome.empty()) {
+            if (chromosome != region_.chromosome) {
+                return false;
+            }
+            regionSeen_ = true;
+            if (start >= region_.end || start + reference->size <= region_.start) {
+                return false;
+            }
+        }
+        if (chromosome != chromosome_) {
+            chromosome_ = chromosome;
+        }
+        batch.chromosome = chromosome_;
+        batch.locus = locus_;
+        builder.start(start);
+        if (unplaced_ > 0) {
+            builder.addSkipped(SkipReason::MissingSpecies, 0, unplaced_);
+            unplaced_ = 0;
+        }
+        const bool missing = bySpecies[1].empty() || bySpecies[2].empty();
+        if (missing || paralog) {
+            builder.addSkipped(missing ? SkipReason::MissingSpecies : SkipReason::Paralog,
+                               reference->size, columns);
+        } else {
+            classify(bySpecies, *reference, builder);
+        }
+        lastEnd_ = start + reference->size;
+        builder.clip();
+        return !batch.runs.empty();
+    }
+
+    // The block's columns in order of forward-strand position of the
+    // reference: backwards on a '-' strand reference row.
+    void classify(const std::array<std::vector<const Row *>, 3> &bySpecies, const Row &reference,
+                  RunBuilder &builder) {
+        const std::size_t n = reference.text.size();
+        const auto *ref = reinterpret_cast<const unsigned char *>(reference.text.data());
+        const bool backwards = reference.minus;
+        if (!several_) {
+            const auto *a = ref;
+            const auto *b = reinterpret_cast<const unsigned char *>(bySpecies[1][0]->text.data());
+            const auto *c = reinterpret_cast<const unsigned char *>(bySpecies[2][0]->text.data());
+            addColumns(a, b, c, n, backwards, builder);
+            return;
+        }
+        std::array<std::vector<unsigned char>, 3> bytes;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = backwards ? n - 1 - k : k;
+            for (std::size_t s = 0; s < 3; ++s) {
+                bytes[s].clear();
+                for (const Row *row : bySpecies[s]) {
+                    bytes[s].push_back(static_cast<unsigned char>(row->text[i]));
+                }
+            }
+            builder.addOutcome(expectedClasses(bytes), !isGapByte(ref[i]));
+        }
+    }
+
+    // Without --taxa: the first three species of the first block.
+    void chooseFirstThree() {
+        std::string sample;
+        for (std::size_t r = 0; r < rowCount_ && taxa_.size() < 3; ++r) {
+            const std::string species = speciesOf(rows_[r], sample);
+            if (!species.empty() && speciesIndex_.emplace(species, taxa_.size()).second) {
+                taxa_.push_back(species);
+            }
+        }
+        if (taxa_.size() < 3) {
+            throw badData(where(blockLine_) + "the first block holds " +
+                          std::to_string(taxa_.size()) +
+                          " species; three are needed (or name them with --taxa)");
+        }
+    }
+
+    void finishChecks() {
+        if (taxa_.empty()) {
+            throw badData(source_->label() + ": no alignment block ('a' line and 's' lines)");
+        }
+        for (std::size_t s = 0; s < 3; ++s) {
+            if (!speciesSeen_[s]) {
+                throw badData(source_->label() + ": no block holds species '" + taxa_[s] + "'" +
+                              (several_ ? " (no row of its samples)" : ""));
+            }
+        }
+        if (!region_.chromosome.empty() && !regionSeen_) {
+            throw badArgument("--region '" + regionText(region_) + "': " + source_->label() +
+                              " has no block on chromosome '" + region_.chromosome + "' of '" +
+                              taxa_[0] + "'");
+        }
+    }
+
+    std::unique_ptr<Source> source_;
+    std::unique_ptr<Cursor> cursor_;
+    LineReader lines_;
+    std::vector<std::string> taxa_;
+    std::unordered_map<std::string, std::size_t> speciesIndex_;
+    std::array<bool, 3> speciesSeen_{};
+    bool several_ = false;
+    SampleSpecies samples_;
+    std::array<std::vector<std::string>, 3> bySpecies_;
+    Interval region_;
+    bool regionSeen_ = false;
+    std::vector<Row> rows_;
+    std::size_t rowCount_ = 0;
+    std::uint64_t blockLine_ = 0;
+    bool openBlock_ = false;
+    std::int64_t locus_ = 0;
+    std::string chromosome_;
+    std::int64_t lastEnd_ = 0;
+    std::int64_t unplaced_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RunReader> openMafRuns(const ReaderOptions &options,
+                                       std::unique_ptr<Source> source) {
+    return std::make_unique<MafRuns>(options, std::move(source));
+}
+
+}  // namespace tarnwick_inference

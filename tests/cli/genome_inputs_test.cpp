@@ -1,0 +1,306 @@
+// Genome inputs through `tarnwick count`: a MAF worked out by hand (a '-'
+// strand block, a block missing a species, a paralog block, i/e/q lines,
+// lowercase), blocks in bases with BED coordinates, regions, several samples
+// per species as expected counts, FASTA and MAF of one alignment alike, and
+// the mistakes of each input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host.hpp"
+
+namespace tarnwick_test {
+namespace {
+
+const std::string kData = TARNWICK_SOURCE_DIR "/tests/cli/data/";
+const std::string kMaf = kData + "blocks.maf";
+
+// Columns 4 to 23 of count's TSV: block, the five classes, the three
+// alignment reasons, chrom, start, end, usable, and the seven genome reasons.
+std::vector<std::string> rowsFrom(const HostRun &run) {
+    std::vector<std::string> rows;
+    const auto lines = run.outLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const auto f = fields(lines[i]);
+        std::string row;
+        for (size_t c = 3; c < f.size(); ++c) {
+            row += (c == 3 ? "" : " ") + f[c];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<double> classesOf(const HostRun &run) {
+    const auto f = fields(run.outLines().back());
+    std::vector<double> classes;
+    for (int k = 0; k < 5; ++k) {
+        classes.push_back(std::strtod(f.at(4 + static_cast<size_t>(k)).c_str(), nullptr));
+    }
+    return classes;
+}
+
+// blocks.maf by hand, hg the reference:
+//   block 1 chr1 [10,18): xxx 5 (A, T, a, c, g), yxx (G/C/C), xxy (G/G/T), xyx (t/a/t);
+//   block 2 chr1 [30,34): gg absent, 4 sites skipped as missing a species;
+//   block 3 chr1 [40,43): two pt rows, 3 sites skipped as paralogs;
+//   block 4 '-' strand, forward [100-20-5, 100-20) = [75,80): xxx 3, xxy, xyx,
+//           and a column where hg has a gap (no position), skipped as a gap;
+//   block 5 chr2 [0,4): xxx (a/A/A), ambiguous (N), xyz (c/g/t), gap (g/-/G).
+TEST(MafInput, CountsAndCoordinatesAsWorkedOutByHand) {
+    const HostRun loci = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--loci"});
+    ASSERT_EQ(loci.status, 0) << loci.err;
+    EXPECT_EQ(rowsFrom(loci), (std::vector<std::string>{
+                                  "1 5 1 1 1 0 0 0 0 chr1 10 18 8 0 0 0 0 0 0 0",
+                                  "2 0 0 0 0 0 0 0 0 chr1 30 34 0 4 0 0 0 0 0 0",
+                                  "3 0 0 0 0 0 0 0 0 chr1 40 43 0 0 3 0 0 0 0 0",
+                                  "4 3 1 0 1 0 1 0 0 chr1 75 80 5 0 0 0 0 0 0 0",
+                                  "5 1 0 0 0 1 1 1 0 chr2 0 4 2 0 0 0 0 0 0 0",
+                                  "total 9 2 1 2 1 2 1 0 . . . 15 4 3 0 0 0 0 0",
+                              }));
+    EXPECT_EQ(loci.err, "");
+    // Blocks of 50 bases: [0,50) and [50,100) of chr1, never across into chr2.
+    const HostRun sized = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", "50bp"});
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    EXPECT_EQ(rowsFrom(sized), (std::vector<std::string>{
+                                   "1 5 1 1 1 0 0 0 0 chr1 10 43 8 4 3 0 0 0 0 0",
+                                   "2 3 1 0 1 0 1 0 0 chr1 75 80 5 0 0 0 0 0 0 0",
+                                   "3 1 0 0 0 1 1 1 0 chr2 0 4 2 0 0 0 0 0 0 0",
+                                   "total 9 2 1 2 1 2 1 0 . . . 15 4 3 0 0 0 0 0",
+                               }));
+}
+
+// chr1:15-42 (1-based, inclusive) is [14,42): four sites of block 1, the
+// missing-species block, two paralog sites; block 4 and chr2 lie outside.
+TEST(MafInput, RegionKeepsItsSitesOnly) {
+    const HostRun run =
+        runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr1:15-42", "--loci"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(rowsFrom(run), (std::vector<std::string>{
+                                 "1 3 0 0 1 0 0 0 0 chr1 14 18 4 0 0 0 0 0 0 0",
+                                 "2 0 0 0 0 0 0 0 0 chr1 30 34 0 4 0 0 0 0 0 0",
+                                 "3 0 0 0 0 0 0 0 0 chr1 40 42 0 0 2 0 0 0 0 0",
+                                 "total 3 0 0 1 0 0 0 0 chr1 14 42 4 4 2 0 0 0 0 0",
+                             }));
+    // On the '-' strand block the last column is the first forward position:
+    // chr1:76-77 holds its last two columns, T/T/T and A/C/A.
+    const HostRun minus = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr1:76-77"});
+    ASSERT_EQ(minus.status, 0) << minus.err;
+    EXPECT_EQ(rowsFrom(minus), (std::vector<std::string>{
+                                   "total 1 0 0 1 0 0 0 0 chr1 75 77 2 0 0 0 0 0 0 0",
+                               }));
+}
+
+// gzip-compressed, and through standard input, the file counts the same.
+TEST(MafInput, CompressedAndPipedInputCountAlike) {
+    const HostRun plain = runHost({"count", kMaf, "--taxa", "hg,pt,gg"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string gz = temporaryPath("maf.gz");
+    ASSERT_EQ(std::system(("gzip -c '" + kMaf + "' > '" + gz + "'").c_str()), 0);
+    const HostRun compressed = runHost({"count", gz, "--taxa", "hg,pt,gg"});
+    std::remove(gz.c_str());
+    EXPECT_EQ(compressed.out, plain.out) << compressed.err;
+    HostCall piped;
+    piped.args = {"count", "-", "--taxa", "hg,pt,gg"};
+    piped.input = readWhole(kMaf);
+    piped.inputThroughPipe = true;
+    const HostRun stdinRun = runHost(piped);
+    EXPECT_EQ(stdinRun.out, plain.out) << stdinRun.err;
+}
+
+// One random alignment written as FASTA and as one MAF block from position
+// 0: the same counts and the same coordinates.
+TEST(GenomeInputs, FastaAndMafOfOneAlignmentCountAlike) {
+    std::mt19937 random(7);
+    const char alphabet[] = "ACGTACGTACGTacgtN-";
+    std::string rows[3];
+    rows[0].assign(400, 'A');
+    for (size_t i = 0; i < 400; ++i) {
+        const char base = alphabet[random() % 16];
+        for (std::string &row : rows) {
+            row.resize(400, 'A');
+            const unsigned draw = random() % 100;
+            row[i] = draw < 85 ? base : alphabet[random() % 18];
+        }
+    }
+    // The MAF twice: as it is, and as the reverse complement on the '-'
+    // strand, which names the same forward positions.
+    std::string fasta, maf = "##maf version=1\na score=0\n", minus = maf;
+    const char *names[3] = {"hg", "pt", "gg"};
+    const std::string from = "ACGTacgtN-", to = "TGCAtgcaN-";
+    for (int t = 0; t < 3; ++t) {
+        fasta += ">" + std::string(names[t]) + "\n" + rows[t] + "\n";
+        int size = 0;
+        std::string reversed(rows[t].rbegin(), rows[t].rend());
+        for (char &c : reversed) {
+            c = to[from.find(c)];
+            size += c == '-' ? 0 : 1;
+        }
+        maf += "s " + std::string(names[t]) + ".hg 0 " + std::to_string(size) + " + 1000 " +
+               rows[t] + "\n";
+        minus += "s " + std::string(names[t]) + ".hg " + std::to_string(1000 - size) + " " +
+                 std::to_string(size) + " - 1000 " + reversed + "\n";
+    }
+    const TemporaryFile fastaFile(fasta, "fa");
+    const TemporaryFile mafFile(maf, "maf");
+    const TemporaryFile minusFile(minus, "maf");
+    const HostRun a = runHost({"count", fastaFile.path(), "--block-size", "100"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_GE(rowsFrom(a).size(), 4u);
+    for (const std::string &path : {mafFile.path(), minusFile.path()}) {
+        const HostRun b = runHost({"count", path, "--block-size", "100"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(rowsFrom(a), rowsFrom(b)) << path;
+    }
+}
+
+// Two samples per species: the expected counts are the mean of the counts
+// of the 8 alignments of one sample per species.
+TEST(SamplesInput, ExpectedCountsAreTheMeanOverOneSamplePerSpecies) {
+    const TemporaryFile fasta(
+        ">a1\nACGTACGTNA-C\n>a2\nACGAACGTNA-G\n>b1\nACGTTCGANAAC\n"
+        ">b2\nACCTTCGTNAAA\n>c1\nTCGTACGANCAC\n>c2\nACGTACCTNCAC\n",
+        "fa");
+    const TemporaryFile samples("# sample species\na1 A\na2 A\nb1 B\nb2 B\nc1 C\nc2 C\n", "txt");
+    const HostRun pooled =
+        runHost({"count", fasta.path(), "--samples", samples.path(), "--taxa", "A,B,C"});
+    ASSERT_EQ(pooled.status, 0) << pooled.err;
+    std::vector<double> mean(5, 0.0);
+    for (const char *a : {"a1", "a2"}) {
+        for (const char *b : {"b1", "b2"}) {
+            for (const char *c : {"c1", "c2"}) {
+                const HostRun one =
+                    runHost({"count", fasta.path(), "--taxa", std::string(a) + "," + b + "," + c});
+                ASSERT_EQ(one.status, 0) << one.err;
+                const auto counts = classesOf(one);
+                for (size_t k = 0; k < 5; ++k) {
+                    mean[k] += counts[k] / 8;
+                }
+            }
+        }
+    }
+    const auto expected = classesOf(pooled);
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(expected[k], mean[k], 1e-12) << "class " << k;
+    }
+    // The N column is skipped as ambiguous; the column where species A has
+    // only gaps is skipped as a gap.
+    const auto f = fields(pooled.outLines().back());
+    EXPECT_EQ(f.at(9), "1");
+    EXPECT_EQ(f.at(10), "1");
+}
+
+TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
+    const std::string truncated = readWhole(kMaf).substr(0, 290);
+    const TemporaryFile cut(truncated, "maf");
+    const TemporaryFile fasta(">a1\nACGT\n>b1\nACGT\n>c1\nACGT\n", "fa");
+    const TemporaryFile samples("a1 A\nb1 B\nc1 C\nc9 C\n", "txt");
+    const struct {
+        std::vector<std::string> args;
+        std::string mentions;
+    } cases[] = {
+        {{"count", cut.path(), "--taxa", "hg,pt,gg"}, "line 12"},
+        {{"count", fasta.path(), "--samples", samples.path()}, "'c9'"},
+        {{"count", kMaf, "--taxa", "hg,pt,xx"}, "no block holds species 'xx'"},
+        {{"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chrZ:1-5"}, "chromosome 'chrZ'"},
+        {{"count", kMaf, "--block-size", "5Gigs"}, "--block-size"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.at(1));
+        const HostRun run = runHost(c.args);
+        expectRejected(run, c.mentions);
+        if (c.args.at(1) != kMaf) {
+            EXPECT_NE(run.err.find(c.args.at(1)), std::string::npos) << run.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// One alignment of three records (6 xxx, 1 xxy, 1 yxx) in the spellings a
+// newcomer brings: a byte-order mark, CR-only and CR LF line ends, strict
+// PHYLIP (ten-character names run into the bases), whole header lines in
+// --taxa where the names before the first blank collide.
+TEST(NewcomerFiles, EverySpellingCountsAlike) {
+    const std::string expected = "total 6 1 1 0 0 0 0 0";
+    const struct {
+        std::string text;
+        std::vector<std::string> taxa;
+    } cases[] = {
+        {"\xEF\xBB\xBF>a\nACGTACGT\n>b\nACGTACGA\n>c\nACGTACCA\n", {}},
+        {">a\rACGTACGT\r>b\rACGTACGA\r>c\rACGTACCA\r", {}},
+        {">a x\r\nACGT\r\nACGT\r\n>b\r\nACGTACGA\r\n>c\r\nACGTACCA\r\n", {}},
+        {"\xEF\xBB\xBF"
+         "3 8\r\nhuman     ACGTACGT\r\nchimp     ACGTACGA\r\ngorilla   ACGTACCA\r\n",
+         {}},
+        {"3 8\nhuman12345ACGTACGT\nchimp12345ACGTACGA\ngorilla123ACGTACCA\n", {}},
+        {">chr1 human\nACGTACGT\n>chr1 chimp\nACGTACGA\n>chr1 gorilla\nACGTACCA\n",
+         {"--taxa", "chr1 human,chr1 chimp,chr1 gorilla"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TemporaryFile file(c.text, "aln");
+        std::vector<std::string> args = {"count", file.path()};
+        args.insert(args.end(), c.taxa.begin(), c.taxa.end());
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = rowsFrom(run);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].substr(0, expected.size()), expected);
+    }
+}
+
+TEST(NewcomerFiles, MessagesSayWhatCollidesAndNameTheFileOnce) {
+    const TemporaryFile collide(">chr1 human\nACGT\n>chr1 chimp\nACGT\n>chr1 gorilla\nACGA\n",
+                                "fa");
+    const HostRun run = runHost({"count", collide.path()});
+    expectRejected(run, "'chr1' repeats");
+    EXPECT_NE(run.err.find("cut at the first blank"), std::string::npos) << run.err;
+
+    const std::string gz = temporaryPath("fa.gz");
+    ASSERT_EQ(
+        std::system(("gzip -c '" + kData + "patterns.fa' | head -c 40 > '" + gz + "'").c_str()), 0);
+    const HostRun truncated = runHost({"count", gz});
+    std::remove(gz.c_str());
+    expectRejected(truncated, gz);
+    const std::string err = truncated.err;
+    EXPECT_EQ(err.find(gz), err.rfind(gz)) << err;
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// Lengths in bases in any unit name one block size; regions are 1-based and
+// inclusive, and a malformed one is refused naming the option.
+TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {
+    const HostRun bp = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", "50bp"});
+    ASSERT_EQ(bp.status, 0) << bp.err;
+    for (const char *size : {"50", "0.05kb", "0.00005Mb", "50BP"}) {
+        const HostRun run = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--block-size", size});
+        EXPECT_EQ(run.out, bp.out) << size << ": " << run.err;
+    }
+    const HostRun whole = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr2"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(rowsFrom(whole),
+              (std::vector<std::string>{"total 1 0 0 0 1 1 1 0 chr2 0 4 2 0 0 0 0 0 0 0"}));
+    for (const char *size : {"0", "1.5bp", "5Gb", "-3kb", "kb"}) {
+        expectRejected(runHost({"count", kMaf, "--block-size", size}), "--block-size");
+    }
+    for (const char *region : {"chr1:0-5", "chr1:9-5", "chr1:5-", ":1-5"}) {
+        expectRejected(runHost({"count", kMaf, "--region", region}), "--region");
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
