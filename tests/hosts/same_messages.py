@@ -1,10 +1,10 @@
 """The command line, the Python package and the R package refuse the same
 bad value with the same message: for each case of a table, the line the
-command line writes after "tarnwick: " (less the name of the file it read,
-quoted or not, which it puts ahead of the library's messages), the Python exception's text
-and R's condition message are compared, each host's spelling of a name
-(--theta-root, theta_root, thetaRoot) read as one and a value quoted by the
-command line ('-1') as the value.
+command line writes after "tarnwick: ", the Python exception's text and R's
+condition message are compared, less the name of the file read (quoted or
+not) that may lead a message about its content, each host's spelling of a
+name (--theta-root, theta_root, thetaRoot) read as one and a value quoted by
+the command line ('-1') as the value.
 
     python3 same_messages.py --cli TARNWICK [--rscript RSCRIPT]
 
@@ -25,7 +25,7 @@ COUNTS = "600,200,90,80,30"
 ALIGNMENT = "docs/examples/apes.fa.gz"
 
 # (what is refused, the command line's arguments, the Python call, the R call,
-#  the file name the command line puts ahead of the message)
+#  the file name a host may put ahead of the message)
 CASES = [
     ("a parameter outside the region", ["probs", "0.3", "0.1", "1e-200", "0.2"],
      "tarnwick.probs(0.3, 0.1, 1e-200, 0.2)", "tarnwick_probs(0.3, 0.1, 1e-200, 0.2)", None),
@@ -65,12 +65,15 @@ def canonical(message):
     return re.sub(r"\bnot '([^' ]*)'", r"not \1", message)
 
 
-def command_line(cli, arguments, file_name):
+def command_line(cli, arguments):
     result = subprocess.run([cli, *arguments], capture_output=True, text=True)
     lines = result.stderr.splitlines()
     if result.returncode != 2 or len(lines) != 1 or not lines[0].startswith("tarnwick: "):
         return f"<status {result.returncode}: {result.stderr!r}>"
-    message = lines[0][len("tarnwick: "):]
+    return lines[0][len("tarnwick: "):]
+
+
+def without_file_name(message, file_name):
     for named in (f"{file_name}: ", f"'{file_name}': "):
         if file_name and message.startswith(named):
             return message[len(named):]
@@ -106,11 +109,11 @@ def main():
     in_r = r_messages(arguments.rscript) if arguments.rscript else [None] * len(CASES)
     failures = 0
     for (what, cli_arguments, python_call, _, file_name), r_message in zip(CASES, in_r):
-        messages = {"command line": command_line(arguments.cli, cli_arguments, file_name),
+        messages = {"command line": command_line(arguments.cli, cli_arguments),
                     "Python": python_message(python_call)}
         if r_message is not None:
             messages["R"] = r_message
-        if len({canonical(m) for m in messages.values()}) != 1:
+        if len({canonical(without_file_name(m, file_name)) for m in messages.values()}) != 1:
             failures += 1
             shown = "\n".join(f"  {host}: {message}" for host, message in messages.items())
             print(f"{what}: the hosts say different things\n{shown}", file=sys.stderr)
