@@ -52,7 +52,9 @@ TEST(Rootings, AWrongOutgroupIsFoundAndTheSwapNamed) {
         const char *swap;
     } cases[] = {
         {"outgroup 2", swap23(right), 1, "swap taxa 2 and 3 (taxa order 1,3,2)"},
-        {"outgroup 1", {right[0], right[3], right[1], right[2], right[4]}, 2,
+        {"outgroup 1",
+         {right[0], right[3], right[1], right[2], right[4]},
+         2,
          "swap taxa 1 and 3 (taxa order 3,2,1)"},
     };
     for (const auto &c : cases) {
@@ -211,8 +213,9 @@ std::vector<double> logGrid(double centre, double span, double edge, double leas
 double starLogLikelihood(const Counts &n) {
     std::vector<StarPoint> coarse =
         starGrid(n, logGrid(1e-3, 9.0, 0.0, 0.0), logGrid(1e-3, 9.0, 1e-7, 1e-7));
-    std::sort(coarse.begin(), coarse.end(),
-              [](const StarPoint &a, const StarPoint &b) { return a.logLikelihood > b.logLikelihood; });
+    std::sort(coarse.begin(), coarse.end(), [](const StarPoint &a, const StarPoint &b) {
+        return a.logLikelihood > b.logLikelihood;
+    });
     double best = -INFINITY;
     for (std::size_t start = 0; start < 10; ++start) {
         StarPoint at = coarse[start];

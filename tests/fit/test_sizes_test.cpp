@@ -69,8 +69,8 @@ struct Sizes {
 // 1 and match the frequencies of the simulator's own sites on that tree.
 TEST(TestSizes, LinkedLociDrawTheSimulatorsSitesOnTheirTree) {
     CoalescentSimulator simulator({0.01, 0.02, 0.03, 0.03}, 5);
-    for (const tarnwick_test::GeneTree &tree :
-         {tarnwick_test::GeneTree{0, 1, 2, 0.05, 0.12}, tarnwick_test::GeneTree{1, 2, 0, 0.3, 0.5}}) {
+    for (const tarnwick_test::GeneTree &tree : {tarnwick_test::GeneTree{0, 1, 2, 0.05, 0.12},
+                                                tarnwick_test::GeneTree{1, 2, 0, 0.3, 0.5}}) {
         const std::array<double, 5> p = tarnwick_test::classProbabilities(tree);
         double sum = 0.0;
         for (const double v : p) {

@@ -40,8 +40,8 @@ std::vector<Counts> unequalBlocks() {
     const double sizes[] = {4000, 12000, 2500, 9000, 6000, 1500, 7000, 3000};
     for (int b = 0; b < 8; ++b) {
         const double tau = 0.008 + 0.001 * (b % 3);
-        blocks.push_back(expectedCounts({tau, 0.02, 0.01 + 0.002 * (b % 2), 0.01 + 0.002 * (b % 2)},
-                                        sizes[b]));
+        blocks.push_back(
+            expectedCounts({tau, 0.02, 0.01 + 0.002 * (b % 2), 0.01 + 0.002 * (b % 2)}, sizes[b]));
         blocks.back()[2 + b % 2] += 3.0 + b;
     }
     return blocks;
@@ -168,9 +168,9 @@ TEST(UncertaintyFormulas, WaldErrorsAreTheInverseOfAFiniteDifferenceHessian) {
                             l(a, -h[a], b, -h[b])) /
                           (4.0 * h[a] * h[b]);
                 if (a == b) {
-                    m[a][b] = -(l(a, h[a], a, h[a]) - 2.0 * l(a, 0.0, a, 0.0) +
-                                l(a, -h[a], a, -h[a])) /
-                              (4.0 * h[a] * h[a]);
+                    m[a][b] =
+                        -(l(a, h[a], a, h[a]) - 2.0 * l(a, 0.0, a, 0.0) + l(a, -h[a], a, -h[a])) /
+                        (4.0 * h[a] * h[a]);
                 }
             }
             m[a][d + a] = 1.0;
@@ -255,7 +255,8 @@ TEST(UncertaintyFormulas, BootstrapEndsAreType7QuantilesOfTheReplicates) {
 double profileLogLikelihood(const Counts &n, const Fit &f, const ModeCase &c, int profiled,
                             double value) {
     std::array<double, 4> x{f.estimate(0), f.estimate(1), f.estimate(2), f.estimate(3)};
-    x = withValue(x, profiled, profiled >= 2 ? std::fmax(value, tarnwick_test::kLeastTheta) : value);
+    x = withValue(x, profiled,
+                  profiled >= 2 ? std::fmax(value, tarnwick_test::kLeastTheta) : value);
     for (int i = 2; i < 4; ++i) {
         x[i] = std::fmax(x[i], tarnwick_test::kLeastTheta);
     }
@@ -318,9 +319,9 @@ TEST(UncertaintyFormulas, EachProfileEndIsHalfTheChiSquareQuantileBelowTheMaximu
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         for (const int profiled : c.free) {
             for (const int end : {TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER}) {
-                SCOPED_TRACE(testing::Message() << "mode " << c.mode << " parameter " << profiled
-                                                << (end == TARNWICK_FIT_PROFILE_LOWER ? " lower"
-                                                                                      : " upper"));
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << c.mode << " parameter " << profiled
+                             << (end == TARNWICK_FIT_PROFILE_LOWER ? " lower" : " upper"));
                 const double value = f[end + profiled];
                 ASSERT_TRUE(std::isfinite(value));
                 const double drop =

@@ -361,8 +361,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     for (int i = 0; i < kNaturals; ++i) {
         goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
     }
-    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf,
-                                                   total, pairInflation, tauInflation);
+    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf, total,
+                                                   pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
     const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);

@@ -48,9 +48,8 @@ GoodnessOfFit goodnessOfFit(double deviance, int df, const Counts &total, double
     const double merged = std::fmax(0.0, deviance - pair);
     const bool adjusted = pairInflation > 0.0 && std::isfinite(pairInflation) &&
                           mergedInflation > 0.0 && std::isfinite(mergedInflation);
-    g.adjustedP = adjusted
-                      ? chiSquareUpperTail(pair / pairInflation + merged / mergedInflation, df)
-                      : std::numeric_limits<double>::quiet_NaN();
+    g.adjustedP = adjusted ? chiSquareUpperTail(pair / pairInflation + merged / mergedInflation, df)
+                           : std::numeric_limits<double>::quiet_NaN();
     g.rejected = (adjusted ? g.adjustedP : g.p) < kRejected;
     return g;
 }

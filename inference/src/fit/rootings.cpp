@@ -119,7 +119,8 @@ std::string rootingCaveat(const Rootings &r) {
     const double p = adjusted ? r.adjustedP : r.p;
     const std::string tree = kTree[r.favoured];
     const std::string requested = std::string(" over the requested ") + kTree[0];
-    const std::string test = "p " + readableNumber(p) + (adjusted ? " allowing for linked sites" : "");
+    const std::string test =
+        "p " + readableNumber(p) + (adjusted ? " allowing for linked sites" : "");
     if (p < kRejectedRooting) {
         const char outgroup = r.favoured == 1 ? '2' : '1';
         return "the counts favour the tree " + tree + requested + " (" + test + "): taxon " +

@@ -68,16 +68,16 @@ std::vector<Record> indexFasta(Cursor &cursor, std::uint64_t start) {
                 }
                 Record &record = records.back();
                 if (record.header.size() < kHeaderLimit) {
-                    record.header.append(p, std::min<std::size_t>(static_cast<std::size_t>(q - p),
-                                                                   kHeaderLimit));
+                    record.header.append(
+                        p, std::min<std::size_t>(static_cast<std::size_t>(q - p), kHeaderLimit));
                 }
                 if (q == end) {
                     p = end;
                 } else {
                     p = q + 1;
                     record.extent.begin = base + static_cast<std::uint64_t>(p - first);
-                    while (!record.header.empty() && blank(static_cast<unsigned char>(
-                                                         record.header.back()))) {
+                    while (!record.header.empty() &&
+                           blank(static_cast<unsigned char>(record.header.back()))) {
                         record.header.pop_back();
                     }
                     state = State::search;
@@ -489,8 +489,8 @@ Layout readLayout(const Source &source, bool byHeader) {
     }
     Layout layout;
     if (first == '>') {
-        layout.loci = splitLoci(indexFasta(*cursor, probe.offset()), byHeader,
-                                &layout.repeatedNames);
+        layout.loci =
+            splitLoci(indexFasta(*cursor, probe.offset()), byHeader, &layout.repeatedNames);
     } else {
         layout.loci = readPhylip(*cursor);
         for (auto &locus : layout.loci) {
@@ -510,8 +510,9 @@ Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa)
     // Why a locus may lack records: names that repeat start new loci.
     std::string collision;
     if (!layout.repeatedNames.empty()) {
-        collision = " (record names are cut at the first blank, and a name seen before starts a "
-                    "new locus: ";
+        collision =
+            " (record names are cut at the first blank, and a name seen before starts a "
+            "new locus: ";
         for (std::size_t i = 0; i < layout.repeatedNames.size(); ++i) {
             collision += (i == 0 ? "" : ", ") + quoted(layout.repeatedNames[i]);
         }
