@@ -93,4 +93,15 @@ double parseCount(std::string_view name, std::string_view text) {
     return value;
 }
 
+double parseFitCount(std::string_view name, std::string_view text) {
+    const std::string copy(text);
+    char *end = nullptr;
+    const double value =
+        copy.empty() || startsWithSpace(copy) ? std::nan("") : std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value) || !(value >= 0.0)) {
+        throw badInput(std::string(name) + " must be a finite number >= 0, not " + quoted(text));
+    }
+    return value;
+}
+
 }  // namespace tarnwick_cli

@@ -30,6 +30,10 @@ unsigned long long parseWhole(std::string_view name, std::string_view text,
 // reads ("1200", "1.2e3").
 double parseCount(std::string_view name, std::string_view text);
 
+// A count for a fit: any finite number >= 0, whole or not (expected counts
+// n p from genotype frequencies are fractional), in any notation strtod reads.
+double parseFitCount(std::string_view name, std::string_view text);
+
 }  // namespace tarnwick_cli
 
 #endif

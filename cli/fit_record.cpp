@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "failure.hpp"
 #include "formats.hpp"
 #include "text.hpp"
 
@@ -72,31 +73,64 @@ constexpr Field kReals[] = {
     {"_bootstrap_upper", TARNWICK_FIT_BOOTSTRAP_UPPER},
 };
 
-// The scalar fields after the parameters: TSV column, result index, whole.
+// The interval to trust of each parameter: TSV columns after the others.
+constexpr Field kTrustedEnds[] = {{"_trusted_lower", TARNWICK_FIT_TRUSTED_LOWER},
+                                  {"_trusted_upper", TARNWICK_FIT_TRUSTED_UPPER}};
+
+// How the library formed the interval to trust, by TARNWICK_INTERVAL_*.
+constexpr const char *kIntervalMethods[] = {"none",    "wald",      "jackknife",
+                                            "profile", "bootstrap", "profile-inflated"};
+// The rootings the library compares, by their index.
+constexpr const char *kRootings[] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
+
+// A code of the result as its name, or NA where it is not one of `names`.
+template <size_t N>
+std::string codeName(double code, const char *const (&names)[N]) {
+    return code >= 0.0 && code < static_cast<double>(N) && code == std::floor(code)
+               ? names[static_cast<size_t>(code)]
+               : "NA";
+}
+
+// The scalar fields after the parameters: TSV column, result index, kind.
+enum class Kind { kReal, kWhole, kRooting };
 struct Scalar {
     const char *column;
     int index;
-    bool whole;
+    Kind kind;
 };
 
 constexpr Scalar kScalars[] = {
-    {"loglik", TARNWICK_FIT_LOGLIK, false},
-    {"deviance", TARNWICK_FIT_DEVIANCE, false},
-    {"df", TARNWICK_FIT_DF, true},
-    {"sites", TARNWICK_FIT_SITES, true},
-    {"blocks", TARNWICK_FIT_BLOCKS, true},
-    {"level", TARNWICK_FIT_LEVEL, false},
-    {"tau0_statistic", TARNWICK_FIT_TAU0_STATISTIC, false},
-    {"tau0_p", TARNWICK_FIT_TAU0_P, false},
-    {"symmetry_D", TARNWICK_FIT_SYMMETRY_D, false},
-    {"symmetry_p", TARNWICK_FIT_SYMMETRY_P, false},
-    {"symmetry_z", TARNWICK_FIT_SYMMETRY_Z, false},
-    {"iterations", TARNWICK_FIT_ITERATIONS, true},
-    {"evaluations", TARNWICK_FIT_EVALUATIONS, true},
-    {"replicates", TARNWICK_FIT_REPLICATES, true},
+    {"loglik", TARNWICK_FIT_LOGLIK, Kind::kReal},
+    {"deviance", TARNWICK_FIT_DEVIANCE, Kind::kReal},
+    {"df", TARNWICK_FIT_DF, Kind::kWhole},
+    {"sites", TARNWICK_FIT_SITES, Kind::kReal},
+    {"blocks", TARNWICK_FIT_BLOCKS, Kind::kWhole},
+    {"level", TARNWICK_FIT_LEVEL, Kind::kReal},
+    {"tau0_statistic", TARNWICK_FIT_TAU0_STATISTIC, Kind::kReal},
+    {"tau0_p", TARNWICK_FIT_TAU0_P, Kind::kReal},
+    {"tau0_p_adjusted", TARNWICK_FIT_TAU0_P_ADJUSTED, Kind::kReal},
+    {"symmetry_D", TARNWICK_FIT_SYMMETRY_D, Kind::kReal},
+    {"symmetry_p", TARNWICK_FIT_SYMMETRY_P, Kind::kReal},
+    {"symmetry_z", TARNWICK_FIT_SYMMETRY_Z, Kind::kReal},
+    {"gof_p", TARNWICK_FIT_GOF_P, Kind::kReal},
+    {"gof_p_adjusted", TARNWICK_FIT_GOF_P_ADJUSTED, Kind::kReal},
+    {"inflation", TARNWICK_FIT_INFLATION, Kind::kReal},
+    {"rooting_loglik_12", TARNWICK_FIT_TREE_LOGLIK, Kind::kReal},
+    {"rooting_loglik_13", TARNWICK_FIT_TREE_LOGLIK + 1, Kind::kReal},
+    {"rooting_loglik_23", TARNWICK_FIT_TREE_LOGLIK + 2, Kind::kReal},
+    {"rooting_favoured", TARNWICK_FIT_TREE_FAVOURED, Kind::kRooting},
+    {"rooting_p", TARNWICK_FIT_TREE_P, Kind::kReal},
+    {"rooting_p_adjusted", TARNWICK_FIT_TREE_P_ADJUSTED, Kind::kReal},
+    {"iterations", TARNWICK_FIT_ITERATIONS, Kind::kWhole},
+    {"evaluations", TARNWICK_FIT_EVALUATIONS, Kind::kWhole},
+    {"replicates", TARNWICK_FIT_REPLICATES, Kind::kWhole},
 };
 
 bool flag(double value) { return value == 1.0; }
+
+// A count: whole ones without a decimal point, expected counts n p in full.
+std::string tsvCount(double n) { return std::floor(n) == n ? tsvWhole(n) : tsvReal(n); }
+std::string jsonCount(double n) { return std::floor(n) == n ? jsonWhole(n) : jsonReal(n); }
 
 // The library's flag is set where the free set is not identifiable.
 bool identifiable(const FitRecord &r) { return !flag(r.result[TARNWICK_FIT_IDENTIFIABILITY]); }
@@ -135,6 +169,10 @@ std::string jsonParameter(const FitRecord &r, const Parameter &p) {
             jsonPair(r, TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER, p.index) +
             ", \"bootstrap\": " +
             jsonPair(r, TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER, p.index) + "}";
+    const std::string method = codeName(at(TARNWICK_FIT_TRUSTED_METHOD), kIntervalMethods);
+    text += ", \"trusted\": {\"method\": " + (method == "NA" ? "null" : jsonString(method)) +
+            ", \"interval\": " +
+            jsonPair(r, TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER, p.index) + "}";
     return text + "}";
 }
 
@@ -177,34 +215,48 @@ std::string fitTsvHeader(int mode) {
         for (const Field &f : kReals) {
             header += std::string("\t") + p.name + f.suffix;
         }
+        header += std::string("\t") + p.name + "_trusted_method";
+        for (const Field &f : kTrustedEnds) {
+            header += std::string("\t") + p.name + f.suffix;
+        }
     }
     for (const Scalar &s : kScalars) {
         header += std::string("\t") + s.column;
     }
-    return header + "\tidentifiable\twarning\n";
+    return header + "\tidentifiable\twarning\terror\n";
 }
 
 std::string fitTsvRow(const FitRecord &r) {
+    const bool failed = !r.error.empty();
     std::string row = tsvText(r.dataset);
     for (const double n : r.counts) {
-        row += "\t" + tsvWhole(n);
+        row += "\t" + tsvCount(n);
     }
     row += std::string("\t") + modeName(r.mode);
     for (const Parameter &p : parametersOf(r.mode)) {
         row += "\t" + tsvReal(r.result[static_cast<size_t>(TARNWICK_FIT_ESTIMATE + p.index)]);
         for (const Field &f : kFlags) {
-            row += flag(r.result[static_cast<size_t>(f.offset + p.index)]) ? "\t1" : "\t0";
+            row += failed                                                    ? "\tNA"
+                   : flag(r.result[static_cast<size_t>(f.offset + p.index)]) ? "\t1"
+                                                                             : "\t0";
         }
         for (const Field &f : kReals) {
+            row += "\t" + tsvReal(r.result[static_cast<size_t>(f.offset + p.index)]);
+        }
+        row += "\t" + codeName(r.result[static_cast<size_t>(TARNWICK_FIT_TRUSTED_METHOD + p.index)],
+                               kIntervalMethods);
+        for (const Field &f : kTrustedEnds) {
             row += "\t" + tsvReal(r.result[static_cast<size_t>(f.offset + p.index)]);
         }
     }
     for (const Scalar &s : kScalars) {
         const double v = r.result[static_cast<size_t>(s.index)];
-        row += "\t" + (s.whole ? tsvWhole(v) : tsvReal(v));
+        row += "\t" + (s.kind == Kind::kWhole     ? tsvWhole(v)
+                       : s.kind == Kind::kRooting ? codeName(v, kRootings)
+                                                  : tsvReal(v));
     }
-    row += identifiable(r) ? "\t1" : "\t0";
-    return row + "\t" + tsvText(r.warning) + "\n";
+    row += failed ? "\tNA" : identifiable(r) ? "\t1" : "\t0";
+    return row + "\t" + tsvText(r.warning) + "\t" + tsvText(r.error) + "\n";
 }
 
 std::string fitJson(const FitRecord &r, bool withDataset) {
@@ -216,10 +268,13 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
     if (withDataset) {
         text += "\"dataset\": " + (r.datasetIsNumber ? r.dataset : jsonString(r.dataset)) + ", ";
     }
+    if (!r.error.empty()) {
+        return text + "\"error\": " + jsonString(r.error) + "}";
+    }
     text += "\"counts\": {";
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
         text += (k == 0 ? "\"" : ", \"") + std::string(kClassNames[k]) +
-                "\": " + jsonWhole(r.counts[k]);
+                "\": " + jsonCount(r.counts[k]);
     }
     text += "}, \"mode\": \"" + std::string(modeName(r.mode)) + "\", \"parameters\": [";
     const std::vector<Parameter> parameters = parametersOf(r.mode);
@@ -230,14 +285,25 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
     text += ", \"loglik\": " + scalar(TARNWICK_FIT_LOGLIK, false) +
             ", \"deviance\": " + scalar(TARNWICK_FIT_DEVIANCE, false) +
             ", \"df\": " + scalar(TARNWICK_FIT_DF, true) +
-            ", \"sites\": " + scalar(TARNWICK_FIT_SITES, true) +
+            ", \"sites\": " + scalar(TARNWICK_FIT_SITES, false) +
             ", \"blocks\": " + scalar(TARNWICK_FIT_BLOCKS, true) +
             ", \"level\": " + scalar(TARNWICK_FIT_LEVEL, false);
     text += ", \"tau0\": {\"statistic\": " + scalar(TARNWICK_FIT_TAU0_STATISTIC, false) +
-            ", \"p\": " + scalar(TARNWICK_FIT_TAU0_P, false) + "}";
+            ", \"p\": " + scalar(TARNWICK_FIT_TAU0_P, false) +
+            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_TAU0_P_ADJUSTED, false) + "}";
     text += ", \"symmetry\": {\"D\": " + scalar(TARNWICK_FIT_SYMMETRY_D, false) +
             ", \"p\": " + scalar(TARNWICK_FIT_SYMMETRY_P, false) +
             ", \"z\": " + scalar(TARNWICK_FIT_SYMMETRY_Z, false) + "}";
+    text += ", \"gof\": {\"p\": " + scalar(TARNWICK_FIT_GOF_P, false) +
+            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_GOF_P_ADJUSTED, false) + "}";
+    text += ", \"inflation\": " + scalar(TARNWICK_FIT_INFLATION, false);
+    const std::string favoured = codeName(r.result[TARNWICK_FIT_TREE_FAVOURED], kRootings);
+    text += ", \"rooting\": {\"loglik\": [" + scalar(TARNWICK_FIT_TREE_LOGLIK, false) + ", " +
+            scalar(TARNWICK_FIT_TREE_LOGLIK + 1, false) + ", " +
+            scalar(TARNWICK_FIT_TREE_LOGLIK + 2, false) +
+            "], \"favoured\": " + (favoured == "NA" ? "null" : jsonString(favoured)) +
+            ", \"p\": " + scalar(TARNWICK_FIT_TREE_P, false) +
+            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_TREE_P_ADJUSTED, false) + "}";
     text += ", \"iterations\": " + scalar(TARNWICK_FIT_ITERATIONS, true) +
             ", \"evaluations\": " + scalar(TARNWICK_FIT_EVALUATIONS, true) +
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES, true);
@@ -248,119 +314,34 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
 }  // namespace tarnwick_cli
 
 namespace tarnwick_cli {
-namespace {
-
-// Five significant digits for a reader; NA where a value does not apply.
-std::string readable(double value) {
-    if (std::isnan(value)) {
-        return "NA";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "Inf" : "-Inf";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g", value);
-    return text;
-}
-
-std::string padded(std::string text, size_t width) {
-    if (text.size() < width) {
-        text.append(width - text.size(), ' ');
-    }
-    return text;
-}
-
-const char *modeText(int mode) {
-    switch (mode) {
-        case TARNWICK_FIT_ONE_THETA:
-            return "one theta (thetaRoot = thetaInner), free tau, t12, theta";
-        case TARNWICK_FIT_FIXED_THETA:
-            return "theta fixed (thetaRoot = thetaInner), free tau, t12";
-        case TARNWICK_FIT_FIX_THETA_ROOT:
-            return "thetaRoot fixed, free tau, t12, thetaInner";
-        case TARNWICK_FIT_FIX_THETA_INNER:
-            return "thetaInner fixed, free tau, t12, thetaRoot";
-        case TARNWICK_FIT_FIX_T12:
-            return "t12 fixed, free tau, thetaRoot, thetaInner";
-        default:
-            return "tau fixed, free t12, thetaRoot, thetaInner";
-    }
-}
-
-}  // namespace
 
 std::string fitText(const FitRecord &r, bool withDataset) {
-    const auto at = [&](int offset, int index) {
-        return r.result[static_cast<size_t>(offset + index)];
-    };
-    const std::string level = readable(100.0 * r.result[TARNWICK_FIT_LEVEL]) + "% interval";
-    std::string text = withDataset ? "data set " + r.dataset + ": " : std::string();
-    text += std::string(modeText(r.mode)) + "; " + tsvWhole(r.result[TARNWICK_FIT_SITES]) +
-            " sites in " + tsvWhole(r.result[TARNWICK_FIT_BLOCKS]) + " block" +
-            (r.result[TARNWICK_FIT_BLOCKS] == 1.0 ? "" : "s") + "\n";
-    text += padded("", 11) + padded("estimate", 12) + padded("Wald SE", 12) +
-            padded("jackknife SE", 14) + padded(level, 26) + "from\n";
-    for (const Parameter &p : parametersOf(r.mode)) {
-        std::string line = padded(p.name, 11);
-        if (!flag(at(TARNWICK_FIT_FREE, p.index))) {
-            text += line + readable(at(TARNWICK_FIT_ESTIMATE, p.index)) + " (fixed)\n";
-            continue;
+    if (!r.error.empty()) {
+        return (withDataset ? "data set " + r.dataset + "\n" : std::string()) +
+               "error: " + r.error + "\n";
+    }
+    const char *taxa = r.taxa.c_str();
+    const char *label = withDataset ? r.dataset.c_str() : "";
+    const char *caveat = r.warning.c_str();
+    std::string text(TARNWICK_SUMMARY_SIZE, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int size = static_cast<int>(text.size());
+        int length = 0;
+        int status = TARNWICK_OK;
+        char message[TARNWICK_MESSAGE_SIZE] = "";
+        const int messageSize = sizeof message;
+        tarnwick_fit_summary(r.result.data(), &taxa, &label, &caveat, text.data(), &size, &length,
+                             &status, message, &messageSize);
+        if (status == TARNWICK_OK) {
+            text.resize(static_cast<size_t>(length) - 1);
+            return text;
         }
-        const bool weak = flag(at(TARNWICK_FIT_WEAK, p.index));
-        const bool profiled = weak && !std::isnan(at(TARNWICK_FIT_PROFILE_LOWER, p.index));
-        const bool jackknifed = !std::isnan(at(TARNWICK_FIT_JACKKNIFE_LOWER, p.index));
-        const int lower = profiled     ? TARNWICK_FIT_PROFILE_LOWER
-                          : jackknifed ? TARNWICK_FIT_JACKKNIFE_LOWER
-                                       : TARNWICK_FIT_WALD_LOWER;
-        const int upper = lower + (TARNWICK_FIT_WALD_UPPER - TARNWICK_FIT_WALD_LOWER);
-        line +=
-            padded(readable(at(TARNWICK_FIT_ESTIMATE, p.index)), 12) +
-            padded(readable(at(TARNWICK_FIT_SE_WALD, p.index)), 12) +
-            padded(readable(at(TARNWICK_FIT_SE_JACKKNIFE, p.index)), 14) +
-            padded("[" + readable(at(lower, p.index)) + ", " + readable(at(upper, p.index)) + "]",
-                   26) +
-            (profiled     ? "profile"
-             : jackknifed ? "jackknife"
-                          : "Wald");
-        if (weak) {
-            line += ", weakly identified";
+        if (status != TARNWICK_STATUS_TOO_SMALL) {
+            throw hostFailure(std::string("the summary of the fit: ") + message);
         }
-        if (flag(at(TARNWICK_FIT_AT_BOUNDARY, p.index))) {
-            line += ", at 0";
-        }
-        text += line + "\n";
+        text.assign(static_cast<size_t>(length), '\0');
     }
-    if (r.result[TARNWICK_FIT_REPLICATES] > 0.0) {
-        text += "block bootstrap, " + tsvWhole(r.result[TARNWICK_FIT_REPLICATES]) + " replicates:";
-        for (const Parameter &p : parametersOf(r.mode)) {
-            if (flag(at(TARNWICK_FIT_FREE, p.index))) {
-                text += std::string(" ") + p.name + " SE " +
-                        readable(at(TARNWICK_FIT_SE_BOOTSTRAP, p.index)) + " [" +
-                        readable(at(TARNWICK_FIT_BOOTSTRAP_LOWER, p.index)) + ", " +
-                        readable(at(TARNWICK_FIT_BOOTSTRAP_UPPER, p.index)) + "]";
-            }
-        }
-        text += "\n";
-    }
-    char logLikelihood[32];
-    std::snprintf(logLikelihood, sizeof logLikelihood, "%.2f", r.result[TARNWICK_FIT_LOGLIK]);
-    text += std::string("log-likelihood ") + logLikelihood + ", deviance " +
-            readable(r.result[TARNWICK_FIT_DEVIANCE]) + " on " +
-            tsvWhole(r.result[TARNWICK_FIT_DF]) + " df\n";
-    if (!std::isnan(r.result[TARNWICK_FIT_TAU0_STATISTIC])) {
-        text += "tau = 0: likelihood ratio " + readable(r.result[TARNWICK_FIT_TAU0_STATISTIC]) +
-                ", p " + readable(r.result[TARNWICK_FIT_TAU0_P]) +
-                " (half chi-square 0, half chi-square 1)\n";
-    }
-    if (!std::isnan(r.result[TARNWICK_FIT_SYMMETRY_D])) {
-        text += "symmetry of taxa 1 and 2: D " + readable(r.result[TARNWICK_FIT_SYMMETRY_D]) +
-                ", binomial p " + readable(r.result[TARNWICK_FIT_SYMMETRY_P]) + ", jackknife z " +
-                readable(r.result[TARNWICK_FIT_SYMMETRY_Z]) + "\n";
-    }
-    if (!r.warning.empty()) {
-        text += "warning: " + r.warning + "\n";
-    }
-    return text;
+    throw hostFailure("the summary of the fit does not fit its buffer");
 }
 
 }  // namespace tarnwick_cli

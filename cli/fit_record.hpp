@@ -20,6 +20,10 @@ struct FitRecord {
     double counts[TARNWICK_CLASSES] = {};
     std::array<double, TARNWICK_FIT_RESULT_SIZE> result{};
     std::string warning;  // the library's caveat, or ""
+    // The three taxon names "NAME1,NAME2,NAME3" where they are known, else "".
+    std::string taxa;
+    // Why the data set could not be fitted, or "" for a fit.
+    std::string error;
 };
 
 // The TSV header of fits in `mode`, and one data set's row.
@@ -29,10 +33,8 @@ std::string fitTsvRow(const FitRecord &record);
 // One data set's JSON object; with `withDataset` it leads with "dataset".
 std::string fitJson(const FitRecord &record, bool withDataset);
 
-// One data set for a reader: a line per parameter with its estimate, its
-// Wald and jackknife errors and the interval to trust (profile for a weak
-// parameter, else jackknife where there are blocks, else Wald), then the
-// likelihood, the test of tau = 0, the symmetry test and any caveat.
+// One data set for a reader: the inference library's summary of the fit
+// (headed by the data set's name with `withDataset`), or its error.
 std::string fitText(const FitRecord &record, bool withDataset);
 
 }  // namespace tarnwick_cli

@@ -1,7 +1,10 @@
 #include "fitting.hpp"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +129,7 @@ std::vector<double> countsOption(const std::string &list) {
     }
     std::vector<double> counts;
     for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
-        counts.push_back(parseCount(std::string("--counts ") + kClassNames[k], fields[k]));
+        counts.push_back(parseFitCount(std::string("--counts ") + kClassNames[k], fields[k]));
     }
     return counts;
 }
@@ -165,23 +168,56 @@ private:
     long long written_ = 0;
 };
 
-// The name of each data set of a counts table: its `id` column, else its
-// first column that is not a count, else its row number.
-long dataSetColumn(const Table &table) {
+// The columns `count` writes ahead of the counts: a table with all four is
+// count's output, whose block rows are one data set's blocks, closed by its
+// `total` row.
+constexpr const char *kCountColumns[] = {"taxon1", "taxon2", "taxon3", "block"};
+constexpr const char *kTotalBlock = "total";
+// Block rows add up to their total row within this fraction of the total
+// (expected counts are sums of fractions).
+constexpr double kSumTolerance = 1e-9;
+
+// Where the named carried columns of a counts table lie: its `id` column,
+// and count's four columns when the table is count's output.
+struct TableLayout {
+    long id = -1;
+    long firstCarried = -1;  // the first column that is not a count
+    long count[4] = {-1, -1, -1, -1};
+    bool countOutput = false;
+};
+
+TableLayout layoutOf(const Table &table) {
+    TableLayout layout;
     const auto &names = table.carriedNameValues();
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i] == "id") {
-            return static_cast<long>(i);
+            layout.id = static_cast<long>(i);
+        }
+        for (size_t c = 0; c < 4; ++c) {
+            if (names[i] == kCountColumns[c]) {
+                layout.count[c] = static_cast<long>(i);
+            }
         }
     }
-    return names.empty() ? -1 : 0;
+    layout.firstCarried = names.empty() ? -1 : 0;
+    layout.countOutput = true;
+    for (const long at : layout.count) {
+        layout.countOutput = layout.countOutput && at >= 0;
+    }
+    return layout;
+}
+
+std::string carried(const TableRow &row, long column) {
+    return column >= 0 && static_cast<size_t>(column) < row.carriedValues.size()
+               ? row.carriedValues[static_cast<size_t>(column)]
+               : std::string();
 }
 
 std::vector<double> rowCounts(const Table &table, const TableRow &row) {
     std::vector<double> counts(TARNWICK_CLASSES);
     for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
         try {
-            counts[k] = parseCount(kClassNames[k], row.values[k].value);
+            counts[k] = parseFitCount(kClassNames[k], row.values[k].value);
         } catch (const Failure &failure) {
             throw badInput(table.where(row, k) + ": " + failure.what() + table.headerNote(row));
         }
@@ -189,57 +225,243 @@ std::vector<double> rowCounts(const Table &table, const TableRow &row) {
     return counts;
 }
 
-FitRecord rowFit(const FitSettings &s, const Table &table, const TableRow &row, long rowNumber) {
-    FitRecord record = fit(s, rowCounts(table, row), table.where(row.line) + ": ");
-    const long column = dataSetColumn(table);
-    if (column >= 0 && static_cast<size_t>(column) < row.carriedValues.size()) {
-        record.dataset = row.carriedValues[static_cast<size_t>(column)];
-        record.datasetIsNumber = false;
-    } else {
-        record.dataset = std::to_string(rowNumber);
+// One data set of a table, gathered from its rows: its name, its blocks (or
+// why it cannot be fitted) and the line that names it in messages.
+struct DataSet {
+    std::string name;
+    bool nameIsNumber = true;
+    std::string taxa;
+    std::vector<double> blocks;
+    std::string where;
+    std::string error;
+};
+
+// Fits the data sets of a table one by one as they close and writes each
+// at once. A data set that cannot be fitted gets its error in its row (and
+// a line on standard error); the others are fitted all the same, and the
+// run ends with status 2.
+class TableFitter {
+public:
+    TableFitter(const FitSettings &s, FitWriter &writer) : s_(s), writer_(writer) {}
+
+    void add(DataSet &d) {
+        FitRecord record;
+        if (d.error.empty()) {
+            try {
+                record = fit(s_, d.blocks, d.where);
+            } catch (const Failure &failure) {
+                if (failure.status() != kExitBadInput) {
+                    throw;
+                }
+                d.error = failure.what();
+            }
+        }
+        if (!d.error.empty()) {
+            record = FitRecord{};
+            record.mode = s_.mode;
+            record.result.fill(std::numeric_limits<double>::quiet_NaN());
+            for (double &n : record.counts) {
+                n = d.blocks.empty() ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+            }
+            for (size_t i = 0; i < d.blocks.size(); ++i) {
+                record.counts[i % TARNWICK_CLASSES] += d.blocks[i];
+            }
+            record.error = d.error;
+            std::fprintf(stderr, "tarnwick: %s\n", d.error.c_str());
+            ++failures_;
+        }
+        record.dataset = d.name;
+        record.datasetIsNumber = d.nameIsNumber;
+        record.taxa = d.taxa;
+        writer_.write(record);
+        ++written_;
     }
-    return record;
+
+    long long written() const { return written_; }
+    long long failures() const { return failures_; }
+
+private:
+    const FitSettings &s_;
+    FitWriter &writer_;
+    long long written_ = 0;
+    long long failures_ = 0;
+};
+
+// Data sets of a table of one data set per row.
+void fitRows(Table &table, const TableLayout &layout, TableFitter &fitter, TableRow &row) {
+    long long number = fitter.written() + 1;
+    const long nameColumn = layout.id >= 0 ? layout.id : layout.firstCarried;
+    DataSet d;
+    d.where = table.where(row.line) + ": ";
+    if (nameColumn >= 0 && static_cast<size_t>(nameColumn) < row.carriedValues.size()) {
+        d.name = carried(row, nameColumn);
+        d.nameIsNumber = false;
+    } else {
+        d.name = std::to_string(number);
+    }
+    try {
+        d.blocks = rowCounts(table, row);
+    } catch (const Failure &failure) {
+        d.error = failure.what();
+    }
+    fitter.add(d);
 }
 
-// A regular file is read whole before anything is written: first every row
-// is checked, then every data set fitted, so a bad row or a data set
-// without an estimate leaves no output. A pipe streams, one data set in and
-// one out.
-void fitTable(const FitSettings &s, const std::string &source, Format format) {
+// count's output: block rows, then the data set's total row. The blocks
+// feed the jackknife (the total row alone is one block) and must add up to
+// the total.
+class CountOutput {
+public:
+    CountOutput(Table &table, const TableLayout &layout, TableFitter &fitter)
+        : table_(table), layout_(layout), fitter_(fitter) {}
+
+    void row(const TableRow &row) {
+        std::string taxa;
+        for (int c = 0; c < 3; ++c) {
+            taxa += (c == 0 ? "" : ",") + carried(row, layout_.count[c]);
+        }
+        if (!open_) {
+            open_ = true;
+            d_ = DataSet{};
+            d_.taxa = taxa;
+            d_.name = layout_.id >= 0 ? carried(row, layout_.id) : taxa;
+            d_.nameIsNumber = false;
+            d_.where = table_.where(row.line) + ": ";
+            blockRows_ = 0;
+        } else if (taxa != d_.taxa && d_.error.empty()) {
+            d_.error = table_.where(row.line) + ": rows of the taxa " + taxa +
+                       " follow the block rows of " + d_.taxa + " before their total row";
+        }
+        std::vector<double> counts;
+        try {
+            counts = rowCounts(table_, row);
+        } catch (const Failure &failure) {
+            if (d_.error.empty()) {
+                d_.error = failure.what();
+            }
+        }
+        if (carried(row, layout_.count[3]) != kTotalBlock) {
+            d_.blocks.insert(d_.blocks.end(), counts.begin(), counts.end());
+            ++blockRows_;
+            return;
+        }
+        if (blockRows_ == 0) {
+            d_.blocks = counts;
+        } else if (d_.error.empty() && !counts.empty()) {
+            checkSum(row, counts);
+        }
+        close();
+    }
+
+    void broken(const std::string &error) {
+        if (!open_) {
+            open_ = true;
+            d_ = DataSet{};
+            d_.name = std::to_string(fitter_.written() + 1);
+        }
+        if (d_.error.empty()) {
+            d_.error = error;
+        }
+    }
+
+    void finish() {
+        if (open_) {
+            if (d_.error.empty()) {
+                d_.error = d_.where +
+                           "no total row follows these block rows (the table is cut "
+                           "short?)";
+            }
+            close();
+        }
+    }
+
+private:
+    void checkSum(const TableRow &row, const std::vector<double> &total) {
+        for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+            double sum = 0.0;
+            for (size_t i = k; i < d_.blocks.size(); i += TARNWICK_CLASSES) {
+                sum += d_.blocks[i];
+            }
+            if (!(std::fabs(sum - total[k]) <= kSumTolerance * std::fmax(1.0, total[k]))) {
+                d_.error = table_.where(row.line) + ": the block rows above add up to " +
+                           shortestText(sum) + " " + kClassNames[k] + ", the total row says " +
+                           shortestText(total[k]);
+                return;
+            }
+        }
+    }
+
+    void close() {
+        open_ = false;
+        fitter_.add(d_);
+    }
+
+    Table &table_;
+    const TableLayout &layout_;
+    TableFitter &fitter_;
+    bool open_ = false;
+    long long blockRows_ = 0;
+    DataSet d_;
+};
+
+// Fits every data set of a table, writing each as it is fitted. Returns
+// the exit status: 2 when any data set could not be fitted.
+int fitTable(const FitSettings &s, const std::string &source, Format format) {
     Input input(source);
     Table table(input, {kClassNames, kClassNames + TARNWICK_CLASSES}, "count");
-    TableRow row;
-    long rows = 0;
-    std::vector<FitRecord> records;
-    if (input.regular()) {
-        while (table.next(row)) {
-            rowCounts(table, row);
-            ++rows;
-        }
-        if (rows == 0) {
-            throw badInput(input.name() + " holds no rows of counts");
-        }
-        table.restart();
-        rows = 0;
-    }
     const TraceRoute trace(s.trace ? TraceMode::kStandardError : TraceMode::kHidden);
     FitWriter writer(trace.results(), format, s.mode, true);
-    while (table.next(row)) {
-        FitRecord record = rowFit(s, table, row, ++rows);
-        if (input.regular()) {
-            records.push_back(std::move(record));
-        } else {
-            writer.write(record);
+    TableFitter fitter(s, writer);
+    TableRow row;
+    bool begun = false;
+    std::optional<TableLayout> layout;
+    std::optional<CountOutput> countOutput;
+    long long rows = 0;
+    while (true) {
+        try {
+            if (!table.next(row)) {
+                break;
+            }
+        } catch (const Failure &failure) {
+            // A malformed row once the table's layout is known is that data
+            // set's error; before, the table cannot be read at all.
+            if (!begun && !table.hasHeader()) {
+                throw;
+            }
+            ++rows;
+            if (countOutput) {
+                countOutput->broken(failure.what());
+            } else {
+                DataSet d;
+                d.name = std::to_string(fitter.written() + 1);
+                d.error = failure.what();
+                fitter.add(d);
+            }
+            continue;
         }
+        begun = true;
+        ++rows;
+        if (!layout) {
+            layout = layoutOf(table);
+            if (layout->countOutput) {
+                countOutput.emplace(table, *layout, fitter);
+            }
+        }
+        if (countOutput) {
+            countOutput->row(row);
+        } else {
+            fitRows(table, *layout, fitter, row);
+        }
+    }
+    if (countOutput) {
+        countOutput->finish();
     }
     if (rows == 0) {
         throw badInput(input.name() + " holds no rows of counts");
     }
-    for (const FitRecord &record : records) {
-        writer.write(record);
-    }
     writer.finish();
     trace.finish();
+    return fitter.failures() > 0 ? kExitBadInput : 0;
 }
 
 // A jackknife over fewer blocks than this gives unsteady standard errors.
@@ -265,7 +487,8 @@ int runFit(const CommandLine &c) {
             "fit takes one of ALIGNMENT, --counts nXXX,nXXY,nYXX,nXYX,nXYZ and --counts-table "
             "FILE; see tarnwick fit --help");
     }
-    const Format format = formatChoice(c, true);
+    // One data set reads best as the summary; a table of them as TSV.
+    const Format format = formatChoice(c, true, countsTable ? Format::kTsv : Format::kText);
     const FitSettings s = settingsOf(c);
     if (!args.empty()) {
         const BlockChoice blocks = blockChoice(c, TARNWICK_BLOCKS_DEFAULT);
@@ -283,6 +506,7 @@ int runFit(const CommandLine &c) {
         const TraceRoute trace(s.trace ? TraceMode::kStandardError : TraceMode::kHidden);
         FitRecord record = fit(s, a.counts, args[0] + ": ");
         record.dataset = "1";
+        record.taxa = a.taxa[0] + "," + a.taxa[1] + "," + a.taxa[2];
         FitWriter writer(trace.results(), format, s.mode, false);
         writer.write(record);
         trace.finish();
@@ -305,8 +529,7 @@ int runFit(const CommandLine &c) {
         trace.finish();
         return 0;
     }
-    fitTable(s, *countsTable, format);
-    return 0;
+    return fitTable(s, *countsTable, format);
 }
 
 }  // namespace tarnwick_cli

@@ -5,9 +5,12 @@
 
 namespace tarnwick_cli {
 
-Format formatChoice(const CommandLine &c, bool text) {
+Format formatChoice(const CommandLine &c, bool text, Format byDefault) {
     const auto format = c.value("--format");
-    if (!format || *format == "tsv") {
+    if (!format) {
+        return byDefault;
+    }
+    if (*format == "tsv") {
         return Format::kTsv;
     }
     if (*format == "json") {

@@ -9,8 +9,10 @@ namespace tarnwick_cli {
 
 enum class Format { kTsv, kJson, kText };
 
-// --format tsv|json (and text where `text` allows it); tsv when it is not given.
-Format formatChoice(const CommandLine &commandLine, bool text = false);
+// --format tsv|json (and text where `text` allows it); `byDefault` when it is
+// not given.
+Format formatChoice(const CommandLine &commandLine, bool text = false,
+                    Format byDefault = Format::kTsv);
 
 // The site-pattern classes, in the library's order.
 inline constexpr const char *kClassNames[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};

@@ -3,4 +3,4 @@ counts <- tarnwick_count("docs/examples/apes.fa.gz", blocks = "default")  # 100 
 counts
 fit <- tarnwick_fit(counts)
 summary(fit)
-confint(fit, method = "jackknife")
+confint(fit)  # the interval to trust for each parameter

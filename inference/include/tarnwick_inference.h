@@ -50,7 +50,7 @@ enum {
 };
 
 /* A message buffer of this size holds every message in full. */
-#define TARNWICK_MESSAGE_SIZE 512
+#define TARNWICK_MESSAGE_SIZE 2048
 
 /* Site-pattern classes, in the module's order: the letters name the bases of
  * taxa 1, 2 and 3; taxon 3 is the one outside the pair (1,2). */
@@ -354,8 +354,13 @@ enum {
     TARNWICK_FIT_DF = 102,         /* its degrees of freedom: 4 - free parameters */
     TARNWICK_FIT_SITES = 103,      /* counted sites */
     TARNWICK_FIT_BLOCKS = 104,
-    TARNWICK_FIT_TAU0_STATISTIC = 105,  /* likelihood ratio against tau = 0 */
-    TARNWICK_FIT_TAU0_P = 106,          /* its p under 1/2 chi2_0 + 1/2 chi2_1 */
+    /* The test of tau = 0 (NaN when tau is fixed): 2 (l_max - l_star), l_star
+     * the maximum with tau = 0 over the other free parameters and their
+     * boundaries; 0 where the estimate is a star tree, and below 1e-12 |l_max|
+     * (the rounding of two maxima). Its p under 1/2 chi2_0 + 1/2 chi2_1: 1 at
+     * 0, else half the chi2_1 tail. */
+    TARNWICK_FIT_TAU0_STATISTIC = 105,
+    TARNWICK_FIT_TAU0_P = 106,
     TARNWICK_FIT_SYMMETRY_D = 107,      /* (n_yxx - n_xyx) / (n_yxx + n_xyx) */
     TARNWICK_FIT_SYMMETRY_P = 108,      /* exact two-sided binomial p */
     TARNWICK_FIT_SYMMETRY_Z = 109,      /* D over its block-jackknife standard error */
@@ -374,24 +379,46 @@ enum {
      * (SE_jackknife / SE_Wald)^2 with linked blocks (Wald, resp. the
      * jackknife, where it has no profile); a fixed one, or a weak one
      * without a finite profile: none. No end below 0; with one theta t12
-     * and theta at most m12's and twice m12's upper end. */
+     * and theta at most m12's and twice m12's upper end, and none for a weak
+     * t12 or theta whose interval reaches from 0 to 0.9 of that bound (the
+     * data do not split m12 into t12 and theta). */
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,
-    TARNWICK_FIT_GOF_P = 136,           /* goodness of fit: chi2 p of the deviance on its df */
-    TARNWICK_FIT_GOF_P_ADJUSTED = 137,  /* the same with the deviance over the block inflation */
-    TARNWICK_FIT_TAU0_P_ADJUSTED = 138, /* the tau = 0 test with the block inflation */
+    /* Goodness of fit: P(chi2_k >= deviance), k = DF plus the free
+     * parameters whose estimates are at 0 (a tied theta once). Adjusted (NaN
+     * with fewer than two blocks): the deviance's split of yxx + xyx over
+     * m se_jackknife(SYMMETRY_D)^2 plus the rest over the tau contrast's
+     * inflation (below), on the same k. */
+    TARNWICK_FIT_GOF_P = 136,
+    TARNWICK_FIT_GOF_P_ADJUSTED = 137,
+    /* The tau = 0 test's p of TAU0_STATISTIC over the block-jackknife
+     * inflation of its contrast (n_xxy - (n_yxx + n_xyx) / 2) / n: its
+     * jackknife variance over (f_xxy + f_pair / 4 - contrast^2) / n. NaN with
+     * fewer than two blocks or where tau is fixed. */
+    TARNWICK_FIT_TAU0_P_ADJUSTED = 138,
     /* The block-jackknife variance inflation of the well-determined
      * directions: the mean over tau and m12 (each where free, not at 0 and
      * with finite positive Wald and jackknife errors) of
      * (SE_jackknife / SE_Wald)^2, and at least 1; 1 with fewer than two
      * blocks (independent sites); NaN where blocks exist but neither has both. */
     TARNWICK_FIT_INFLATION = 139,
-    TARNWICK_FIT_TREE_LOGLIK = 140,   /* 3: maximum loglik of ((1,2),3), ((1,3),2), ((2,3),1) */
-    TARNWICK_FIT_TREE_FAVOURED = 143, /* 0, 1 or 2: the rooting the data favour */
-    TARNWICK_FIT_TREE_P = 144,        /* p of the requested rooting against the favoured one */
-    TARNWICK_FIT_RATES = 145,         /* 145 to 159: among-site rate variation (gamma, invariant) */
-    TARNWICK_FIT_TREE_P_ADJUSTED = 160, /* the rooting test with a block-jackknife z */
+    /* The three rootings ((1,2),3), ((1,3),2), ((2,3),1), each the fit in
+     * this mode of the counts relabelled for it (for ((1,3),2) xxy and xyx
+     * trade places; for ((2,3),1) xxy, yxx, xyx become yxx, xyx, xxy): their
+     * maximum log-likelihoods (-infinity where one admits no estimate; the
+     * first is LOGLIK), the one with the highest (0 unless another is higher
+     * beyond rounding), and the p of the requested rooting against it:
+     * P(max(Z1, Z2) >= z) for normals of correlation 1/2, z = (n_f - n_xxy) /
+     * sqrt(n_f + n_xxy), n_f the favoured rooting's pair class (the larger of
+     * yxx and xyx when the requested one is favoured). */
+    TARNWICK_FIT_TREE_LOGLIK = 140,
+    TARNWICK_FIT_TREE_FAVOURED = 143,
+    TARNWICK_FIT_TREE_P = 144,
+    TARNWICK_FIT_RATES = 145, /* 145 to 159: among-site rate variation (gamma, invariant) */
+    /* TREE_P with z = E / se_jackknife(E), E = (n_f - n_xxy) / (n_f + n_xxy);
+     * NaN with fewer than two blocks. */
+    TARNWICK_FIT_TREE_P_ADJUSTED = 160,
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 
@@ -413,14 +440,73 @@ enum {
  * them. *mode is a TARNWICK_FIT_* mode, *fixedValue the value of the fixed
  * parameter (ignored in the one-theta mode), *level the confidence level of
  * every interval (0 < level < 1). Writes result[0 .. TARNWICK_FIT_RESULT_SIZE
- * - 1]. A fit that succeeds with a caveat (identifiability lost, an
- * estimate on a boundary) writes TARNWICK_OK and the caveat into message;
- * otherwise message is "". */
+ * - 1]. A fit that succeeds with a caveat (another rooting favoured, the
+ * model rejected by its goodness of fit at p < 0.001, identifiability lost,
+ * an estimate on a boundary; in that order, joined by "; ") writes
+ * TARNWICK_OK and the caveats into message; otherwise message is "". A
+ * favoured rooting against which the requested one is rejected (p < 0.05,
+ * the adjusted p with blocks) names the taxa to swap by their positions:
+ * "swap taxa 2 and 3 (taxa order 1,3,2)" or "swap taxa 1 and 3 (taxa order
+ * 3,2,1)". */
 TARNWICK_INFERENCE_API void tarnwick_fit(const int *blockCount, const double *counts,
                                          const int *mode, const double *fixedValue,
                                          const int *bootstrap, const double *seed,
                                          const double *level, const int *trace, double *result,
                                          int *status, char *message, const int *messageSize);
+
+/* ---- Reading a fit -------------------------------------------------------- */
+
+/* A buffer of this size holds the summary of any fit whose taxon names take
+ * fewer than 100 bytes each and whose label and caveat together fewer than
+ * 1024 (the names recur in the tests of the rooting); tarnwick_fit_summary
+ * says how many bytes a longer one needs. */
+#define TARNWICK_SUMMARY_SIZE 8192
+
+/* Below this p a test's result is reported as a warning in the summary. */
+#define TARNWICK_SUMMARY_ALPHA 0.05
+
+/* The summary of one fit for a person to read, the text every host prints:
+ * a heading (label, tree, mode, sites and blocks); one line per parameter,
+ * tau and m12 first, with its estimate (an estimate at 0 as the value the fit
+ * evaluated, "(at the lower limit)") and the interval to trust with its
+ * method (TARNWICK_FIT_TRUSTED_*), or why none can be trusted; the block
+ * bootstrap's intervals when it ran; the likelihood and goodness of fit; the
+ * tests of tau = 0, of symmetry and of the rooting; then plain warnings (a
+ * rejected fit, a rooting the data do not favour, naming the taxa order to
+ * use) and the fit's caveat. A field that is NaN in the result is left out
+ * or said to be not available.
+ * result is tarnwick_fit's result; *taxa is NULL or "" (taxa 1, 2, 3) or
+ * "NAME1,NAME2,NAME3"; *label (the data set's name) and *caveat (the
+ * message tarnwick_fit wrote) are NULL or "" for none. Any of taxa, label
+ * and caveat may itself be NULL. Writes the text, lines ending in "\n",
+ * NUL-terminated, into text (*textSize bytes) and *textLength, the bytes it
+ * needs with the NUL; when they exceed *textSize nothing is written to text
+ * and the status is TARNWICK_STATUS_TOO_SMALL. A result that is not a fit's
+ * (a mode out of range) or taxa that are not three names is
+ * TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_fit_summary(const double *result, const char *const *taxa,
+                                                 const char *const *label,
+                                                 const char *const *caveat, char *text,
+                                                 const int *textSize, int *textLength, int *status,
+                                                 char *message, const int *messageSize);
+
+/* The profile deviance of one parameter: for each of *n values v_i,
+ * deviance[i] = 2 (l_max - l_p(v_i)), where l_max is the fit's maximum and
+ * l_p(v) the maximum of the log-likelihood over the other free parameters
+ * with the parameter held at v, for the summed counts of *blockCount blocks
+ * (counts[5 * b + k]) in *mode with *fixedValue as tarnwick_fit takes them.
+ * *parameter is TARNWICK_PARAM_* (a tied theta: TARNWICK_PARAM_THETA_ROOT;
+ * m12 with one theta only); it must be free in the mode. A value the model
+ * cannot take (negative, or outside the region the module evaluates) gives
+ * NaN. Values are visited in the order given, each climb starting from the
+ * previous one's maximum, so a sorted grid is cheapest. Writes deviance[0
+ * .. *n - 1] and *maximum = l_max. */
+TARNWICK_INFERENCE_API void tarnwick_profile(const int *blockCount, const double *counts,
+                                             const int *mode, const double *fixedValue,
+                                             const int *parameter, const int *n,
+                                             const double *values, double *deviance,
+                                             double *maximum, int *status, char *message,
+                                             const int *messageSize);
 
 /* Where a field lies in the result of tarnwick_symmetry_test. */
 enum {

@@ -19,12 +19,15 @@ from .fitting import (
     Correlation,
     Fit,
     FitWarning,
+    GoodnessOfFit,
     Intervals,
     Parameter,
+    Rooting,
     StandardErrors,
     Symmetry,
     SymmetryTest,
     Tau0Test,
+    Trusted,
     fit,
     symmetry_test,
 )
@@ -38,7 +41,7 @@ __all__ = [
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
     "Parameter", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
-    "SymmetryTest",
+    "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting",
 ]
 
 # Exceptions and warnings show as tarnwick's own in tracebacks.

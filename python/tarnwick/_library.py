@@ -24,7 +24,7 @@ BAD_DATA = 2
 NO_ESTIMATE = 3
 FILE_ERROR = 4
 TOO_SMALL = 5
-MESSAGE_SIZE = 512
+MESSAGE_SIZE = 2048
 
 _int_p = ctypes.POINTER(ctypes.c_int)
 _double_p = ctypes.POINTER(ctypes.c_double)
@@ -50,6 +50,10 @@ SIGNATURES = {
     "tarnwick_fit": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p, _int_p,
                      _double_p, _int_p] + _message,
     "tarnwick_symmetry_test": [_int_p, _double_p, _double_p, _int_p] + _message,
+    "tarnwick_fit_summary": [_double_p, _char_p_p, _char_p_p, _char_p_p, ctypes.c_char_p, _int_p,
+                             _int_p, _int_p] + _message,
+    "tarnwick_profile": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
+                         _double_p, _double_p, _int_p] + _message,
 }
 
 

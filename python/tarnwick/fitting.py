@@ -24,7 +24,16 @@ _SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z = 107, 108, 109
 _ITERATIONS, _EVALUATIONS, _NOT_IDENTIFIABLE, _LEVEL, _MODE, _REPLICATES = (
     110, 111, 112, 113, 114, 115)
 _COUNTS = 116
+_TRUSTED_METHOD, _TRUSTED_LOWER, _TRUSTED_UPPER = 121, 126, 131
+_GOF_P, _GOF_P_ADJUSTED, _TAU0_P_ADJUSTED, _INFLATION = 136, 137, 138, 139
+_TREE_LOGLIK, _TREE_FAVOURED, _TREE_P, _TREE_P_ADJUSTED = 140, 143, 144, 160
 _RESULT_SIZE = 192
+_SUMMARY_SIZE = 8192
+_TOO_SMALL = 5
+# How the library formed the interval to trust (TARNWICK_INTERVAL_*).
+INTERVAL_METHODS = ("none", "wald", "jackknife", "profile", "bootstrap", "profile-inflated")
+# The rootings of the three taxa the library compares, by its index.
+ROOTINGS = ("((1,2),3)", "((1,3),2)", "((2,3),1)")
 _SYMMETRY_RESULT_SIZE = 8
 
 # The library's parameter indices: tau, t12, thetaRoot, thetaInner, m12.
@@ -71,10 +80,22 @@ class Intervals:
 
 
 @dataclasses.dataclass(frozen=True)
+class Trusted:
+    """The interval to trust, as the library chose it: its method (one of
+    INTERVAL_METHODS; "none" where no interval can be trusted, None where
+    the library gives no choice) and its ends (None where they do not apply)."""
+
+    method: Optional[str]
+    lower: Optional[float]
+    upper: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
 class Parameter:
-    """One parameter of a fit: its estimate (a fixed one's value), whether it
-    was estimated (free), weakly identified (weak) or estimated at 0
-    (boundary), its standard errors and intervals."""
+    """One parameter of a fit: its estimate (a fixed one's value; one at the
+    lower limit is the value the fit evaluated), whether it was estimated
+    (free), weakly identified (weak) or estimated at its lower limit
+    (boundary), its standard errors and intervals, and the interval to trust."""
 
     name: str
     estimate: float
@@ -83,12 +104,15 @@ class Parameter:
     boundary: bool
     se: StandardErrors
     ci: Intervals
+    trusted: Trusted = Trusted(None, None, None)
 
     def as_dict(self):
         return {"name": self.name, "estimate": self.estimate, "free": self.free,
                 "weak": self.weak, "boundary": self.boundary,
                 "se": dataclasses.asdict(self.se),
-                "ci": {k: list(v) for k, v in dataclasses.asdict(self.ci).items()}}
+                "ci": {k: list(v) for k, v in dataclasses.asdict(self.ci).items()},
+                "trusted": {"method": self.trusted.method,
+                            "interval": [self.trusted.lower, self.trusted.upper]}}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -101,10 +125,34 @@ class Correlation:
 
 @dataclasses.dataclass(frozen=True)
 class Tau0Test:
-    """Likelihood ratio against tau = 0, p under 1/2 chi2_0 + 1/2 chi2_1."""
+    """Likelihood ratio against tau = 0, p under 1/2 chi2_0 + 1/2 chi2_1,
+    and the p adjusted for linked sites where there are blocks."""
 
     statistic: Optional[float]
     p: Optional[float]
+    p_adjusted: Optional[float] = None
+
+
+@dataclasses.dataclass(frozen=True)
+class GoodnessOfFit:
+    """The chi-square p of the deviance on its degrees of freedom, and the
+    same with the deviance over the block inflation of linked sites."""
+
+    p: Optional[float]
+    p_adjusted: Optional[float]
+
+
+@dataclasses.dataclass(frozen=True)
+class Rooting:
+    """The maximum log-likelihoods of the rootings ((1,2),3), ((1,3),2) and
+    ((2,3),1) of the same counts, the one the data favour (one of ROOTINGS)
+    and the p of the fitted rooting against it (and the p adjusted for
+    linked sites where there are blocks)."""
+
+    loglik: Tuple[Optional[float], Optional[float], Optional[float]]
+    favoured: Optional[str]
+    p: Optional[float]
+    p_adjusted: Optional[float] = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -152,9 +200,78 @@ class Fit:
     replicates: Optional[int]
     identifiable: bool
     warning: str
+    gof: GoodnessOfFit = GoodnessOfFit(None, None)
+    inflation: Optional[float] = None
+    rooting: Rooting = Rooting((None, None, None), None, None, None)
+    # The three taxon names where the counts came from an alignment.
+    taxa: Optional[Tuple[str, str, str]] = None
+    # The library's result and caveat, which the summary and plot read.
+    result: Tuple[float, ...] = dataclasses.field(default=(), repr=False, compare=False)
+    caveat: str = dataclasses.field(default="", repr=False, compare=False)
 
     def __getitem__(self, name):
         return self.parameters[name]
+
+    def __repr__(self):
+        shown = ", ".join(f"{name}={p.estimate:.5g}" for name, p in self.parameters.items())
+        return f"<tarnwick.Fit {self.mode}: {shown}; {self.sites} sites in {self.blocks} blocks>"
+
+    def __str__(self):
+        return self.summary().rstrip("\n")
+
+    def summary(self, label=None):
+        """The summary of the fit as the inference library writes it, the
+        same lines as the command line's default output: the estimates with
+        the intervals to trust, the tests and warnings, and the caveat.
+        label heads it with the name of the data set."""
+        result = (ctypes.c_double * _RESULT_SIZE)(*self.result)
+        taxa = ctypes.c_char_p(",".join(self.taxa).encode() if self.taxa else b"")
+        heading = ctypes.c_char_p(str(label).encode() if label is not None else b"")
+        caveat = ctypes.c_char_p(self.caveat.encode())
+        size = _SUMMARY_SIZE
+        while True:
+            text = ctypes.create_string_buffer(size)
+            length = ctypes.c_int(0)
+            call = _library.Call()
+            _library.entries().tarnwick_fit_summary(
+                result, ctypes.byref(taxa), ctypes.byref(heading), ctypes.byref(caveat), text,
+                ctypes.byref(ctypes.c_int(size)), ctypes.byref(length), ctypes.byref(call.status),
+                call.buffer, ctypes.byref(call.size))
+            if call.status.value == _TOO_SMALL and length.value > size:
+                size = length.value
+                continue
+            call.raise_failure()
+            return text.value.decode("utf-8", errors="replace")
+
+    def profile(self, name, values):
+        """The profile deviance 2 (l_max - l_p(v)) of parameter name at each
+        of values (NaN where the model cannot take a value), from the
+        library, on the summed counts of the fit."""
+        index = dict(_ONE_THETA_PARAMETERS + _TWO_THETA_PARAMETERS)[name]
+        values = [float(v) for v in values]
+        mode = int(self.result[_MODE])
+        fixed = _fixed_value(self.result)
+        counts = (ctypes.c_double * 5)(*self.result[_COUNTS:_COUNTS + 5])
+        grid = (ctypes.c_double * len(values))(*values)
+        deviance = (ctypes.c_double * len(values))()
+        maximum = ctypes.c_double(0.0)
+        call = _library.Call()
+        _library.entries().tarnwick_profile(
+            ctypes.byref(ctypes.c_int(1)), counts, ctypes.byref(ctypes.c_int(mode)),
+            ctypes.byref(ctypes.c_double(fixed)), ctypes.byref(ctypes.c_int(index)),
+            ctypes.byref(ctypes.c_int(len(values))), grid, deviance, ctypes.byref(maximum),
+            ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
+        call.raise_failure()
+        return list(deviance)
+
+    def plot(self, parameters=None, path=None, points=101):
+        """Draws the profile log-likelihood of each free parameter (by default
+        all but the fixed ones) against its value, from the library's profile
+        at `points` values, with the estimate and the interval to trust
+        marked; matplotlib must be installed. Saves the figure to path when
+        given, and returns it."""
+        from . import plotting
+        return plotting.plot_fit(self, parameters, path, points)
 
     def as_dict(self):
         """The fields as fit's JSON names and nests them."""
@@ -166,6 +283,10 @@ class Fit:
             shown[name] = getattr(self, name)
         shown["tau0"] = dataclasses.asdict(self.tau0)
         shown["symmetry"] = dataclasses.asdict(self.symmetry)
+        shown["gof"] = dataclasses.asdict(self.gof)
+        shown["inflation"] = self.inflation
+        shown["rooting"] = {"loglik": list(self.rooting.loglik), "favoured": self.rooting.favoured,
+                            "p": self.rooting.p, "p_adjusted": self.rooting.p_adjusted}
         for name in ("iterations", "evaluations", "replicates", "identifiable", "warning"):
             shown[name] = getattr(self, name)
         return shown
@@ -240,11 +361,12 @@ def _genome(samples, region, callable_, keep_filtered, block_size):
             "keep_filtered": keep_filtered, "block_size": block_size}
 
 
-def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False):
+def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False, names=None):
     """The counts of the data given to fit or symmetry_test, as (a pointer
     to the doubles, block after block, that keeps them alive; the number of
     blocks). need_invariant: refuse counts whose nXXX is unknown (a
-    variants-only VCF without callable regions)."""
+    variants-only VCF without callable regions). The taxon names, where the
+    data name them, are appended to names when it is a list."""
     genome = {k: v for k, v in (genome or {}).items() if v is not None and v is not False}
     if _is_alignment(data):
         counted = count_data(data, taxa, block_length, loci, default_blocks=True, genome=genome)
@@ -254,6 +376,8 @@ def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False
                 "callable= (a BED of the regions where absent sites are monomorphic) or a file "
                 "of all sites (count and symmetry_test work without)")
         source = counted.block_counts()
+        if names is not None:
+            names.extend(counted.taxa)
     elif len(data) == 1:
         for name, value in [("taxa", taxa), ("block_length", block_length)] + list(
                 genome.items()):
@@ -262,6 +386,8 @@ def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False
         if loci:
             raise ValueError("loci applies to an alignment, not to counts")
         source = data[0].block_counts() if isinstance(data[0], Count) else data[0]
+        if isinstance(data[0], Count) and names is not None:
+            names.extend(data[0].taxa)
     else:
         raise TypeError(f"give counts, a Count, one alignment path or three sequences, "
                         f"not {len(data)} arguments")
@@ -282,16 +408,33 @@ def _mode(fixing):
     return mode, _arguments.real(name, value)
 
 
+def _fixed_value(result):
+    """The value of the parameter a mode fixes (0 for one theta)."""
+    fixed = {1: _THETA_ROOT, 2: _THETA_ROOT, 3: _THETA_INNER, 4: _T12, 5: _TAU}
+    mode = int(result[_MODE])
+    return float(result[_ESTIMATE + fixed[mode]]) if mode in fixed else 0.0
+
+
+def _trusted(result, j):
+    method = result[_TRUSTED_METHOD + j]
+    if math.isnan(method):
+        return Trusted(None, None, None)
+    return Trusted(INTERVAL_METHODS[int(method)], _number(result[_TRUSTED_LOWER + j]),
+                   _number(result[_TRUSTED_UPPER + j]))
+
+
 def _parameter(result, name, j):
     se = StandardErrors(*(_number(result[f + j]) for f in (_SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP)))
     ci = Intervals(**{kind: (_number(result[lo + j]), _number(result[hi + j]))
                       for kind, (lo, hi) in _INTERVALS.items()})
     return Parameter(name, float(result[_ESTIMATE + j]), result[_FREE + j] == 1.0,
-                     result[_WEAK + j] == 1.0, result[_AT_BOUNDARY + j] == 1.0, se, ci)
+                     result[_WEAK + j] == 1.0, result[_AT_BOUNDARY + j] == 1.0, se, ci,
+                     _trusted(result, j))
 
 
-def decode_fit(result, warning):
-    """A Fit from the library's result array and its caveat text."""
+def decode_fit(result, warning, taxa=None):
+    """A Fit from the library's result array and its caveat text (as the
+    library wrote it), with the taxon names where they are known."""
     mode = int(result[_MODE])
     listed = _ONE_THETA_PARAMETERS if mode in (0, 1) else _TWO_THETA_PARAMETERS
     parameters = {name: _parameter(result, name, j) for name, j in listed}
@@ -307,12 +450,20 @@ def decode_fit(result, warning):
         df=_integer(result[_DF]), sites=None if math.isnan(result[_SITES]) else _count(
             result[_SITES]),
         blocks=_integer(result[_BLOCKS]), level=_number(result[_LEVEL]),
-        tau0=Tau0Test(_number(result[_TAU0_STATISTIC]), _number(result[_TAU0_P])),
+        tau0=Tau0Test(_number(result[_TAU0_STATISTIC]), _number(result[_TAU0_P]),
+                      _number(result[_TAU0_P_ADJUSTED])),
+        gof=GoodnessOfFit(_number(result[_GOF_P]), _number(result[_GOF_P_ADJUSTED])),
+        inflation=_number(result[_INFLATION]),
+        rooting=Rooting(tuple(_number(result[_TREE_LOGLIK + t]) for t in range(3)),
+                        None if math.isnan(result[_TREE_FAVOURED])
+                        else ROOTINGS[int(result[_TREE_FAVOURED])], _number(result[_TREE_P]),
+                        _number(result[_TREE_P_ADJUSTED])),
         symmetry=Symmetry(*(_number(result[f]) for f in (_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z))),
         iterations=_integer(result[_ITERATIONS]), evaluations=_integer(result[_EVALUATIONS]),
         replicates=_integer(result[_REPLICATES]),
         identifiable=result[_NOT_IDENTIFIABLE] == 0.0,
-        warning=warning)
+        warning=_library.python_names(warning), taxa=tuple(taxa) if taxa else None,
+        result=tuple(result), caveat=warning)
 
 
 def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
@@ -353,8 +504,9 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     seed = _arguments.whole("seed", seed, 0, _MAX_BOOTSTRAP_SEED)
     level = _arguments.real("level", level)
     trace = _arguments.flag("trace", trace)
+    names = []
     pointer, blocks = _blocks_of(data, taxa, block_length, loci, _genome(
-        samples, region, callable, keep_filtered, block_size), need_invariant=True)
+        samples, region, callable, keep_filtered, block_size), need_invariant=True, names=names)
     result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))
     call = _library.Call()
     _library.flush_standard_output()
@@ -367,7 +519,7 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     if trace:
         _library.flush_c_output()
     call.raise_failure()
-    outcome = decode_fit(result, _library.python_names(call.message))
+    outcome = decode_fit(result, call.message, names)
     if outcome.warning:
         warnings.warn(outcome.warning, FitWarning, stacklevel=2)
     return outcome

@@ -13,6 +13,7 @@ import os
 import shutil
 import tempfile
 import unittest
+import warnings
 
 import numpy
 
@@ -256,3 +257,74 @@ class Quiet(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+APES = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "examples", "apes.fa.gz")
+
+
+class TheSummary(unittest.TestCase):
+    """print(fit) and fit.summary() give the inference library's summary, the
+    very lines the command line writes for the same data."""
+
+    def command_line(self, *args):
+        cli = os.environ.get("TARNWICK_CLI", "")
+        if not cli:
+            self.skipTest("no command line to compare with (TARNWICK_CLI)")
+        import subprocess
+        return subprocess.run([cli, "fit", *args], capture_output=True, text=True,
+                              check=True).stdout
+
+    def test_summary_is_the_command_lines_default_output(self):
+        cases = [((APES,), {}), (("--counts", "9477,183,92,121,4"), {}),
+                 (("--counts", "9477,183,92,121,4", "--theta-root", "0.004"),
+                  {"theta_root": 0.004})]
+        for args, options in cases:
+            with self.subTest(args=args):
+                data = args[0] if len(args) == 1 else [int(n) for n in args[1].split(",")]
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore")
+                    result = tarnwick.fit(data, **options)
+                self.assertEqual(result.summary(), self.command_line(*args))
+                self.assertEqual(str(result) + "\n", result.summary())
+
+    def test_repr_is_one_short_line(self):
+        result = tarnwick.fit(COUNTS)
+        shown = repr(result)
+        self.assertLess(len(shown), 200)
+        self.assertNotIn("\n", shown)
+        self.assertIn("tau=", shown)
+        self.assertIn("one-theta", shown)
+
+    def test_a_label_heads_the_summary(self):
+        result = tarnwick.fit(COUNTS)
+        self.assertTrue(result.summary(label="chr1").startswith("data set chr1\ntree ((1, 2), 3)"))
+
+
+class TheProfilePlot(unittest.TestCase):
+    def test_the_profile_is_zero_at_the_estimate(self):
+        result = tarnwick.fit(COUNTS)
+        tau = result["tau"].estimate
+        deviance = result.profile("tau", [0.9 * tau, tau, 1.1 * tau])
+        self.assertAlmostEqual(deviance[1], 0.0, places=6)
+        self.assertGreater(deviance[0], 0.0)
+        self.assertGreater(deviance[2], 0.0)
+
+    def test_plot_draws_a_png(self):
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            self.skipTest("matplotlib is not installed (Debian: python3-matplotlib)")
+        directory = tempfile.mkdtemp(prefix="tarnwick-plot-")
+        self.addCleanup(shutil.rmtree, directory)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            result = tarnwick.fit(APES)
+        path = os.path.join(directory, "profile.png")
+        figure = result.plot(path=path, points=31)
+        self.assertEqual(len(figure.axes), 4)
+        with open(path, "rb") as png:
+            self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertGreater(os.path.getsize(path), 10000)
+        for axis in figure.axes:
+            labels = [t.get_text() for t in axis.get_legend().get_texts()]
+            self.assertTrue(any(label.startswith("estimate") for label in labels), labels)

@@ -130,7 +130,7 @@ class FitReadsTheResultAsTheHeaderLaysItOut(unittest.TestCase):
             (result.loglik, result.deviance, result.df, result.sites, result.blocks,
              result.level, result.iterations, result.evaluations, result.replicates),
             (-123.5, 0.25, 0, 1000, 10, 0.9, 7, 99, 0))
-        self.assertEqual(result.tau0, tarnwick.Tau0Test(statistic=12.5, p=0.0002))
+        self.assertEqual(result.tau0, tarnwick.Tau0Test(statistic=12.5, p=0.0002, p_adjusted=None))
         self.assertEqual(result.symmetry, tarnwick.Symmetry(D=0.1, p=0.3, z=1.5))
         self.assertEqual((result.mode, result.identifiable, result.warning),
                          ("one-theta", True, ""))
@@ -162,16 +162,17 @@ class FitReadsTheResultAsTheHeaderLaysItOut(unittest.TestCase):
             shown = tarnwick.fit([600, 200, 90, 80, 30]).as_dict()
         self.assertEqual(list(shown), [
             "counts", "mode", "parameters", "correlation", "loglik", "deviance", "df", "sites",
-            "blocks", "level", "tau0", "symmetry", "iterations", "evaluations", "replicates",
-            "identifiable", "warning"])
+            "blocks", "level", "tau0", "symmetry", "gof", "inflation", "rooting", "iterations",
+            "evaluations", "replicates", "identifiable", "warning"])
         self.assertEqual(list(shown["counts"]), ["nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"])
         tau = shown["parameters"][0]
-        self.assertEqual(list(tau), ["name", "estimate", "free", "weak", "boundary", "se", "ci"])
+        self.assertEqual(list(tau), ["name", "estimate", "free", "weak", "boundary", "se", "ci",
+                                     "trusted"])
         self.assertEqual(list(tau["se"]), ["wald", "jackknife", "bootstrap"])
         self.assertEqual(tau["ci"], {"wald": [300.0, 400.0], "jackknife": [500.0, 600.0],
                                      "profile": [700.0, 800.0], "bootstrap": [None, None]})
         self.assertEqual(list(shown["correlation"]), ["names", "matrix"])
-        self.assertEqual(shown["tau0"], {"statistic": 12.5, "p": 0.0002})
+        self.assertEqual(shown["tau0"], {"statistic": 12.5, "p": 0.0002, "p_adjusted": None})
         self.assertEqual(shown["symmetry"], {"D": 0.1, "p": 0.3, "z": 1.5})
 
 

@@ -63,8 +63,10 @@ fi
 # runtime's printf and rand (the module's trace lines and draws, by its
 # contract), srand (the seed of tarnwick_simulate) and uses stdout (the
 # redirection that keeps the trace lines quiet). Any other NOTE, or another
-# symbol in that one, fails the stage until it is fixed or explained.
-unexplained=$(grep -E '^\* checking .* \.\.\. NOTE$' "$log" | grep -v 'checking compiled code' || true)
+# symbol in that one, fails the stage until it is fixed or explained. The
+# installed size NOTE is the debug information of R's -g, as docs/r.md says.
+unexplained=$(grep -E '^\* checking .* \.\.\. NOTE$' "$log" |
+  grep -v -e 'checking compiled code' -e 'checking installed package size' || true)
 symbols=$(sed -n '/checking compiled code ... NOTE/,/^\* checking/p' "$log" |
   sed -n "s/^ *Found ‘\([^’]*\)’.*/\1/p" | sort -u)
 unknown=$(comm -23 <(echo "$symbols" | sed '/^$/d') \

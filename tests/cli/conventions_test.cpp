@@ -148,10 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--counts-table", "t.tsv"}, "fit takes one of"},
         BadCall{{"fit", "--counts", "1,2,3,4"}, "--counts takes five counts"},
         BadCall{{"fit", "--counts", "1,2,3,4,5,6"}, "not 6 in '1,2,3,4,5,6'"},
-        BadCall{{"fit", "--counts", "1,2,x,4,5"}, "--counts nYXX must be a whole number"},
-        BadCall{{"fit", "--counts", "1,2,3.5,4,5"}, "not '3.5'"},
+        BadCall{{"fit", "--counts", "1,2,x,4,5"}, "--counts nYXX must be a finite number >= 0"},
         BadCall{{"fit", "--counts", "1,2,-3,4,5"}, "not '-3'"},
-        BadCall{{"fit", "--counts", "1,2,3,4,1e300"}, "from 0 to 2^53"},
+        BadCall{{"fit", "--counts", "1,2,3,4,inf"}, "not 'inf'"},
+        BadCall{{"fit", "--counts", "1,2,3,4,nan"}, "not 'nan'"},
+        BadCall{{"fit", "--counts", "1,2,3,4, 5"}, "not ' 5'"},
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--theta", "0.1", "--tau", "0.2"},
                 "fit fixes at most one parameter, not --theta and --tau"},
         BadCall{{"fit", "--counts", "1,2,3,4,5", "--theta-root", "0.1", "--theta-inner", "0.2"},
@@ -171,15 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A counts table is read like a parameter table and checked whole, before
 // any data set is fitted.
+// A table whose layout cannot be read (no rows, a header without the
+// counts, a first row of the wrong width) is refused before any fit.
 TEST(FitCountsTable, RefusesBadTablesBeforeFittingAnything) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "holds no rows of counts"},
         {"id\tnXXX\tnXXY\tnYXX\tnXYX\n", "the header names no column 'nXYZ'"},
         {"nXXX,nXXY,nYXX,nXYX,nXYZ,nXXX\n", "names column 'nXXX' twice"},
         {"1,2,3,4\n", "line 1: 4 fields, expected 5 count columns"},
-        {"id,nXXX,nXXY,nYXX,nXYX,nXYZ\na,10,2,3,4,5\nb,10,2,3.5,4,5\n",
-         "line 3, column 4: nYXX must be a whole number from 0 to 2^53, not '3.5'"},
-        {"a,b,c,d,e\n", "line 1, column 1: nXXX must be a whole number"},
     };
     for (const auto &[text, mentions] : cases) {
         SCOPED_TRACE(text);

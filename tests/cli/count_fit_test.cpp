@@ -208,22 +208,30 @@ TEST(FitCommand, JsonHoldsTheDocumentedFieldsInOrder) {
     const HostRun run = runHost({"fit", "--counts", counts, "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Json fit = JsonReader::parse(run.out);
-    EXPECT_EQ(fit.keys(), (std::vector<std::string>{
-                              "counts", "mode", "parameters", "correlation", "loglik", "deviance",
-                              "df", "sites", "blocks", "level", "tau0", "symmetry", "iterations",
-                              "evaluations", "replicates", "identifiable", "warning"}));
+    EXPECT_EQ(fit.keys(),
+              (std::vector<std::string>{"counts",      "mode",       "parameters",   "correlation",
+                                        "loglik",      "deviance",   "df",           "sites",
+                                        "blocks",      "level",      "tau0",         "symmetry",
+                                        "gof",         "inflation",  "rooting",      "iterations",
+                                        "evaluations", "replicates", "identifiable", "warning"}));
     std::vector<std::string> names;
     for (const Json &p : fit["parameters"].items) {
         names.push_back(p["name"].text);
         EXPECT_EQ(p.keys(), (std::vector<std::string>{"name", "estimate", "free", "weak",
-                                                      "boundary", "se", "ci"}));
+                                                      "boundary", "se", "ci", "trusted"}));
+        EXPECT_EQ(p["trusted"].keys(), (std::vector<std::string>{"method", "interval"}));
         EXPECT_EQ(p["se"].keys(), (std::vector<std::string>{"wald", "jackknife", "bootstrap"}));
         EXPECT_EQ(p["ci"].keys(),
                   (std::vector<std::string>{"wald", "jackknife", "profile", "bootstrap"}));
         EXPECT_EQ(p["ci"]["wald"].items.size(), 2u);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"tau", "m12", "t12", "theta"}));
-    EXPECT_EQ(fit["tau0"].keys(), (std::vector<std::string>{"statistic", "p"}));
+    EXPECT_EQ(fit["tau0"].keys(), (std::vector<std::string>{"statistic", "p", "p_adjusted"}));
+    EXPECT_EQ(fit["gof"].keys(), (std::vector<std::string>{"p", "p_adjusted"}));
+    EXPECT_EQ(fit["rooting"].keys(),
+              (std::vector<std::string>{"loglik", "favoured", "p", "p_adjusted"}));
+    EXPECT_EQ(fit["rooting"]["loglik"].items.size(), 3u);
+    EXPECT_EQ(fit["rooting"]["favoured"].text, "((1,2),3)");
     EXPECT_EQ(fit["symmetry"].keys(), (std::vector<std::string>{"D", "p", "z"}));
     EXPECT_EQ(fit["correlation"].keys(), (std::vector<std::string>{"names", "matrix"}));
     const size_t free = fit["correlation"]["names"].items.size();
@@ -244,17 +252,21 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
             for (const char *suffix :
                  {"", "_free", "_weak", "_boundary", "_se_wald", "_se_jackknife", "_se_bootstrap",
                   "_wald_lower", "_wald_upper", "_jackknife_lower", "_jackknife_upper",
-                  "_profile_lower", "_profile_upper", "_bootstrap_lower", "_bootstrap_upper"}) {
+                  "_profile_lower", "_profile_upper", "_bootstrap_lower", "_bootstrap_upper",
+                  "_trusted_method", "_trusted_lower", "_trusted_upper"}) {
                 h += "\t" + p + suffix;
             }
         }
         return h +
                "\tloglik\tdeviance\tdf\tsites\tblocks\tlevel\ttau0_statistic\ttau0_p\t"
-               "symmetry_D\tsymmetry_p\tsymmetry_z\titerations\tevaluations\treplicates\t"
-               "identifiable\twarning";
+               "tau0_p_adjusted\tsymmetry_D\tsymmetry_p\tsymmetry_z\tgof_p\tgof_p_adjusted\t"
+               "inflation\trooting_loglik_12\trooting_loglik_13\trooting_loglik_23\t"
+               "rooting_favoured\trooting_p\trooting_p_"
+               "adjusted\titerations\tevaluations\treplicates\t"
+               "identifiable\twarning\terror";
     };
     const std::string counts = countList(noiseFreeCounts({0.002, 0.006, 0.005, 0.003}, 1e6));
-    const HostRun oneTheta = runHost({"fit", "--counts", counts});
+    const HostRun oneTheta = runHost({"fit", "--counts", counts, "--format", "tsv"});
     ASSERT_EQ(oneTheta.status, 0) << oneTheta.err;
     ASSERT_EQ(oneTheta.outLines().size(), 2u);
     EXPECT_EQ(oneTheta.outLines()[0], header({"tau", "m12", "t12", "theta"}));
@@ -262,30 +274,73 @@ TEST(FitCommand, TsvHasTheDocumentedColumns) {
     EXPECT_EQ(row.size(), fields(oneTheta.outLines()[0]).size());
     EXPECT_EQ(row[0], "1");
     EXPECT_EQ(row[6], "one-theta");
-    const HostRun fixedRoot = runHost({"fit", "--counts", counts, "--theta-root", "0.005"});
+    const HostRun fixedRoot =
+        runHost({"fit", "--counts", counts, "--theta-root", "0.005", "--format", "tsv"});
     ASSERT_EQ(fixedRoot.status, 0) << fixedRoot.err;
     EXPECT_EQ(fixedRoot.outLines().at(0), header({"tau", "m12", "t12", "thetaRoot", "thetaInner"}));
 }
 
-// The text format leads with tau and m12, gives each free parameter the
-// interval to trust (profile for a weak one) and says where one lies at 0.
-TEST(FitCommand, TextLeadsWithTauAndM12AndMarksWeakParameters) {
-    const HostRun run =
-        runHost({"fit", TARNWICK_SOURCE_DIR "/docs/examples/apes.fa.gz", "--format", "text"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> lines = run.outLines();
-    ASSERT_GE(lines.size(), 9u);
-    EXPECT_NE(lines[0].find("59230 sites in 100 blocks"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[2].rfind("tau ", 0), 0u) << lines[2];
-    EXPECT_NE(lines[2].find("jackknife"), std::string::npos) << lines[2];
-    EXPECT_EQ(lines[3].rfind("m12 ", 0), 0u) << lines[3];
-    EXPECT_EQ(lines[4].rfind("t12 ", 0), 0u) << lines[4];
-    EXPECT_NE(lines[4].find("profile, weakly identified, at 0"), std::string::npos) << lines[4];
-    EXPECT_EQ(lines[5].rfind("theta ", 0), 0u) << lines[5];
-    EXPECT_NE(lines[5].find("weakly identified"), std::string::npos) << lines[5];
-    EXPECT_NE(run.out.find("warning: the estimate of t12 is at the boundary t12 = 0"),
-              std::string::npos);
+// One data set is written as the library's summary by default (the same
+// text as --format text): tau and m12 first, an estimate at 0 as the value
+// the fit evaluated, a rejected fit and a rooting the data do not favour as
+// warnings.
+TEST(FitCommand, OneDataSetIsTheSummaryByDefault) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    };
+    const std::string apes = TARNWICK_SOURCE_DIR "/docs/examples/apes.fa.gz";
+    const Case cases[] = {
+        {{"fit", apes},
+         {"tree ((pan, homo), gorilla); one theta", "59230 sites in 100 blocks\n", "\ntau  ",
+          "\nt12        0 (at the lower limit)", "symmetry of pan and homo: D -0.057304",
+          "rootings, log-likelihood: ((pan, homo), gorilla) -12484.25"}},
+        {{"fit", apes, "--taxa", "homo,gorilla,pan"},
+         {"warning: the data favour the tree ((homo, pan), gorilla) over the one fitted",
+          "(--taxa homo,pan,gorilla)\n"}},
+        {{"fit", "--counts", "972447,11733,7794,7861,0"},
+         {"warning: the model does not fit these counts (goodness of fit p "}},
+        {{"fit", "--counts", "9477,183,92,121,4"},
+         {"tree ((1, 2), 3);", "9877 sites in 1 block\n", "(at the lower limit)",
+          "symmetry of taxa 1 and 2: D -0.13615, binomial p 0.054789\n"}},
+        {{"fit", "--counts", "9477,183,92,121,4", "--theta", "0.004"},
+         {"theta      0.004 (fixed)\n", "theta fixed (thetaRoot = thetaInner)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const HostRun run = runHost(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> text = c.args;
+        text.insert(text.end(), {"--format", "text"});
+        EXPECT_EQ(runHost(text).out, run.out);
+        const std::vector<std::string> lines = run.outLines();
+        ASSERT_GE(lines.size(), 6u) << run.out;
+        EXPECT_EQ(lines[2].rfind("tau ", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3].rfind("m12 ", 0), 0u) << lines[3];
+        for (const std::string &part : c.said) {
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        }
+    }
     expectRejected(runHost({"count", kData + "patterns.fa", "--format", "text"}), "tsv or json");
+}
+
+// Expected counts n p are fractional: --counts and --counts-table take them,
+// and the output carries them as given.
+TEST(FitCommand, FractionalCountsAreFitted) {
+    const HostRun one =
+        runHost({"fit", "--counts", "9477.5,183.25,92,121,4.125", "--format", "json"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Json fit = JsonReader::parse(one.out);
+    EXPECT_EQ(fit["counts"]["nXXX"].text, "9477.5");
+    EXPECT_EQ(fit["counts"]["nXYZ"].text, "4.125");
+    EXPECT_EQ(fit["sites"].number, 9877.875);
+    const TemporaryFile table("nXXX,nXXY,nYXX,nXYX,nXYZ\n9477.5,183.25,92,121,4.125\n");
+    const HostRun rows = runHost({"fit", "--counts-table", table.path()});
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    const auto row = fields(rows.outLines().at(1));
+    EXPECT_EQ(row[1], "9477.5");
+    EXPECT_EQ(row[2], "183.25");
+    EXPECT_EQ(parameter(fit, "tau")["estimate"].text, row[7]);
 }
 
 // One data set per row: each named by its id column (or its row number),
@@ -315,13 +370,83 @@ TEST(FitCommand, ACountsTableFitsEveryRowUnderItsName) {
     EXPECT_EQ(numbered[1]["dataset"].text, "2");
 }
 
-// A data set without a finite estimate in a table file stops the run before
-// anything is written.
-TEST(FitCommand, ACountsTableWithADataSetWithoutEstimateWritesNothing) {
+// A row that cannot be fitted (no finite estimate, a count that is not
+// one, a row of the wrong width) gets its error in its own row and on
+// standard error; the other rows are fitted, and the run ends with status 2.
+TEST(FitCommand, ARowThatCannotBeFittedGetsItsErrorAndTheOthersAreFitted) {
     const std::string a = countList(noiseFreeCounts({0.002, 0.006, 0.004, 0.004}, 1e6));
-    const TemporaryFile table(a + "\n" + a + "\n0,0,0,0,100\n");
+    const TemporaryFile table("id,nXXX,nXXY,nYXX,nXYX,nXYZ\nfirst," + a +
+                              "\nnone,0,0,0,0,100\nbad,1,2,x,4,5\nshort,1,2\nlast," + a + "\n");
     const HostRun run = runHost({"fit", "--counts-table", table.path()});
-    expectRejected(run, "line 3");
+    EXPECT_EQ(run.status, 2) << run.err;
+    const auto lines = run.outLines();
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    const auto header = fields(lines[0]);
+    ASSERT_EQ(header.back(), "error");
+    const std::vector<std::string> names = {"first", "none", "bad", "4", "last"};
+    const std::vector<std::string> errors = {"", "line 3", "line 4, column 4", "line 5", ""};
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto row = fields(lines[i + 1]);
+        ASSERT_EQ(row.size(), header.size());
+        EXPECT_EQ(row[0], names[i]);
+        if (errors[i].empty()) {
+            EXPECT_EQ(row.back(), "");
+            EXPECT_NE(row[7], "NA");
+        } else {
+            EXPECT_NE(row.back().find(errors[i]), std::string::npos) << row.back();
+            EXPECT_EQ(row[7], "NA");
+            EXPECT_NE(run.err.find("tarnwick: " + row.back() + "\n"), std::string::npos) << run.err;
+        }
+    }
+    const HostRun json = runHost({"fit", "--counts-table", table.path(), "--format", "json"});
+    EXPECT_EQ(json.status, 2);
+    const Json fits = JsonReader::parse(json.out);
+    ASSERT_EQ(fits.items.size(), 5u);
+    EXPECT_EQ(fits[1].keys(), (std::vector<std::string>{"dataset", "error"}));
+    EXPECT_EQ(fits[4]["dataset"].text, "last");
+}
+
+// count's output piped into fit: the block rows are one data set's
+// jackknife blocks and its total row is no data set of its own.
+TEST(FitCommand, CountOutputComposesWithACountsTable) {
+    const std::string apes = TARNWICK_SOURCE_DIR "/docs/examples/apes.fa.gz";
+    const HostRun counted = runHost({"count", apes, "--block-length", "6000"});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    const TemporaryFile table(counted.out);
+    const HostRun run = runHost({"fit", "--counts-table", table.path(), "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json fits = JsonReader::parse(run.out);
+    ASSERT_EQ(fits.items.size(), 1u) << run.out;
+    EXPECT_EQ(fits[0]["dataset"].text, "pan,homo,gorilla");
+    EXPECT_EQ(fits[0]["blocks"].text, "10");
+    const Json direct =
+        JsonReader::parse(runHost({"fit", apes, "--block-length", "6000", "--format", "json"}).out);
+    for (const char *name : {"tau", "m12"}) {
+        EXPECT_EQ(parameter(fits[0], name)["se"]["jackknife"].text,
+                  parameter(direct, name)["se"]["jackknife"].text)
+            << name;
+    }
+    const HostRun text = runHost({"fit", "--counts-table", table.path(), "--format", "text"});
+    EXPECT_NE(text.out.find("data set pan,homo,gorilla\ntree ((pan, homo), gorilla);"),
+              std::string::npos)
+        << text.out;
+
+    // Two data sets one after the other; blocks that do not add up to their
+    // total, and blocks cut short of their total, are errors of their own.
+    const std::string head = counted.out.substr(0, counted.out.find('\n') + 1);
+    const std::string body = counted.out.substr(head.size());
+    std::string wrong = body;
+    wrong.replace(wrong.rfind("\ttotal\t") + 7, 1, "9");
+    const std::string cut = body.substr(0, body.find('\n') + 1);
+    const TemporaryFile several(head + body + wrong + cut);
+    const HostRun many = runHost({"fit", "--counts-table", several.path()});
+    EXPECT_EQ(many.status, 2);
+    const auto lines = many.outLines();
+    ASSERT_EQ(lines.size(), 4u) << many.out;
+    EXPECT_EQ(fields(lines[1]).back(), "");
+    EXPECT_NE(fields(lines[2]).back().find("add up to"), std::string::npos) << lines[2];
+    EXPECT_NE(fields(lines[3]).back().find("no total row follows"), std::string::npos) << lines[3];
 }
 
 TEST(FitCommand, RefusesFitsTheLibraryRefuses) {

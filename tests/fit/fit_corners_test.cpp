@@ -90,15 +90,18 @@ TEST(FitOfTwoThetaModes, LeavesTheCornerThatThetaInnerFixedOnceStoppedAt) {
 }
 
 // Counts off the model (exact counts with every class disturbed by a few
-// per cent): the fit reaches at least the independent dense search, in
-// every mode.
+// per cent, and counts no parameters fit well): the fit reaches at least
+// the independent dense search, in every mode.
 TEST(FitOfCountsOffTheModel, ReachesTheDenseSearchInEveryMode) {
     struct Case {
         Counts counts;
         int mode;
         double fixed;
     };
-    std::vector<Case> cases;
+    // Counts of a fit that once stopped 12 units below the crest of a ridge
+    // (Fisher scoring alone; Newton steps finish the climb).
+    std::vector<Case> cases{
+        {{2586946, 1873868, 1863499, 1863499, 1817792}, TARNWICK_FIT_FIX_THETA_ROOT, 0.01}};
     const Truth trees[] = {{0.004, 0.008, 0.006, 0.006},
                            {0.2, 0.05, 0.1, 0.02},
                            {0.001, 0.02, 0.03, 0.004},
@@ -241,9 +244,16 @@ TEST(FitTrusted, StaysWithinTheModelsConstraints) {
                 EXPECT_GE(f[TARNWICK_FIT_TRUSTED_LOWER + j], 0.0) << j;
                 EXPECT_LE(f[TARNWICK_FIT_TRUSTED_LOWER + j], f[TARNWICK_FIT_TRUSTED_UPPER + j]);
             }
-            if (std::isfinite(m12)) {
-                EXPECT_LE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_T12], m12);
-                EXPECT_LE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_THETA_ROOT], 2.0 * m12);
+            // NaN ends (none to trust) compare false: only trusted ones are checked.
+            EXPECT_FALSE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_T12] > m12);
+            EXPECT_FALSE(f[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_THETA_ROOT] > 2.0 * m12);
+            // A weak interval from 0 to nearly its bound is none.
+            for (const int j : {TARNWICK_PARAM_T12, TARNWICK_PARAM_THETA_ROOT}) {
+                const double bound = j == TARNWICK_PARAM_T12 ? m12 : 2.0 * m12;
+                EXPECT_FALSE(f[TARNWICK_FIT_WEAK + j] != 0.0 &&
+                             f[TARNWICK_FIT_TRUSTED_LOWER + j] == 0.0 &&
+                             f[TARNWICK_FIT_TRUSTED_UPPER + j] >= 0.9 * bound)
+                    << j;
             }
         }
     }

@@ -1,8 +1,8 @@
 // The sizes of the fit's tests: how often each rejects at the 5 % level data
 // drawn under its null hypothesis, at fixed seeds: within 5 +- 1.5 % of it,
 // widened by two Monte Carlo errors of the rate over the data sets drawn. The
-// suite draws a few hundred; TARNWICK_SIZE_SCALE=10 in the environment draws
-// ten times as many, as for the table of docs/inference-tests.md.
+// suite draws a few hundred; TARNWICK_SIZE_SCALE=5 in the environment draws
+// five times as many, as for the table of docs/inference-tests.md.
 // Independent sites are one multinomial draw from the module's probabilities;
 // linked loci share one gene tree of the independent coalescent simulator
 // over 500 sites, in 100 blocks of loci.
@@ -97,7 +97,7 @@ TEST(TestSizes, IndependentSitesUnderTheStarTree) {
     const std::array<double, 5> p = tarnwick_test::probabilities({0.0, 0.006, 0.004, 0.004});
     std::mt19937_64 rng(20261224);
     Sizes sizes;
-    const int n = dataSetsFor(300);
+    const int n = dataSetsFor(600);
     for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitCounts(tarnwick_test::multinomial(rng, p, 1e5));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
@@ -120,7 +120,7 @@ TEST(TestSizes, IndependentSitesUnderAnInnerBranch) {
     const std::array<double, 5> p = tarnwick_test::probabilities({0.002, 0.006, 0.004, 0.004});
     std::mt19937_64 rng(4096);
     Sizes sizes;
-    const int n = dataSetsFor(300);
+    const int n = dataSetsFor(600);
     for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitCounts(tarnwick_test::multinomial(rng, p, 1e5));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
@@ -143,7 +143,7 @@ TEST(TestSizes, LinkedLociUnderTheStarTreeNeedTheAdjustedTests) {
     CoalescentSimulator simulator({0.0, 0.01, 0.01, 0.01}, 77);
     std::mt19937_64 rng(78);
     Sizes sizes;
-    const int n = dataSetsFor(200);
+    const int n = dataSetsFor(400);
     for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitBlocks(tarnwick_test::linkedLoci(simulator, rng, 1000, 500, 100));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
@@ -167,7 +167,7 @@ TEST(TestSizes, LinkedLociUnderAnInnerBranch) {
     CoalescentSimulator simulator({0.005, 0.01, 0.01, 0.01}, 91);
     std::mt19937_64 rng(92);
     Sizes sizes;
-    const int n = dataSetsFor(200);
+    const int n = dataSetsFor(400);
     for (sizes.dataSets = 0; sizes.dataSets < n; ++sizes.dataSets) {
         const Fit f = fitBlocks(tarnwick_test::linkedLoci(simulator, rng, 1000, 500, 100));
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;

@@ -14,6 +14,7 @@ namespace {
 // Two likelihoods closer than this are the same maximum: a boundary then
 // wins over an interior point that merely approaches it.
 constexpr double kSameMaximum = 1e-7;
+constexpr int kClimbIterations = 100;
 
 // Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
 constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
@@ -61,7 +62,7 @@ double sForPhi(double a12, double phi) {
 }
 
 Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point> starts,
-               std::size_t climbs) {
+               std::size_t climbs, bool newton) {
     std::vector<std::pair<double, Point>> ranked;
     for (const Point &u : starts) {
         ranked.emplace_back(logLikelihoodAt(data, model, model.clamp(u)), u);
@@ -71,10 +72,18 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     Maximum best;
     int iterations = 0;
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m = climb(data, model, ranked[i].second);
+        const Maximum m = climb(data, model, ranked[i].second, kClimbIterations);
         iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
+        }
+    }
+    // Newton steps finish the highest climb.
+    if (newton && best.ok) {
+        const Maximum finished = climb(data, model, best.u, kClimbIterations, true);
+        iterations += finished.iterations;
+        if (finished.ok && finished.logLikelihood >= best.logLikelihood) {
+            best = finished;
         }
     }
     best.iterations = iterations;
@@ -159,6 +168,14 @@ std::vector<Point> gridStarts(const Likelihood &data, const ClosedForm &c, const
         if (i == kTau) {
             for (const double f : kTauFactors) {
                 v.push_back(tau * f);
+            }
+            // With thetaInner at 0 the counts see tau / thetaInner: tau of
+            // the order of the least theta keeps incomplete lineage sorting.
+            if (!model.isFree(kThetaInner) && model.fixed[kThetaInner] <= zeroTheta()) {
+                for (const double f : kTauFactors) {
+                    v.push_back(zeroTheta() * f);
+                }
+                std::sort(v.begin(), v.end());
             }
         } else if (i == kT12) {
             for (const double f : kT12Factors) {
@@ -285,7 +302,9 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         starts.insert(starts.end(), peaks.begin(), peaks.end());
         climbs += peaks.size();
     }
-    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1));
+    // The estimate's climbs end with Newton steps; a profile's, from the
+    // neighbouring point, need not.
+    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);
 }
 
 }  // namespace
@@ -435,16 +454,6 @@ Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
     }
     markZeros(e, search.atZero);
     return e;
-}
-
-Parameters reported(const Maximum &m, const std::array<bool, kNaturals> &atZero) {
-    Parameters x = m.x;
-    for (int i = 0; i < kNaturals; ++i) {
-        if (atZero[i]) {
-            x[i] = zeroOf(i);
-        }
-    }
-    return x;
 }
 
 double meanCoalescenceAge(const Parameters &x) {

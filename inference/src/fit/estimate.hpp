@@ -18,6 +18,9 @@ namespace tarnwick_inference {
 // that is zero.
 double zeroTheta();
 
+// The fit reports the parameters of its maximum as evaluated: a parameter
+// at 0 is 0 on a face (a theta zeroTheta()), or the negligible value a
+// climb carried it to, so that the estimates can always be evaluated again.
 struct Estimate {
     Submodel base;  // the mode's free parameters
     Maximum best;   // the chosen maximum (its model may be a face of base)
@@ -50,11 +53,6 @@ Submodel modeSubmodel(int mode, double fixedValue);
 // Fits the mode to the counts: maximise() over the mode's submodel with the
 // grid of starts. Throws a failure for data without a finite estimate.
 Estimate estimate(const Likelihood &data, int mode, double fixedValue);
-
-// The reported parameters of a maximum: x with the parameters at 0 set to
-// the value the fit evaluates there (0, a theta zeroTheta()), so that they
-// can be evaluated again.
-Parameters reported(const Maximum &m, const std::array<bool, kNaturals> &atZero);
 
 // m12 = t12 + (1 - q) thetaInner / 2 + q thetaRoot / 2 with q = exp(-2 tau / thetaInner):
 // lineages 1 and 2 meet after the split t12, in the inner population at rate

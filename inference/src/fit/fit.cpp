@@ -96,7 +96,7 @@ Statistics refitStatistics(const Estimate &e) {
         if (!m.ok) {
             return false;
         }
-        const Parameters x = reported(m, e.atZero);
+        const Parameters x = m.x;
         for (int i = 0; i < kNaturals; ++i) {
             values[i] = x[i];
         }
@@ -120,7 +120,7 @@ Statistics freshFitStatistics(int mode, double fixedValue) {
         }
         try {
             const Estimate e = estimate(data, mode, fixedValue);
-            const Parameters x = reported(e.best, e.atZero);
+            const Parameters x = e.best.x;
             for (int i = 0; i < kNaturals; ++i) {
                 values[i] = x[i];
             }
@@ -222,7 +222,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         throw badData("the counts hold no site");
     }
     const Estimate e = estimate(data, mode, fixedValue);
-    const Parameters x = reported(e.best, e.atZero);
+    const Parameters x = e.best.x;
     const double z = normalQuantile(0.5 + level / 2.0);
 
     bool isFree[kReported] = {};

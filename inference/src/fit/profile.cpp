@@ -26,7 +26,7 @@ public:
     // the interior and every face where some of them are 0 (a nuisance
     // parameter may reach 0, or leave it, as v moves), each climbed from
     // the neighbouring profile point (the estimate, carried to v, at the
-    // first), and at the first point from the grid of starts too.
+    // first) and from the maxima of the faces next to it.
     double excess(double v, const Parameters *warm) {
         Submodel model;
         if (natural_ == kMeanAge) {
@@ -49,8 +49,7 @@ public:
             }
             near.push_back(x);
         }
-        const Search search = maximise(data_, model, near, !warmed_);
-        warmed_ = true;
+        const Search search = maximise(data_, model, near, false);
         if (!search.best.ok) {
             return -kInfinity;
         }
@@ -64,7 +63,6 @@ private:
     const Estimate &e_;
     int natural_;
     double target_;
-    bool warmed_ = false;
     Parameters last_{};
 };
 
@@ -142,7 +140,7 @@ double crossing(Profile &profile, double from, double direction, double step, do
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
                          double logScale) {
     Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical);
-    const Parameters x = reported(e.best, e.atZero);
+    const Parameters x = e.best.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
     const double estimate = natural == kMeanAge ? meanCoalescenceAge(e.best.x) : x[natural];
     const bool atBoundary = natural == kMeanAge ? !(estimate > 0.0) : e.atZero[natural];

@@ -27,16 +27,6 @@ const char *const kTree[kRootings] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
 const char *const kSwap[kRootings] = {"", "swap taxa 2 and 3 (taxa order 1,3,2)",
                                       "swap taxa 1 and 3 (taxa order 3,2,1)"};
 
-}  // namespace
-
-Counts asRooting(const Counts &counts, int rooting) {
-    Counts c = counts;
-    for (int k = 0; k < 3; ++k) {
-        c[1 + k] = counts[kClassOf[rooting][k]];
-    }
-    return c;
-}
-
 // P(max(Z1, Z2) >= z) for standard normals of correlation 1/2:
 // P(Z1 >= z) + P(Z1 < z, Z2 >= z) = Q(z) + integral over x < z of
 // phi(x) Q((z - x / 2) / sqrt(3 / 4)), by Simpson's rule over the 12 standard
@@ -56,6 +46,16 @@ double largerOfTwoUpperTail(double z) {
         sum += weight * density * normalUpperTail((z - 0.5 * x) / spread);
     }
     return std::fmin(1.0, normalUpperTail(z) + sum * h / 3.0);
+}
+
+}  // namespace
+
+Counts asRooting(const Counts &counts, int rooting) {
+    Counts c = counts;
+    for (int k = 0; k < 3; ++k) {
+        c[1 + k] = counts[kClassOf[rooting][k]];
+    }
+    return c;
 }
 
 Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total, int mode,

@@ -18,6 +18,7 @@ constexpr int kHalvings = 30;
 // The longest scoring step in any coordinate (log or logit units).
 constexpr double kLongestStep = 2.0;
 constexpr int kStalled = 3;
+constexpr int kNewtonSteps = 20;
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
@@ -185,8 +186,8 @@ bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b
     return true;
 }
 
-Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
-              int maxIterations) {
+Maximum climb(const Likelihood &data, const Submodel &model, const Point &start, int maxIterations,
+              bool newton) {
     Maximum m;
     m.model = model;
     m.u = model.clamp(start);
@@ -301,6 +302,52 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
             }
         }
         if (!moved) {
+            break;
+        }
+    }
+    // Fisher scoring steers by the expected information, which where the
+    // model fits the counts poorly can point along a ridge and stop short
+    // of its crest; Newton steps with the observed information then finish
+    // the climb, each kept only where it gains.
+    for (int polish = 0; newton && model.size > 0 && polish < kNewtonSteps; ++polish) {
+        double jacobian[kMerged][kMaxFree] = {};
+        double information[kMaxFree][kMaxFree] = {};
+        if (!probabilityJacobian(data, model, m.u, pi, jacobian) ||
+            !observedInformation(data, model, m.u, information)) {
+            break;
+        }
+        double score[kMaxFree] = {};
+        for (int j = 0; j < kMerged; ++j) {
+            for (int a = 0; a < model.size; ++a) {
+                score[a] += (counts[j] / pi[j] - n) * jacobian[j][a];
+            }
+        }
+        double step[kMaxFree] = {};
+        if (!projectedStep(model, m.u, score, information, step)) {
+            break;
+        }
+        const double slack = 1e-13 * std::fabs(current) + 1e-300;
+        bool gained = false;
+        double scale = 1.0;
+        for (int h = 0; h < kHalvings && !gained; ++h, scale *= 0.5) {
+            Point next = m.u;
+            for (int a = 0; a < model.size; ++a) {
+                next[a] += scale * std::fmax(-kLongestStep, std::fmin(kLongestStep, step[a]));
+            }
+            next = model.clamp(next);
+            Merged piNext{};
+            if (!data.probabilities(model.parameters(next), piNext)) {
+                continue;
+            }
+            const double value = data.logLikelihood(piNext);
+            if (value > current + slack) {
+                m.u = next;
+                pi = piNext;
+                current = value;
+                gained = true;
+            }
+        }
+        if (!gained) {
             break;
         }
     }

@@ -23,9 +23,10 @@ double logLikelihoodAt(const Likelihood &data, const Submodel &model, const Poin
 // Climbs from `start` by Fisher scoring: the step solves I(u) d = score(u),
 // with the expected information I = n sum_j J_j J_j' / pi_j and the score
 // sum_j m_j J_j / pi_j, J_j = d pi_j / du by central differences; a step is
-// halved until the likelihood does not fall.
+// halved until the likelihood does not fall. With `newton`, Newton steps
+// with the observed information then finish the climb where they gain.
 Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
-              int maxIterations = 100);
+              int maxIterations = 100, bool newton = false);
 
 // The observed information -d^2 l / du du' at u, second derivatives of the
 // class probabilities by central differences. False where it cannot be

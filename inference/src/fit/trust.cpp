@@ -7,6 +7,13 @@
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
+namespace {
+
+// A weak t12 or theta whose interval reaches from 0 to this fraction of its
+// bound (m12's upper end, twice it for theta) has none to trust.
+constexpr double kUninformative = 0.9;
+
+}  // namespace
 
 void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool tied,
                       double *result) {
@@ -52,8 +59,19 @@ void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool ti
     if (tied && std::isfinite(m12Upper)) {
         const double bound[] = {0.0, m12Upper, 2.0 * m12Upper, 2.0 * m12Upper};
         for (int j = TARNWICK_PARAM_T12; j <= TARNWICK_PARAM_THETA_INNER; ++j) {
+            double &lower = result[TARNWICK_FIT_TRUSTED_LOWER + j];
             double &upper = result[TARNWICK_FIT_TRUSTED_UPPER + j];
             upper = std::fmin(upper, bound[j]);
+            // A weak interval from 0 to nearly the bound says only what the
+            // model says anyway: the data do not split m12 into t12 and
+            // theta. Such intervals cover by construction (100 % where they
+            // are common), so none is trusted.
+            if (result[TARNWICK_FIT_WEAK + j] != 0.0 && !(lower > 0.0) &&
+                upper >= kUninformative * bound[j]) {
+                result[TARNWICK_FIT_TRUSTED_METHOD + j] = TARNWICK_INTERVAL_NONE;
+                lower = nan;
+                upper = nan;
+            }
         }
     }
 }

@@ -25,7 +25,9 @@ namespace tarnwick_inference {
 // - a well-determined one of linked blocks: the inflated profile interval,
 //   else the jackknife's;
 // then kept within the model: no end below 0, and with one theta
-// t12 <= m12 and theta <= 2 m12 at m12's upper end.
+// t12 <= m12 and theta <= 2 m12 at m12's upper end; a weak t12 or theta
+// whose interval then reaches from 0 to 0.9 of that bound or more says no
+// more than the model does (the data do not split m12): none.
 void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool tied, double *result);
 
 }  // namespace tarnwick_inference

@@ -11,8 +11,10 @@
 #' coalescence of lineages 1 and 2 (\code{t12 + theta / 2} with one theta),
 #' are well estimated; how \code{m12} splits into \code{t12} and
 #' \code{theta} rests on the \code{xyz} class alone, so \code{t12} and
-#' \code{theta} are weakly identified and flagged so (trust their
-#' profile-likelihood intervals, not their Wald intervals). Fixing theta
+#' \code{theta} are weakly identified and flagged so. Which interval to
+#' trust for each parameter the inference library decides (the
+#' \code{trusted_*} columns; \code{confint(fit)} and \code{print(fit)}
+#' quote it), the same in every host. Fixing theta
 #' (\code{theta = X}) is the best-conditioned fit. Fixing \code{thetaInner}
 #' or \code{t12} instead loses identifiability where \code{tau / thetaInner}
 #' is large (no incomplete lineage sorting); the fit says so with a warning.
@@ -64,14 +66,25 @@
 #'     standard errors \code{se_wald}, \code{se_jackknife},
 #'     \code{se_bootstrap} and the interval ends \code{wald_lower} ...
 #'     \code{bootstrap_upper} (Wald and jackknife intervals on the log
-#'     scale, profile-likelihood intervals, bootstrap percentile intervals);
-#'     \code{NA} where a value does not apply;}
+#'     scale, profile-likelihood intervals, bootstrap percentile intervals),
+#'     and the interval to trust as the library chooses it:
+#'     \code{trusted_method} (\code{"none"}, \code{"wald"},
+#'     \code{"jackknife"}, \code{"profile"}, \code{"bootstrap"} or
+#'     \code{"profile-inflated"}), \code{trusted_lower},
+#'     \code{trusted_upper}; \code{NA} where a value does not apply;}
 #'   \item{correlation}{the correlations of the free parameters' estimates;}
 #'   \item{loglik, deviance, df}{the log-likelihood at the estimate, the
 #'     deviance G^2 against the saturated fit and its degrees of freedom;}
 #'   \item{sites, blocks, level, replicates}{as used;}
 #'   \item{tau0}{the likelihood-ratio test of \code{tau = 0}: \code{statistic}
-#'     and \code{p} (under a 50:50 mixture of chi-squared 0 and 1);}
+#'     and \code{p} (under a 50:50 mixture of chi-squared 0 and 1), and
+#'     \code{p_adjusted} for linked sites;}
+#'   \item{gof}{goodness of fit: \code{p} of the deviance and \code{p_adjusted}
+#'     for linked sites; \code{inflation}, the block jackknife's variance
+#'     inflation;}
+#'   \item{rooting}{\code{loglik} of the three rootings, the one the data
+#'     \code{favoured}, \code{p} of the fitted one against it and
+#'     \code{p_adjusted} for linked sites;}
 #'   \item{symmetry}{\code{D}, \code{p} and \code{z} of
 #'     \code{\link{tarnwick_symmetry_test}};}
 #'   \item{iterations, evaluations}{scoring iterations, and calls of the
@@ -127,7 +140,7 @@ new_fit <- function(outcome, data, settings, call) {
          parameters = parameter_table(outcome$result, code)),
     scalar_fields(outcome$result, code),
     list(warning = outcome$caveat, taxa = data$taxa, call = call, data = data$counts,
-         settings = settings)
+         settings = settings, result = outcome$result)
   )
   structure(fit, class = "tarnwick_fit")
 }
@@ -142,8 +155,16 @@ fit_field <- list(
   correlation = 75L, loglik = 100L, deviance = 101L, df = 102L, sites = 103L, blocks = 104L,
   tau0_statistic = 105L, tau0_p = 106L, symmetry_D = 107L, symmetry_p = 108L,
   symmetry_z = 109L, iterations = 110L, evaluations = 111L, identifiability = 112L,
-  level = 113L, mode = 114L, replicates = 115L, counts = 116L
+  level = 113L, mode = 114L, replicates = 115L, counts = 116L,
+  trusted_method = 121L, trusted_lower = 126L, trusted_upper = 131L,
+  gof_p = 136L, gof_p_adjusted = 137L, tau0_p_adjusted = 138L, inflation = 139L,
+  tree_loglik = 140L, tree_favoured = 143L, tree_p = 144L, tree_p_adjusted = 160L
 )
+
+# How the library formed the interval to trust (TARNWICK_INTERVAL_*, from 0).
+interval_methods <- c("none", "wald", "jackknife", "profile", "bootstrap", "profile-inflated")
+# The rootings the library compares, by its index from 0.
+rootings <- c("((1,2),3)", "((1,3),2)", "((2,3),1)")
 result_size <- 192L
 
 # The library's parameter indices.
@@ -178,8 +199,11 @@ parameter_table <- function(result, code) {
                       "profile_lower", "profile_upper", "bootstrap_lower", "bootstrap_upper")
   columns <- lapply(stats::setNames(numeric_fields, numeric_fields), per)
   flags <- lapply(c(free = "free", weak = "weak", boundary = "boundary"), function(f) per(f) == 1)
+  method <- per("trusted_method")
+  trusted <- list(trusted_method = ifelse(is.na(method), NA_character_, interval_methods[method + 1L]),
+                  trusted_lower = per("trusted_lower"), trusted_upper = per("trusted_upper"))
   table <- c(list(name = names(reported), estimate = columns$estimate), flags,
-             columns[numeric_fields[-1L]])
+             columns[numeric_fields[-1L]], trusted)
   data.frame(table, row.names = names(reported), stringsAsFactors = FALSE)
 }
 
@@ -194,8 +218,15 @@ scalar_fields <- function(result, code) {
     correlation = correlation,
     loglik = at("loglik"), deviance = at("deviance"), df = at("df"), sites = at("sites"),
     blocks = at("blocks"), level = at("level"),
-    tau0 = list(statistic = at("tau0_statistic"), p = at("tau0_p")),
+    tau0 = list(statistic = at("tau0_statistic"), p = at("tau0_p"),
+                p_adjusted = at("tau0_p_adjusted")),
     symmetry = list(D = at("symmetry_D"), p = at("symmetry_p"), z = at("symmetry_z")),
+    gof = list(p = at("gof_p"), p_adjusted = at("gof_p_adjusted")),
+    inflation = at("inflation"),
+    rooting = list(loglik = stats::setNames(nan_to_na(result[fit_field$tree_loglik + 1:3]),
+                                            rootings),
+                   favoured = rootings[at("tree_favoured") + 1L], p = at("tree_p"),
+                   p_adjusted = at("tree_p_adjusted")),
     iterations = at("iterations"), evaluations = at("evaluations"), replicates = at("replicates"),
     identifiable = at("identifiability") != 1
   )
@@ -275,8 +306,9 @@ counts_matrix <- function(x, call) {
   }
   if (!is.numeric(rows) || nrow(rows) == 0L) wrong()
   values <- as.double(t(rows))
-  if (any(!is.finite(values) | values < 0 | values != floor(values))) {
-    abort("counts must be whole numbers, at least 0", "tarnwick_bad_data", call)
+  # Expected counts n p (from genotype frequencies) need not be whole.
+  if (any(!is.finite(values) | values < 0)) {
+    abort("counts must be finite numbers, at least 0", "tarnwick_bad_data", call)
   }
   matrix(values, nrow = 5L, dimnames = list(class_names, NULL))
 }
@@ -307,53 +339,34 @@ refit_parameters <- function(object, level, all = TRUE) {
 }
 
 #' @export
-print.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
-  cat(fit_heading(x), "\n", sep = "")
-  p <- x$parameters
-  shown <- data.frame(
-    estimate = format_numbers(p$estimate, digits),
-    `se (Wald)` = format_numbers(p$se_wald, digits),
-    `se (jackknife)` = format_numbers(p$se_jackknife, digits),
-    note = parameter_notes(p),
-    row.names = p$name, check.names = FALSE
-  )
-  print(shown, right = TRUE)
-  cat(sprintf("log-likelihood %.2f with %d free parameters\n", x$loglik, free_count(x)))
-  weak <- p$name[p$weak %in% TRUE]
-  if (length(weak) > 0L) {
-    cat(sprintf("Weakly identified: %s; trust their profile intervals: confint(fit) and plot(fit)\n",
-                paste(weak, collapse = ", ")))
-  }
-  if (nzchar(x$warning)) {
-    cat("Caveat: ", x$warning, "\n", sep = "")
-  }
+print.tarnwick_fit <- function(x, ...) {
+  cat(fit_summary_text(x))
   invisible(x)
 }
 
-fit_heading <- function(x) {
-  taxa <- if (is.null(x$taxa)) "" else sprintf(" ((%s, %s), %s)", x$taxa[[1L]], x$taxa[[2L]], x$taxa[[3L]])
-  sprintf("Species tree%s fitted to %s sites in %s blocks (%s)", taxa,
-          format(x$sites, big.mark = ","), format(x$blocks), x$mode)
-}
-
-format_numbers <- function(x, digits) {
-  ifelse(is.na(x), "", format(signif(x, digits), trim = TRUE, drop0trailing = TRUE))
-}
-
-parameter_notes <- function(p) {
-  notes <- ifelse(p$free %in% TRUE, "", "fixed")
-  notes[p$name == "m12"] <- "derived"
-  notes <- ifelse(p$weak %in% TRUE, trimws(paste(notes, "weak")), notes)
-  ifelse(p$boundary %in% TRUE, trimws(paste(notes, "at 0")), notes)
+# The inference library's summary of the fit, the lines every host prints
+# (the command line's default output for one data set).
+fit_summary_text <- function(x, label = "") {
+  result <- rep(NaN, result_size)
+  given <- as.double(x$result)
+  result[seq_len(min(length(given), result_size))] <- given[seq_len(min(length(given), result_size))]
+  taxa <- if (is.null(x$taxa)) "" else paste(x$taxa, collapse = ",")
+  caveat <- if (is.null(x$warning)) "" else x$warning
+  size <- 8192L
+  repeat {
+    r <- .C(C_tarnwick_fit_summary, result, taxa, as.character(label), caveat,
+            text = raw(size), size, length = integer(1), status = integer(1),
+            message = raw(message_size), message_size, NAOK = TRUE)
+    if (r$status == status_too_small && r$length > size) {
+      size <- r$length
+      next
+    }
+    stop_for_status(r$status, r$message, sys.call(-1L))
+    return(buffer_text(r$text))
+  }
 }
 
 # The number of free model parameters (m12, derived from them, not counted).
-# "p = 0.04", or "p < 2.2e-16" below the smallest p shown.
-p_text <- function(p, digits) {
-  shown <- format.pval(p, digits = digits)
-  if (startsWith(shown, "<")) paste("p", shown) else paste("p =", shown)
-}
-
 free_count <- function(x) {
   sum(x$parameters$free %in% TRUE & x$parameters$name != "m12")
 }
@@ -368,9 +381,12 @@ free_count <- function(x) {
 #' number of free parameters (\code{m12} not counted) as its degrees of
 #' freedom, so \code{AIC()} compares fits of one data set
 #' (a composite likelihood of linked sites: compare, do not read the
-#' absolute value). \code{confint()} gives intervals of four kinds:
-#' \code{"profile"} (profile likelihood; for the weakly identified
-#' parameters the only ones to trust), \code{"wald"} and
+#' absolute value). \code{confint()} gives by default the interval to
+#' trust for each parameter (\code{method = "trusted"}), as the inference
+#' library chooses it and every host quotes it: its kind is the
+#' \code{"method"} attribute of the result (\code{"none"}, with \code{NA}
+#' ends, where no interval can be trusted). \code{method} asks for one kind:
+#' \code{"profile"} (profile likelihood), \code{"wald"} and
 #' \code{"jackknife"} (on the log scale, from the observed information or
 #' the delete-one-block jackknife; with linked sites the jackknife ones are
 #' honest and the Wald ones too narrow) and \code{"bootstrap"} (block
@@ -383,9 +399,11 @@ free_count <- function(x) {
 #'   same data.
 #' @param method The kind of interval.
 #' @param ... Unused.
-#' @return \code{summary()}: an object of class \code{summary.tarnwick_fit}
-#'   (printed as a table of estimates, standard errors, profile intervals and
-#'   flags, with the tests of \code{tau = 0} and of symmetry).
+#' @return \code{summary()}: an object of class \code{summary.tarnwick_fit},
+#'   printed, as the fit itself is, as the inference library's summary: the
+#'   lines the command line writes for one data set (the estimates with the
+#'   intervals to trust, the tests of \code{tau = 0}, of symmetry, of the
+#'   rooting and of goodness of fit, warnings and caveats).
 #'   \code{coef()}: a named vector. \code{vcov()}: a matrix.
 #'   \code{confint()}: a matrix with one row per parameter and columns for
 #'   the lower and upper ends. \code{logLik()}: an object of class
@@ -408,45 +426,8 @@ summary.tarnwick_fit <- function(object, ...) {
 }
 
 #' @export
-print.summary.tarnwick_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
-  fit <- x$fit
-  p <- fit$parameters
-  cat(fit_heading(fit), "\n", sep = "")
-  cat("counts: ", paste(names(fit$counts), format(fit$counts, trim = TRUE), sep = " ",
-                        collapse = ", "), "\n\n", sep = "")
-  percent <- format(100 * fit$level)
-  table <- data.frame(
-    estimate = format_numbers(p$estimate, digits),
-    `se Wald` = format_numbers(p$se_wald, digits),
-    `se jackknife` = format_numbers(p$se_jackknife, digits),
-    check.names = FALSE, row.names = p$name
-  )
-  if (fit$replicates > 0) {
-    table$`se bootstrap` <- format_numbers(p$se_bootstrap, digits)
-  }
-  table[[sprintf("profile %s%% interval", percent)]] <- ifelse(
-    is.na(p$profile_lower) & is.na(p$profile_upper), "",
-    sprintf("[%s, %s]", format_numbers(p$profile_lower, digits),
-            format_numbers(p$profile_upper, digits)))
-  table$note <- parameter_notes(p)
-  print(table, right = TRUE)
-  cat(sprintf("\nlog-likelihood %.2f (%d free parameters); deviance %s on %s df\n",
-              fit$loglik, free_count(fit),
-              format(fit$deviance, digits = digits), format(fit$df)))
-  cat(sprintf("tau = 0: likelihood ratio %s, %s (1/2 chi2_0 + 1/2 chi2_1)\n",
-              format(fit$tau0$statistic, digits = digits), p_text(fit$tau0$p, digits)))
-  cat(sprintf("symmetry of taxa 1 and 2: D = %s, exact binomial %s, jackknife z = %s\n",
-              format(fit$symmetry$D, digits = digits), p_text(fit$symmetry$p, digits),
-              format(fit$symmetry$z, digits = digits)))
-  cat(sprintf("%s scoring iterations, %s evaluations of the model%s\n", format(fit$iterations),
-              format(fit$evaluations),
-              if (fit$replicates > 0) sprintf(", %s bootstrap replicates", format(fit$replicates)) else ""))
-  if (isFALSE(fit$identifiable)) {
-    cat("The free parameters are not identifiable at this estimate.\n")
-  }
-  if (nzchar(fit$warning)) {
-    cat("Caveat: ", fit$warning, "\n", sep = "")
-  }
+print.summary.tarnwick_fit <- function(x, ...) {
+  cat(fit_summary_text(x$fit))
   invisible(x)
 }
 
@@ -479,7 +460,8 @@ vcov.tarnwick_fit <- function(object, ...) {
 #' @rdname tarnwick_fit-methods
 #' @export
 confint.tarnwick_fit <- function(object, parm, level = object$level,
-                                 method = c("profile", "wald", "jackknife", "bootstrap"), ...) {
+                                 method = c("trusted", "profile", "wald", "jackknife", "bootstrap"),
+                                 ...) {
   method <- match.arg(method)
   p <- object$parameters
   if (missing(parm)) {
@@ -494,7 +476,7 @@ confint.tarnwick_fit <- function(object, parm, level = object$level,
   }
   level <- number_argument(level, "level", sys.call())
   if (!isTRUE(all.equal(level, object$level))) {
-    p <- refit_parameters(object, level, all = method %in% c("jackknife", "bootstrap"))
+    p <- refit_parameters(object, level, all = method %in% c("trusted", "jackknife", "bootstrap"))
   }
   if (method == "bootstrap" && !(object$replicates > 0)) {
     warning("the fit drew no bootstrap replicates: fit with bootstrap = B", call. = FALSE)
@@ -506,6 +488,10 @@ confint.tarnwick_fit <- function(object, parm, level = object$level,
   tails <- c((1 - level) / 2, 1 - (1 - level) / 2)
   dimnames(ends) <- list(parm, paste(format(100 * tails, trim = TRUE, scientific = FALSE,
                                             digits = 3), "%"))
+  if (method == "trusted") {
+    # The library's choice for each parameter; NA ends where none can be trusted.
+    attr(ends, "method") <- stats::setNames(p[parm, "trusted_method"], parm)
+  }
   ends
 }
 
@@ -526,64 +512,100 @@ nobs.tarnwick_fit <- function(object, ...) {
 #' Draws, one panel per parameter, the profile log-likelihood of the fit
 #' (relative to its maximum) against the parameter's value: a sharp peak for
 #' a well-determined parameter, a broad plateau for a weakly identified one.
-#' The curve runs through the ends of the inference library's
-#' profile-likelihood intervals at several confidence levels, where the
-#' profile log-likelihood lies \code{qchisq(level, 1) / 2} below its maximum;
-#' where an interval reaches the boundary 0 or has no end, a dashed line at
-#' that height runs on to the boundary or the edge of the panel: the
-#' likelihood stays above it all the way. The dotted line marks the fit's own
-#' level.
+#' Each curve is computed by the inference library at \code{points} values
+#' (the maximum over the other free parameters at each), on a grid that
+#' reaches past the ends of the profile-likelihood interval (to 0 where the
+#' interval does). The dotted line is the cut-off of the fit's level, where
+#' the profile crosses the ends of its profile interval; the vertical line is
+#' the estimate, and the shaded band the interval to trust (its method in the
+#' legend; the legend says so where no interval can be trusted). Each panel's
+#' axes fit its curve.
 #'
 #' @param x A \code{tarnwick_fit}.
-#' @param parm The parameters to draw; by default the free ones that have a
-#'   profile-likelihood interval (every free one but the derived \code{m12}).
-#' @param levels The confidence levels whose interval ends the curves join.
+#' @param parm The parameters to draw; by default the free ones
+#'   (\code{m12} with one theta only).
+#' @param points The number of values at which each profile is computed.
 #' @param ... Graphical parameters passed on to \code{plot()} for each panel.
 #' @return \code{x}, invisibly.
 #' @examples
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 #' plot(tarnwick_fit(path))
 #' @export
-plot.tarnwick_fit <- function(x, parm = profiled_parameters(x),
-                              levels = c(0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999), ...) {
+plot.tarnwick_fit <- function(x, parm = profiled_parameters(x), points = 101L, ...) {
   if (length(parm) == 0L) {
     abort("the fit has no free parameter to profile", call = sys.call())
   }
-  levels <- sort(levels)
-  tables <- lapply(levels, function(level) refit_parameters(x, level, all = FALSE))
-  drop <- stats::qchisq(levels, 1) / 2
+  points <- whole_argument(points, "points", sys.call(), 3, 10000, "a whole number from 3 to 10000")
+  cut <- stats::qchisq(x$level, 1) / 2
+  percent <- paste0(format(100 * x$level), "%")
   shape <- if (length(parm) <= 4L) c(1L, length(parm)) else grDevices::n2mfrow(length(parm))
   old <- graphics::par(mfrow = shape, mar = c(4.2, 4.2, 2.4, 0.8))
   on.exit(graphics::par(old))
   for (name in parm) {
-    estimate <- x$parameters[name, "estimate"]
-    lower <- vapply(tables, function(t) t[name, "profile_lower"], 0)
-    upper <- vapply(tables, function(t) t[name, "profile_upper"], 0)
-    # An interval end at 0 (the boundary) or missing leaves that side open:
-    # the likelihood stays above that height all the way to the boundary.
-    lower[!(lower > 0)] <- NA
-    upper[!is.finite(upper)] <- NA
-    values <- c(rev(lower), estimate, upper)
-    heights <- c(rev(-drop), 0, -drop)
-    known <- !is.na(values)
-    span <- range(c(values[known], estimate * c(0.5, 1.5), if (anyNA(lower)) 0), na.rm = TRUE)
-    span <- span + c(-1, 1) * 0.04 * diff(span)
-    weak <- isTRUE(x$parameters[name, "weak"])
-    graphics::plot(values[known], heights[known], type = "n", xlim = span, ylim = c(-max(drop), 0),
-                   xlab = name, ylab = "profile log-likelihood - max",
-                   main = if (weak) paste(name, "(weakly identified)") else name, ...)
-    graphics::abline(h = -stats::qchisq(x$level, 1) / 2, lty = 3, col = "grey40")
+    row <- x$parameters[name, ]
+    values <- profile_grid(row, points)
+    heights <- -profile_deviance(x, name, values) / 2
+    known <- is.finite(heights)
+    lowest <- max(min(heights[known], -cut), -4 * cut)
+    weak <- isTRUE(row$weak)
     colour <- if (weak) "#d1495b" else "#1b6ca8"
-    graphics::lines(values[known], heights[known], type = "b", pch = 20, lwd = 2, col = colour)
-    open_side <- function(ends, edge) {
-      first <- match(TRUE, is.na(ends))
-      if (!is.na(first)) {
-        from <- if (first > 1L) ends[[first - 1L]] else estimate
-        graphics::segments(from, -drop[[first]], edge, -drop[[first]], lty = 2, lwd = 2, col = colour)
-      }
+    graphics::plot(values[known], heights[known], type = "n", xlim = range(values),
+                   ylim = c(lowest * 1.05, 0.05 * cut), xlab = name,
+                   ylab = "profile log-likelihood - maximum",
+                   main = if (weak) paste(name, "(weakly determined)") else name, ...)
+    method <- row$trusted_method
+    band <- !is.na(method) && method != "none" && is.finite(row$trusted_lower)
+    if (band) {
+      upper <- min(if (is.finite(row$trusted_upper)) row$trusted_upper else Inf, max(values))
+      graphics::rect(row$trusted_lower, graphics::par("usr")[[3L]], upper,
+                     graphics::par("usr")[[4L]], col = grDevices::adjustcolor(colour, 0.15),
+                     border = NA)
     }
-    open_side(lower, max(0, graphics::par("usr")[[1L]]))
-    open_side(upper, graphics::par("usr")[[2L]])
+    graphics::abline(h = -cut, lty = 3, col = "grey40")
+    graphics::abline(v = row$estimate, lwd = 1)
+    graphics::lines(values[known], heights[known], lwd = 2, col = colour)
+    interval <- if (band) {
+      sprintf("%s interval (%s)", percent, method)
+    } else if (identical(method, "none")) {
+      "no interval to trust"
+    } else {
+      "interval to trust: not available"
+    }
+    graphics::legend("bottom", bty = "n", cex = 0.8,
+                     legend = c("profile log-likelihood", paste(percent, "cut-off"),
+                                sprintf("estimate %s", format(signif(row$estimate, 5))), interval),
+                     col = c(colour, "grey40", "black", if (band) grDevices::adjustcolor(colour, 0.3) else NA),
+                     lty = c(1, 3, 1, NA), lwd = c(2, 1, 1, NA), pch = c(NA, NA, NA, if (band) 15 else NA),
+                     pt.cex = 2)
   }
   invisible(x)
+}
+
+# points values around the estimate, reaching past the ends of the profile
+# interval by twice their distance from it (to 0 where it does), and off 0 by
+# a fraction of the span where the parameter cannot be 0.
+profile_grid <- function(row, points) {
+  estimate <- row$estimate
+  lower <- row$profile_lower
+  upper <- row$profile_upper
+  left <- if (is.na(lower) || lower <= 0) 0 else max(0, estimate - 2 * (estimate - lower))
+  right <- if (is.finite(upper)) estimate + 2 * (upper - estimate) else
+    3 * max(estimate, if (is.na(lower)) 0 else lower)
+  if (!(right > left)) right <- left + max(abs(estimate), 1e-3)
+  left <- max(left, 1e-4 * right)
+  seq(left, right, length.out = points)
+}
+
+# The library's profile deviance 2 (l_max - l_p(v)) of parameter `name` of
+# fit `x` at `values`, on the fit's summed counts; NA where the model cannot
+# take a value.
+profile_deviance <- function(x, name, values) {
+  code <- x$settings$mode$code
+  index <- c(parameter_index, theta = 2L)[[name]]
+  r <- .C(C_tarnwick_profile, 1L, as.double(rowSums(x$data)), as.integer(code),
+          as.double(x$settings$mode$value), as.integer(index), length(values),
+          as.double(values), deviance = double(length(values)), maximum = double(1),
+          status = integer(1), message = raw(message_size), message_size, NAOK = TRUE)
+  stop_for_status(r$status, r$message, sys.call(-1L))
+  nan_to_na(r$deviance)
 }

@@ -4,20 +4,15 @@
 \alias{plot.tarnwick_fit}
 \title{Profile log-likelihood curves of a species-tree fit}
 \usage{
-\method{plot}{tarnwick_fit}(
-  x,
-  parm = profiled_parameters(x),
-  levels = c(0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999),
-  ...
-)
+\method{plot}{tarnwick_fit}(x, parm = profiled_parameters(x), points = 101L, ...)
 }
 \arguments{
 \item{x}{A \code{tarnwick_fit}.}
 
-\item{parm}{The parameters to draw; by default the free ones that have a
-profile-likelihood interval (every free one but the derived \code{m12}).}
+\item{parm}{The parameters to draw; by default the free ones
+(\code{m12} with one theta only).}
 
-\item{levels}{The confidence levels whose interval ends the curves join.}
+\item{points}{The number of values at which each profile is computed.}
 
 \item{...}{Graphical parameters passed on to \code{plot()} for each panel.}
 }
@@ -28,13 +23,14 @@ profile-likelihood interval (every free one but the derived \code{m12}).}
 Draws, one panel per parameter, the profile log-likelihood of the fit
 (relative to its maximum) against the parameter's value: a sharp peak for
 a well-determined parameter, a broad plateau for a weakly identified one.
-The curve runs through the ends of the inference library's
-profile-likelihood intervals at several confidence levels, where the
-profile log-likelihood lies \code{qchisq(level, 1) / 2} below its maximum;
-where an interval reaches the boundary 0 or has no end, a dashed line at
-that height runs on to the boundary or the edge of the panel: the
-likelihood stays above it all the way. The dotted line marks the fit's own
-level.
+Each curve is computed by the inference library at \code{points} values
+(the maximum over the other free parameters at each), on a grid that
+reaches past the ends of the profile-likelihood interval (to 0 where the
+interval does). The dotted line is the cut-off of the fit's level, where
+the profile crosses the ends of its profile interval; the vertical line is
+the estimate, and the shaded band the interval to trust (its method in the
+legend; the legend says so where no interval can be trusted). Each panel's
+axes fit its curve.
 }
 \examples{
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")

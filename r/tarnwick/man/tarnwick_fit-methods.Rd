@@ -20,7 +20,7 @@
   object,
   parm,
   level = object$level,
-  method = c("profile", "wald", "jackknife", "bootstrap"),
+  method = c("trusted", "profile", "wald", "jackknife", "bootstrap"),
   ...
 )
 
@@ -42,9 +42,11 @@ same data.}
 \item{method}{The kind of interval.}
 }
 \value{
-\code{summary()}: an object of class \code{summary.tarnwick_fit}
-  (printed as a table of estimates, standard errors, profile intervals and
-  flags, with the tests of \code{tau = 0} and of symmetry).
+\code{summary()}: an object of class \code{summary.tarnwick_fit},
+  printed, as the fit itself is, as the inference library's summary: the
+  lines the command line writes for one data set (the estimates with the
+  intervals to trust, the tests of \code{tau = 0}, of symmetry, of the
+  rooting and of goodness of fit, warnings and caveats).
   \code{coef()}: a named vector. \code{vcov()}: a matrix.
   \code{confint()}: a matrix with one row per parameter and columns for
   the lower and upper ends. \code{logLik()}: an object of class
@@ -59,9 +61,12 @@ are not), and \code{vcov()} their covariance from the observed information
 number of free parameters (\code{m12} not counted) as its degrees of
 freedom, so \code{AIC()} compares fits of one data set
 (a composite likelihood of linked sites: compare, do not read the
-absolute value). \code{confint()} gives intervals of four kinds:
-\code{"profile"} (profile likelihood; for the weakly identified
-parameters the only ones to trust), \code{"wald"} and
+absolute value). \code{confint()} gives by default the interval to
+trust for each parameter (\code{method = "trusted"}), as the inference
+library chooses it and every host quotes it: its kind is the
+\code{"method"} attribute of the result (\code{"none"}, with \code{NA}
+ends, where no interval can be trusted). \code{method} asks for one kind:
+\code{"profile"} (profile likelihood), \code{"wald"} and
 \code{"jackknife"} (on the log scale, from the observed information or
 the delete-one-block jackknife; with linked sites the jackknife ones are
 honest and the Wald ones too narrow) and \code{"bootstrap"} (block

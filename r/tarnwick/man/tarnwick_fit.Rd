@@ -66,14 +66,25 @@ An object of class \code{tarnwick_fit}, with methods for
     standard errors \code{se_wald}, \code{se_jackknife},
     \code{se_bootstrap} and the interval ends \code{wald_lower} ...
     \code{bootstrap_upper} (Wald and jackknife intervals on the log
-    scale, profile-likelihood intervals, bootstrap percentile intervals);
-    \code{NA} where a value does not apply;}
+    scale, profile-likelihood intervals, bootstrap percentile intervals),
+    and the interval to trust as the library chooses it:
+    \code{trusted_method} (\code{"none"}, \code{"wald"},
+    \code{"jackknife"}, \code{"profile"}, \code{"bootstrap"} or
+    \code{"profile-inflated"}), \code{trusted_lower},
+    \code{trusted_upper}; \code{NA} where a value does not apply;}
   \item{correlation}{the correlations of the free parameters' estimates;}
   \item{loglik, deviance, df}{the log-likelihood at the estimate, the
     deviance G^2 against the saturated fit and its degrees of freedom;}
   \item{sites, blocks, level, replicates}{as used;}
   \item{tau0}{the likelihood-ratio test of \code{tau = 0}: \code{statistic}
-    and \code{p} (under a 50:50 mixture of chi-squared 0 and 1);}
+    and \code{p} (under a 50:50 mixture of chi-squared 0 and 1), and
+    \code{p_adjusted} for linked sites;}
+  \item{gof}{goodness of fit: \code{p} of the deviance and \code{p_adjusted}
+    for linked sites; \code{inflation}, the block jackknife's variance
+    inflation;}
+  \item{rooting}{\code{loglik} of the three rootings, the one the data
+    \code{favoured}, \code{p} of the fitted one against it and
+    \code{p_adjusted} for linked sites;}
   \item{symmetry}{\code{D}, \code{p} and \code{z} of
     \code{\link{tarnwick_symmetry_test}};}
   \item{iterations, evaluations}{scoring iterations, and calls of the
@@ -95,8 +106,10 @@ What the data determine: \code{tau} and \code{m12}, the mean age of the
 coalescence of lineages 1 and 2 (\code{t12 + theta / 2} with one theta),
 are well estimated; how \code{m12} splits into \code{t12} and
 \code{theta} rests on the \code{xyz} class alone, so \code{t12} and
-\code{theta} are weakly identified and flagged so (trust their
-profile-likelihood intervals, not their Wald intervals). Fixing theta
+\code{theta} are weakly identified and flagged so. Which interval to
+trust for each parameter the inference library decides (the
+\code{trusted_*} columns; \code{confint(fit)} and \code{print(fit)}
+quote it), the same in every host. Fixing theta
 (\code{theta = X}) is the best-conditioned fit. Fixing \code{thetaInner}
 or \code{t12} instead loses identifiability where \code{tau / thetaInner}
 is large (no incomplete lineage sorting); the fit says so with a warning.

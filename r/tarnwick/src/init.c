@@ -34,6 +34,11 @@ static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSXP, RAWSXP,
+                                                  INTSXP,  INTSXP, INTSXP, RAWSXP, INTSXP};
+static R_NativePrimitiveArgType profileTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP,
+                                                  INTSXP,  INTSXP,  REALSXP, REALSXP,
+                                                  REALSXP, INTSXP,  RAWSXP,  INTSXP};
 
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */
@@ -51,6 +56,8 @@ static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
                                         ENTRY(tarnwick_count_file, countFileTypes),
                                         ENTRY(tarnwick_fit, fitTypes),
                                         ENTRY(tarnwick_symmetry_test, symmetryTypes),
+                                        ENTRY(tarnwick_fit_summary, summaryTypes),
+                                        ENTRY(tarnwick_profile, profileTypes),
                                         {NULL, NULL, 0, NULL}};
 
 void attribute_visible R_init_tarnwick(DllInfo *dll) {

@@ -126,7 +126,8 @@ test_that("count and fit agree with the command line's output on the same fixtur
     expect_identical(counted[[column]], as.character(mine[[column]]), label = column)
   }
 
-  fitted <- read_tsv(system2(cli, c("fit", shQuote(path)), stdout = TRUE, stderr = FALSE))
+  fitted <- read_tsv(system2(cli, c("fit", shQuote(path), "--format", "tsv"), stdout = TRUE,
+                             stderr = FALSE))
   fit <- tarnwick_fit(path)
   expect_equal(as.numeric(unlist(fitted[c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")])),
                unname(fit$counts))
@@ -141,4 +142,7 @@ test_that("count and fit agree with the command line's output on the same fixtur
   }
   expect_equal(as.numeric(fitted$loglik), fit$loglik, tolerance = 1e-15)
   expect_equal(as.numeric(fitted$symmetry_p), fit$symmetry$p, tolerance = 1e-15)
+  # print(fit) is the command line's default output for the same data.
+  expect_identical(capture.output(print(fit)),
+                   system2(cli, c("fit", shQuote(path)), stdout = TRUE, stderr = FALSE))
 })

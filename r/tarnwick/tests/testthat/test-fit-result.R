@@ -7,7 +7,7 @@
 # thetaRoot's place), m12 0.035; per-parameter fields F + j hold F + j / 10
 # except where set; correlations 0.5 off the diagonal of the free set.
 synthetic_result <- function(code = 0L) {
-  r <- rep(NaN, 128)
+  r <- rep(NaN, 192)
   per <- function(field, values) r[field + 0:4 + 1L] <<- values
   for (field in c(20L, 25L, 30L, 35L, 40L, 45L, 50L, 55L, 60L, 65L, 70L)) {
     per(field, field + 0:4 / 10)
@@ -52,7 +52,7 @@ test_that("each field of the result lands in its place", {
   expect_identical(fit[c("loglik", "deviance", "df", "sites", "blocks", "level")],
                    list(loglik = -1234.5, deviance = 0.25, df = 1, sites = 50000, blocks = 100,
                         level = 0.95))
-  expect_identical(fit$tau0, list(statistic = 12, p = 0.001))
+  expect_identical(fit$tau0, list(statistic = 12, p = 0.001, p_adjusted = NA_real_))
   expect_identical(fit$symmetry, list(D = -0.03, p = 0.4, z = -0.8))
   expect_true(fit$identifiable)
   free <- c("tau", "m12", "t12", "theta")
@@ -84,17 +84,30 @@ test_that("coef, vcov, logLik and AIC follow the fields", {
   expect_identical(attr(logLik(fixed), "df"), 2L)
 })
 
-test_that("print and summary show the estimates, the flags and the tests", {
+test_that("print and summary show the library's summary of the result's fields", {
   fit <- synthetic_fit()
   printed <- capture.output(print(fit))
-  expect_match(printed[[1]], "Species tree ((a, b), c) fitted to 50,000 sites in 100 blocks (one-theta)",
-               fixed = TRUE)
-  expect_true(any(grepl("^t12 .*weak$", printed)))
-  expect_true(any(grepl("^m12 .*derived$", printed)))
-  expect_true(any(grepl("Weakly identified: t12, theta", printed, fixed = TRUE)))
-  summarised <- capture.output(print(summary(fit)))
-  expect_true(any(grepl("tau = 0: likelihood ratio 12, p = 0.001", summarised, fixed = TRUE)))
-  expect_true(any(grepl("D = -0.03, exact binomial p = 0.4, jackknife z = -0.8", summarised,
-                        fixed = TRUE)))
-  expect_true(any(grepl("[55, 60]", summarised, fixed = TRUE)))
+  expect_identical(printed[[1]], paste("tree ((a, b), c); one theta (thetaRoot = thetaInner),",
+                                       "free tau, t12, theta; 50000 sites in 100 blocks"))
+  expect_match(printed[[3]], "^tau +0.01 ")
+  expect_match(printed[[4]], "^m12 +0.035 ")
+  expect_true(any(grepl("tau = 0: likelihood ratio 12, p 0.001", printed, fixed = TRUE)))
+  expect_true(any(grepl("symmetry of a and b: D -0.03, binomial p 0.4, jackknife z -0.8",
+                        printed, fixed = TRUE)))
+  expect_identical(capture.output(print(summary(fit))), printed)
+})
+
+test_that("confint quotes the interval to trust by default", {
+  fit <- synthetic_fit()
+  r <- fit$result
+  r[tarnwick:::fit_field$trusted_method + 0:4 + 1L] <- c(2, 0, 0, NaN, 5)
+  r[tarnwick:::fit_field$trusted_lower + 0:4 + 1L] <- c(0.008, NaN, NaN, NaN, 0.03)
+  r[tarnwick:::fit_field$trusted_upper + 0:4 + 1L] <- c(0.012, NaN, NaN, NaN, 0.04)
+  fit <- tarnwick:::new_fit(list(result = r, caveat = ""), list(counts = fit$data, taxa = NULL),
+                            fit$settings, fit$call)
+  ends <- confint(fit)
+  expect_identical(unname(ends[, 1]), c(0.008, 0.03, NA, NA))
+  expect_identical(attr(ends, "method"),
+                   c(tau = "jackknife", m12 = "profile-inflated", t12 = "none", theta = "none"))
+  expect_identical(unname(confint(fit, method = "profile")[, 1]), 55 + c(0, 4, 1, 2) / 10)
 })

@@ -62,7 +62,9 @@ test_that("coef, vcov, confint, logLik and AIC agree with the fit's fields", {
     expect_gt(narrower[1, 1], ends["tau", 1])
     expect_lt(narrower[1, 2], ends["tau", 2])
   }
-  expect_identical(confint(fit), confint(fit, method = "profile"))
+  trusted <- confint(fit)
+  expect_identical(unname(trusted[, 1]), p[free, "trusted_lower"])
+  expect_identical(unname(attr(trusted, "method")), p[free, "trusted_method"])
   ll <- logLik(fit)
   expect_identical(as.numeric(ll), fit$loglik)
   expect_identical(attr(ll, "df"), 3L)
@@ -71,6 +73,7 @@ test_that("coef, vcov, confint, logLik and AIC agree with the fit's fields", {
   expect_true(all(c("tau", "m12") %in% p$name[!p$weak]))
   expect_output(print(fit), "tau")
   expect_output(print(summary(fit)), "tau = 0: likelihood ratio")
+  expect_identical(capture.output(print(summary(fit))), capture.output(print(fit)))
 })
 
 test_that("theta and fix choose the free parameters", {
@@ -120,8 +123,14 @@ test_that("an alignment fits as its counts do", {
 test_that("plot draws the profile curves into a file device", {
   file <- tempfile(fileext = ".png")
   grDevices::png(file, width = 900, height = 600)
-  expect_invisible(plot(tarnwick_fit(bundled())))
+  fit <- tarnwick_fit(bundled())
+  expect_invisible(plot(fit, points = 41))
   grDevices::dev.off()
+  # The curve is the library's profile: 0 at the estimate, rising away from it.
+  tau <- fit$parameters["tau", "estimate"]
+  deviance <- tarnwick:::profile_deviance(fit, "tau", tau * c(0.9, 1, 1.1))
+  expect_equal(deviance[[2]], 0, tolerance = 1e-6)
+  expect_true(all(deviance[c(1, 3)] > 0))
   expect_gt(file.size(file), 1000)
   signature <- readBin(file, "raw", 8L)
   expect_identical(signature, as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)))
@@ -144,7 +153,7 @@ test_that("bad arguments stop with a message naming them", {
     list(quote(tarnwick_fit(counts, fix = 0.1)), "fix must be one named number"),
     list(quote(tarnwick_fit(counts, fix = c(m12 = 0.1))), "fix names \"m12\""),
     list(quote(tarnwick_fit(counts[1:4])), "counts must be the five counts"),
-    list(quote(tarnwick_fit(c(counts[1:4], nXYZ = -1))), "whole numbers, at least 0"),
+    list(quote(tarnwick_fit(c(counts[1:4], nXYZ = -1))), "finite numbers, at least 0"),
     list(quote(tarnwick_fit(counts, blocks = 10)), "blocks and taxa apply to an alignment"),
     list(quote(tarnwick_fit(counts, bootstrap = -1)), "bootstrap must be a whole number"),
     list(quote(tarnwick_fit(counts, bootstrap = 5, seed = 0.5)), "seed must be a whole number")
