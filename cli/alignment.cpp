@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "arguments.hpp"
 #include "failure.hpp"
@@ -121,6 +122,9 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
                     ? (blocks.mode == TARNWICK_BLOCKS_BASES ? "--block-size" : "--block-length") +
                           text.substr(argument.size())
                     : text);
+        }
+        if (message[0] != '\0') {
+            std::fprintf(stderr, "tarnwick: warning: %s\n", message);
         }
         break;
     }

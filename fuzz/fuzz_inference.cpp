@@ -1,6 +1,7 @@
 // libFuzzer target of the inference library's entries that read outside
 // input: alignment files of any bytes (FASTA, PHYLIP, gzip, loci, taxa),
-// three texts of any bytes, and fits of any counts and settings. Every call
+// three texts of any bytes, variant-call records of any bytes, and fits of
+// any counts and settings. Every call
 // must return a status and a message, never crash, read out of bounds or
 // leave its outputs half written.
 #include <unistd.h>
@@ -105,16 +106,85 @@ void fit(Bytes in) {
                  result, &status, message, &messageSize);
 }
 
+// Variant calls: a VCF header of three samples (a, b, c; species A, B, C)
+// and records of any bytes, counted with or without a region, callable
+// regions and filtered records.
+void countVariantCalls(Bytes in) {
+    static const std::string stem = "/tmp/tarnwick-fuzz-" + std::to_string(getpid());
+    static const std::string path = stem + ".vcf";
+    static const std::string samples = stem + ".samples";
+    static const std::string bed = stem + ".bed";
+    static const char *const header =
+        "##fileformat=VCFv4.2\n##contig=<ID=chr1,length=1000>\n"
+        "##FILTER=<ID=q10,Description=\"low\">\n"
+        "##INFO=<ID=END,Number=1,Type=Integer,Description=\"end\">\n"
+        "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+        "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n";
+    static const char *const regions[] = {"", "chr1:2-20", "chr1", "chrZ:1-5"};
+    const std::uint8_t choice = in.take();
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    std::FILE *other = std::fopen(samples.c_str(), "wb");
+    std::FILE *callableFile = std::fopen(bed.c_str(), "wb");
+    if (file == nullptr || other == nullptr || callableFile == nullptr) {
+        for (std::FILE *f : {file, other, callableFile}) {
+            if (f != nullptr) {
+                std::fclose(f);
+            }
+        }
+        return;
+    }
+    std::fputs(header, file);
+    std::fwrite(in.data, 1, in.size, file);
+    std::fclose(file);
+    std::fputs("a\tA\nb\tB\nc\tC\n", other);
+    std::fclose(other);
+    std::fputs("chr1\t0\t10\nchr1\t15\t40\n", callableFile);
+    std::fclose(callableFile);
+    const char *const paths[1] = {path.c_str()};
+    const char *const taxa[1] = {"A,B,C"};
+    const char *const samplesPath[1] = {samples.c_str()};
+    const char *const region[1] = {regions[choice % 4]};
+    const char *const callable[1] = {(choice & 0x10) != 0 ? bed.c_str() : ""};
+    const int keepFiltered = (choice & 0x20) != 0 ? 1 : 0;
+    const int blockMode = (choice & 0x40) != 0 ? TARNWICK_BLOCKS_BASES : TARNWICK_BLOCKS_ONE;
+    const char *const blockLength[1] = {"7"};
+    const int capacity = kCapacity;
+    std::vector<double> counts(5 * (kCapacity + 1));
+    std::vector<double> skipped(TARNWICK_GENOME_SKIP_REASONS * (kCapacity + 1));
+    std::vector<double> extent(2 * (kCapacity + 1));
+    std::vector<int> chromosome(kCapacity + 1);
+    char chromosomes[256];
+    const int chromosomesSize = sizeof chromosomes;
+    int blockCount = 0;
+    char names[64];
+    const int namesSize = sizeof names;
+    int invariantKnown = 0;
+    int status = -1;
+    char message[TARNWICK_MESSAGE_SIZE];
+    const int messageSize = sizeof message;
+    tarnwick_count_genome(paths, taxa, samplesPath, region, callable, &keepFiltered, &blockMode,
+                          blockLength, &capacity, counts.data(), skipped.data(), extent.data(),
+                          chromosome.data(), chromosomes, &chromosomesSize, &blockCount, names,
+                          &namesSize, &invariantKnown, &status, message, &messageSize);
+    if (status < TARNWICK_OK || status > TARNWICK_STATUS_TOO_SMALL ||
+        std::memchr(message, '\0', sizeof message) == nullptr) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     Bytes in{data, size};
-    switch (in.take() % 3) {
+    switch (in.take() % 4) {
         case 0:
             countFile(in);
             break;
         case 1:
             countTexts(in);
+            break;
+        case 3:
+            countVariantCalls(in);
             break;
         default:
             fit(in);

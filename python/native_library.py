@@ -64,6 +64,11 @@ INFERENCE_OPTIONS = COMMON_OPTIONS + ("-pthread", "-DTARNWICK_BUILDING_INFERENCE
 ZLIB_DEFINITION = "-DTARNWICK_HAVE_ZLIB"
 ZLIB_LIBRARY = "-lz"
 
+# htslib (Debian: libhts-dev) reads variant calls (VCF, BCF) where its
+# headers are installed; without them such input is reported as unsupported.
+HTSLIB_DEFINITION = "-DTARNWICK_HAVE_HTSLIB"
+HTSLIB_LIBRARY = "-lhts"
+
 # The counting kernels' AVX2 versions, and what they and the sources that
 # choose among the versions are compiled with.
 AVX2_SOURCES = os.path.join("**", "*_avx2.cpp")
@@ -132,20 +137,29 @@ def has_avx2_kernels():
     return platform.machine().lower() in ("x86_64", "amd64")
 
 
-_zlib = None
+_headers = {}
+
+
+def _has_header(header):
+    """True when the compiler finds `header` (its preprocessor is asked)."""
+    if header not in _headers:
+        try:
+            run = subprocess.run(_compiler() + ["-E", "-x", "c++", "-", "-o", os.devnull],
+                                 input=f"#include <{header}>\n", capture_output=True, text=True)
+            _headers[header] = run.returncode == 0
+        except OSError:
+            _headers[header] = False
+    return _headers[header]
 
 
 def has_zlib():
-    """True when the compiler finds zlib's header (its preprocessor is asked)."""
-    global _zlib
-    if _zlib is None:
-        try:
-            run = subprocess.run(_compiler() + ["-E", "-x", "c++", "-", "-o", os.devnull],
-                                 input="#include <zlib.h>\n", capture_output=True, text=True)
-            _zlib = run.returncode == 0
-        except OSError:
-            _zlib = False
-    return _zlib
+    """True when the compiler finds zlib's header."""
+    return _has_header("zlib.h")
+
+
+def has_htslib():
+    """True when the compiler finds htslib's header of variant calls."""
+    return _has_header("htslib/vcf.h")
 
 
 def exported_module_names(root):
@@ -178,6 +192,7 @@ def compile_units(root):
     )
     units = [(s, MODULE_OPTIONS + includes) for s in module]
     inference_options = INFERENCE_OPTIONS + ((ZLIB_DEFINITION,) if has_zlib() else ())
+    inference_options += (HTSLIB_DEFINITION,) if has_htslib() else ()
     if has_avx2_kernels():
         inference_options += (AVX2_DEFINITION,) + inference_includes
         avx2 = sorted(glob.glob(os.path.join(root, "inference", "src", AVX2_SOURCES), recursive=True))
@@ -250,10 +265,14 @@ def build(output_directory, temporary_directory, log=print, root=None):
         ]
         + shlex.split(os.environ.get("LDFLAGS", ""))
         + ([ZLIB_LIBRARY] if has_zlib() else [])
+        + ([HTSLIB_LIBRARY] if has_htslib() else [])
         + list(LINK_LIBRARIES)
     )
     if not has_zlib():
         log("zlib's header was not found (Debian: zlib1g-dev): gzip-compressed alignments "
+            "cannot be read")
+    if not has_htslib():
+        log("htslib's headers were not found (Debian: libhts-dev): VCF and BCF input "
             "cannot be read")
     _run(link, log)
     return output

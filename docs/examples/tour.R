@@ -1,5 +1,5 @@
 library(tarnwick)
-counts <- tarnwick_count("docs/examples/apes.fa.gz", blocks = "default")  # 100 blocks
+counts <- tarnwick_count("docs/examples/apes.fa.gz", block = "default")  # 100 blocks
 counts
 fit <- tarnwick_fit(counts)
 summary(fit)

@@ -291,7 +291,9 @@ enum {
  * TARNWICK_STATUS_BAD_ARGUMENT (a bad region, taxa or block choice) or
  * TARNWICK_STATUS_FILE_ERROR, with a message naming the file and the place
  * (line, record or locus); so is an input (or region) without a usable
- * site, its message giving the sites skipped for each reason. */
+ * site, its message giving the sites skipped for each reason. On success
+ * the message is empty or a warning for the caller to show (a --region
+ * served by reading the whole of an unindexed VCF). */
 TARNWICK_INFERENCE_API void tarnwick_count_genome(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,

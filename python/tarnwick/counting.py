@@ -7,6 +7,7 @@ import errno
 import dataclasses
 import math
 import os
+import warnings
 from typing import Optional, Tuple
 
 from . import _arguments, _library
@@ -317,6 +318,9 @@ def _count_file(path, taxa, mode, length, genome):
                 raise type(failure)(keyword + text[len("blockLength"):]) from None
             raise
         break
+    if call.message:
+        # A success's message is a warning: a region read without an index.
+        warnings.warn(call.message, stacklevel=4)
     taxon_names = names.value.decode("utf-8", errors="replace").split("\t")
     if len(taxon_names) != 3:
         raise _library.DataError(f"the counter gave {len(taxon_names)} taxon names, not 3")

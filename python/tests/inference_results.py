@@ -226,7 +226,8 @@ class CountingGenomeFiles(unittest.TestCase):
         self.assertTrue(result.invariant_known)
 
     def test_a_region_and_samples_of_each_species(self):
-        region = tarnwick.count(MAF, taxa="hg,pt,gg", region="chr1:15-42")
+        with self.assertWarnsRegex(UserWarning, "has no index"):
+            region = tarnwick.count(MAF, taxa="hg,pt,gg", region="chr1:15-42")
         self.assertEqual(region.counts, tarnwick.ClassCounts(3, 0, 0, 1, 0))
         with tempfile.TemporaryDirectory() as directory:
             samples = os.path.join(directory, "samples.txt")

@@ -4,7 +4,7 @@
 # nor a parallel level chosen in the environment (so CMake takes its default
 # generator, not Ninja, and the build preset alone makes the build parallel)
 # and CMake told to find none of the packages such a machine lacks
-# (GoogleTest, Benchmark, zlib's headers). The default preset builds the
+# (GoogleTest, Benchmark, zlib's headers, htslib). The default preset builds the
 # module, the inference library and the command line only: no test, no
 # benchmark.
 set -euo pipefail
@@ -19,7 +19,7 @@ case "$command" in
   *) echo "the README's first command is not the default preset's build: $command" >&2; exit 1 ;;
 esac
 absent="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
-absent+=" -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON"
+absent+=" -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_HTSlib=ON"
 run=${command/cmake --preset default /cmake --preset default $absent }
 
 rm -rf "$copy"

@@ -29,6 +29,10 @@ for seed in tests/cli/data/* docs/examples/in.fa; do
   [ -f "$seed" ] || continue
   { printf '\000'; head -c 4096 "$seed"; } >"$dir/inference-seeds/$(basename "$seed")"
 done
+# Variant calls: the records of the reader's fixture, after the header the
+# target writes itself.
+{ printf '\003\000'; grep -v '^#' tests/inference/data/calls.vcf | cut -f 1-12; } \
+  >"$dir/inference-seeds/calls.vcf"
 "$dir/fuzz_inference" -max_total_time="$inference_seconds" -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$dir/artifacts/" "$dir/inference-corpus" "$dir/inference-seeds" \
   2>"$dir/fuzz-inference.log" || {

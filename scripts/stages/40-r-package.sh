@@ -63,10 +63,20 @@ fi
 # runtime's printf and rand (the module's trace lines and draws, by its
 # contract), srand (the seed of tarnwick_simulate) and uses stdout (the
 # redirection that keeps the trace lines quiet). Any other NOTE, or another
-# symbol in that one, fails the stage until it is fixed or explained. The
-# installed size NOTE is the debug information of R's -g, as docs/r.md says.
+# symbol in that one, fails the stage until it is fixed or explained.
+# The installed size passes 5 MB by the debugging information R's default
+# flags (-g) put in the library: stripped, it must stay far below.
 unexplained=$(grep -E '^\* checking .* \.\.\. NOTE$' "$log" |
   grep -v -e 'checking compiled code' -e 'checking installed package size' || true)
+if grep -q '^\* checking installed package size \.\.\. NOTE$' "$log"; then
+  library=$(find "$out/tarnwick.Rcheck/tarnwick/libs" -name 'tarnwick.so' | head -n 1)
+  strip -o "$out/stripped.so" "$library"
+  stripped=$(wc -c <"$out/stripped.so")
+  rm -f "$out/stripped.so"
+  if [ "$stripped" -gt 2000000 ]; then
+    unexplained="* checking installed package size ... NOTE (stripped library: $stripped bytes)"
+  fi
+fi
 symbols=$(sed -n '/checking compiled code ... NOTE/,/^\* checking/p' "$log" |
   sed -n "s/^ *Found ‘\([^’]*\)’.*/\1/p" | sort -u)
 unknown=$(comm -23 <(echo "$symbols" | sed '/^$/d') \

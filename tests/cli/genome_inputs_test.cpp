@@ -5,6 +5,7 @@
 // the mistakes of each input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -86,6 +87,9 @@ TEST(MafInput, RegionKeepsItsSitesOnly) {
                                  "3 0 0 0 0 0 0 0 0 chr1 40 42 0 0 2 0 0 0 0 0",
                                  "total 3 0 0 1 0 0 0 0 chr1 14 42 4 4 2 0 0 0 0 0",
                              }));
+    // A MAF has no index: the region is read through, and the host says so.
+    EXPECT_NE(run.err.find("warning: --region: '" + kMaf + "' has no index"), std::string::npos)
+        << run.err;
     // On the '-' strand block the last column is the first forward position:
     // chr1:76-77 holds its last two columns, T/T/T and A/C/A.
     const HostRun minus = runHost({"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chr1:76-77"});
@@ -187,6 +191,24 @@ TEST(SamplesInput, ExpectedCountsAreTheMeanOverOneSamplePerSpecies) {
     for (size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(expected[k], mean[k], 1e-12) << "class " << k;
     }
+    // The same rows as one MAF block of samples a1.chr1, a2.chr1, ...: the
+    // samples file names the source sequences' species parts.
+    std::string maf = "##maf version=1\na\n";
+    const char *rows[6][2] = {{"a1", "ACGTACGTNA-C"}, {"a2", "ACGAACGTNA-G"},
+                              {"b1", "ACGTTCGANAAC"}, {"b2", "ACCTTCGTNAAA"},
+                              {"c1", "TCGTACGANCAC"}, {"c2", "ACGTACCTNCAC"}};
+    for (const auto &row : rows) {
+        const std::string text = row[1];
+        const size_t size =
+            text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), '-'));
+        maf += "s " + std::string(row[0]) + ".chr1 0 " + std::to_string(size) + " + 100 " + text +
+               "\n";
+    }
+    const TemporaryFile mafFile(maf, "maf");
+    const HostRun fromMaf =
+        runHost({"count", mafFile.path(), "--samples", samples.path(), "--taxa", "A,B,C"});
+    ASSERT_EQ(fromMaf.status, 0) << fromMaf.err;
+    EXPECT_EQ(classesOf(fromMaf), expected);
     // The N column is skipped as ambiguous; the column where species A has
     // only gaps is skipped as a gap.
     const auto f = fields(pooled.outLines().back());
@@ -199,6 +221,10 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
     const TemporaryFile cut(truncated, "maf");
     const TemporaryFile fasta(">a1\nACGT\n>b1\nACGT\n>c1\nACGT\n", "fa");
     const TemporaryFile samples("a1 A\nb1 B\nc1 C\nc9 C\n", "txt");
+    const TemporaryFile outside("##maf\ns hg.chr1 0 2 + 9 AC\n", "maf");
+    const TemporaryFile strand("##maf\na\ns hg.chr1 0 2 * 9 AC\n", "maf");
+    const TemporaryFile sized("##maf\na\ns hg.chr1 0 3 + 9 A-C\n", "maf");
+    const TemporaryFile two("##maf\na\ns hg.chr1 0 2 + 9 AC\ns pt.chr1 0 2 + 9 AC\n", "maf");
     const struct {
         std::vector<std::string> args;
         std::string mentions;
@@ -208,6 +234,10 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
         {{"count", kMaf, "--taxa", "hg,pt,xx"}, "no block holds species 'xx'"},
         {{"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chrZ:1-5"}, "chromosome 'chrZ'"},
         {{"count", kMaf, "--block-size", "5Gigs"}, "--block-size"},
+        {{"count", outside.path()}, "line 2: an 's' line outside a block"},
+        {{"count", strand.path()}, "line 3: row 'hg.chr1' has no valid start, size, strand"},
+        {{"count", sized.path()}, "line 3: row 'hg.chr1' has 2 non-gap characters"},
+        {{"count", two.path()}, "the first block holds 2 species"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.at(1));
@@ -300,6 +330,95 @@ TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {
     for (const char *region : {"chr1:0-5", "chr1:9-5", "chr1:5-", ":1-5"}) {
         expectRejected(runHost({"count", kMaf, "--region", region}), "--region");
     }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// A MAF of `blocks` blocks of `width` columns on hg.chr1, block i starting
+// at position i * spacing, its columns xxx, xxy, yxx, xyx, xyz at about
+// 90, 5, 2, 2, 1 in 100.
+std::string patternedMaf(int blocks, int width, long long spacing) {
+    std::mt19937 random(11);
+    const std::string pool = "ACGT";
+    std::string maf = "##maf version=1\n";
+    for (int b = 0; b < blocks; ++b) {
+        std::string rows[3];
+        for (int i = 0; i < width; ++i) {
+            const char x = pool[random() % 4];
+            const char y = pool[(pool.find(x) + 1 + random() % 3) % 4];
+            char z = 'A';
+            for (const char c : pool) {
+                if (c != x && c != y) {
+                    z = c;
+                    break;
+                }
+            }
+            const unsigned draw = random() % 100;
+            const std::string column = draw < 90   ? std::string{x, x, x}
+                                       : draw < 95 ? std::string{x, x, y}
+                                       : draw < 97 ? std::string{y, x, x}
+                                       : draw < 99 ? std::string{x, y, x}
+                                                   : std::string{x, y, z};
+            for (int t = 0; t < 3; ++t) {
+                rows[t] += column[static_cast<size_t>(t)];
+            }
+        }
+        maf += "a\n";
+        const char *names[3] = {"hg", "pt", "gg"};
+        for (int t = 0; t < 3; ++t) {
+            maf += "s " + std::string(names[t]) + ".chr1 " + std::to_string(b * spacing) + " " +
+                   std::to_string(width) + " + 250000000 " + rows[t] + "\n";
+        }
+        maf += "\n";
+    }
+    return maf;
+}
+
+// A genome's default jackknife blocks: 5 Mb where that gives 20 or more,
+// else 20 of nearly equal length; fewer than 20 blocks draw a warning.
+TEST(GenomeBlocks, DefaultBlocksAreFiveMegabasesOrTwentyAndFewerWarn) {
+    const TemporaryFile dense(patternedMaf(10, 400, 400), "maf");
+    const HostRun twenty = runHost({"fit", dense.path(), "--format", "text"});
+    ASSERT_EQ(twenty.status, 0) << twenty.err;
+    EXPECT_NE(twenty.out.find("4000 sites in 20 blocks"), std::string::npos) << twenty.out;
+    EXPECT_EQ(twenty.err.find("only"), std::string::npos) << twenty.err;
+
+    const TemporaryFile sparse(patternedMaf(25, 200, 5000000), "maf");
+    const HostRun fiveMb = runHost({"fit", sparse.path(), "--format", "text"});
+    ASSERT_EQ(fiveMb.status, 0) << fiveMb.err;
+    EXPECT_NE(fiveMb.out.find("5000 sites in 25 blocks"), std::string::npos) << fiveMb.out;
+
+    const HostRun few = runHost({"fit", dense.path(), "--block-size", "1kb", "--format", "text"});
+    ASSERT_EQ(few.status, 0) << few.err;
+    EXPECT_NE(few.err.find("warning: only 4 blocks feed the jackknife"), std::string::npos)
+        << few.err;
+    EXPECT_NE(few.err.find("--block-size"), std::string::npos) << few.err;
+}
+
+}  // namespace
+}  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// Rows of species not counted are passed over unread, but a row of another
+// width than its block's is a truncated block whoever it belongs to.
+TEST(MafInput, OtherSpeciesAreReadOnlyForTheirWidth) {
+    const std::string block =
+        "##maf\na\ns hg.c 0 4 + 9 ACGT\ns pt.c 0 4 + 9 ACGA\n"
+        "s gg.c 0 4 + 9 ACGC\n";
+    const TemporaryFile loose(block + "s mm.c x y ? z TTTT\n", "maf");
+    const HostRun run = runHost({"count", loose.path(), "--taxa", "hg,pt,gg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(rowsFrom(run),
+              (std::vector<std::string>{"total 3 0 0 0 1 0 0 0 c 0 4 4 0 0 0 0 0 0 0"}));
+    const TemporaryFile cut(block + "s mm.c 0 2 + 9 TT\n", "maf");
+    expectRejected(runHost({"count", cut.path(), "--taxa", "hg,pt,gg"}),
+                   "line 6: row 'mm.c' has 2 columns");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 # Fails unless every example program under EXAMPLES appears verbatim in one
 # of DOCS (a ;-separated list; missing files are skipped) or of the pages
 # DOCS_DIR/*.md of the manual, so the examples the tests run are the ones
-# readers see. The data the examples read (alignments,
-# tables) are inputs, not examples, and are not shown.
+# readers see. The data the examples read (alignments, tables, variant
+# calls with their indexes, regions) are inputs, not examples, and are not
+# shown.
 set(text "")
 if(DOCS_DIR)
   file(GLOB pages "${DOCS_DIR}/*.md")
@@ -15,7 +16,7 @@ foreach(doc IN LISTS DOCS)
   endif()
 endforeach()
 file(GLOB_RECURSE examples LIST_DIRECTORIES FALSE "${EXAMPLES}/*")
-list(FILTER examples EXCLUDE REGEX "[.](gz|fa|fasta|phy|csv|tsv)$")
+list(FILTER examples EXCLUDE REGEX "[.](gz|fa|fasta|phy|csv|tsv|bed|tbi|csi)$")
 if(NOT examples)
   message(FATAL_ERROR "no examples under ${EXAMPLES}")
 endif()

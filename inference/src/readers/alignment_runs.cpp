@@ -118,10 +118,69 @@ public:
         }
     }
 
+    // See alignmentTotals.
+    bool totals(GenomeBlock *total, std::string *chromosome) {
+        if (several_ || !region_.chromosome.empty() || locus_ != 0 || !streams_.empty()) {
+            return false;
+        }
+        BlockTally tally(TARNWICK_BLOCK_NONE, 1);
+        std::int64_t longest = 0;
+        for (; locus_ < layout_.loci.size(); ++locus_) {
+            if (!openLocus()) {
+                continue;
+            }
+            *chromosome = locus_ == 0 || chromosome->empty() || *chromosome == chromosome_
+                              ? chromosome_
+                              : std::string(".");
+            RecordStream *const s[3] = {streams_[0].get(), streams_[1].get(), streams_[2].get()};
+            std::uint64_t referenceGaps = 0;
+            for (;;) {
+                std::size_t n = kStep;
+                for (RecordStream *stream : s) {
+                    n = std::min(n, stream->fill(kStep));
+                }
+                if (n == 0) {
+                    break;
+                }
+                tally.add(s[0]->data(), s[1]->data(), s[2]->data(), n);
+                referenceGaps += countGaps(s[0]->data(), n);
+                for (RecordStream *stream : s) {
+                    stream->consume(n);
+                }
+            }
+            const std::uint64_t columns = s[0]->consumed();
+            checkLengths();
+            longest = std::max(longest, static_cast<std::int64_t>(columns - referenceGaps));
+            tally.endLocus();
+            streams_.clear();
+            cursors_.clear();
+            streamNames_.clear();
+            streamSpecies_.clear();
+        }
+        tally.finish();
+        const SiteCounts &counts = tally.total();
+        for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+            total->classes[k] = static_cast<double>(counts.classes[k]);
+        }
+        for (std::size_t r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
+            total->skipped[r] = static_cast<double>(counts.skipped[r]);
+        }
+        total->start = 0;
+        total->end = longest;
+        return true;
+    }
+
     std::array<std::string, 3> names() const override { return names_; }
     std::uint64_t bytesRead() const override { return 0; }
     std::uint64_t bytesTotal() const override { return 0; }
     bool invariantSitesKnown() const override { return true; }
+    std::string notice() const override {
+        return region_.chromosome.empty()
+                   ? std::string()
+                   : "--region: " + source_->label() +
+                         " has no index (only VCF and BCF files have one); it is read through "
+                         "and its sites outside the region are passed over";
+    }
     bool isAlignment() const override { return true; }
 
 private:
@@ -239,6 +298,11 @@ private:
 std::unique_ptr<RunReader> openAlignmentRuns(const ReaderOptions &options,
                                              std::unique_ptr<Source> source) {
     return std::make_unique<AlignmentRuns>(options, std::move(source));
+}
+
+bool alignmentTotals(RunReader &reader, GenomeBlock *total, std::string *chromosome) {
+    auto *alignment = dynamic_cast<AlignmentRuns *>(&reader);
+    return alignment != nullptr && alignment->totals(total, chromosome);
 }
 
 }  // namespace tarnwick_inference

@@ -64,6 +64,13 @@ public:
 
     void add(const RunBatch &batch);
     void finish();
+    // Instead of add and finish: the one block, counted otherwise.
+    void setOne(const GenomeBlock &block, const std::string &chromosome) {
+        chromosomes_ = {chromosome};
+        blocks_ = {block};
+        blocks_.front().chromosome = 0;
+        total_ = block;
+    }
 
     const std::vector<GenomeBlock> &blocks() const { return blocks_; }
     const std::vector<std::string> &chromosomes() const { return chromosomes_; }

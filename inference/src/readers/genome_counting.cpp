@@ -7,6 +7,7 @@
 #include "readers/alignment_reader.hpp"
 #include "readers/coordinates.hpp"
 #include "readers/genome_blocks.hpp"
+#include "readers/genome_readers.hpp"
 #include "readers/site_runs.hpp"
 #include "tarnwick_inference.h"
 
@@ -105,12 +106,18 @@ extern "C" void tarnwick_count_genome(const char *const *path, const char *const
         if (unit == BlockUnit::GenomeDefault && reader->isAlignment()) {
             unit = BlockUnit::AlignmentDefault;
         }
-        RunBatch batch;
         const auto blocks = std::make_unique<GenomeBlocks>(unit, length);
-        while (reader->next(batch)) {
-            blocks->add(batch);
+        GenomeBlock whole;
+        std::string wholeChromosome;
+        if (unit == BlockUnit::One && alignmentTotals(*reader, &whole, &wholeChromosome)) {
+            blocks->setOne(whole, wholeChromosome);
+        } else {
+            RunBatch batch;
+            while (reader->next(batch)) {
+                blocks->add(batch);
+            }
+            blocks->finish();
         }
-        blocks->finish();
         refuseUnusable(blocks->total(), options.path);
         const std::vector<GenomeBlock> &list = blocks->blocks();
         if (list.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -162,5 +169,6 @@ extern "C" void tarnwick_count_genome(const char *const *path, const char *const
         if (invariantKnown != nullptr) {
             *invariantKnown = reader->invariantSitesKnown() ? 1 : 0;
         }
+        copyText(reader->notice(), message, messageSize);
     });
 }

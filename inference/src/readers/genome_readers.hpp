@@ -3,8 +3,10 @@
 #define TARNWICK_INFERENCE_GENOME_READERS_HPP
 
 #include <memory>
+#include <string>
 
 #include "readers/byte_source.hpp"
+#include "readers/genome_blocks.hpp"
 #include "readers/site_runs.hpp"
 
 namespace tarnwick_inference {
@@ -15,6 +17,14 @@ namespace tarnwick_inference {
 // species), positions being the reference's non-gap columns from 0.
 std::unique_ptr<RunReader> openAlignmentRuns(const ReaderOptions &options,
                                              std::unique_ptr<Source> source);
+
+// The totals of a reader from openAlignmentRuns without samples or region,
+// counted by the column kernels without forming runs (one block, as a
+// plain count asks): `total` gets the classes and skipped columns and the
+// extent [0, the reference record's most bases in a locus), `chromosome`
+// the reference record's name (or "." when loci differ in it). False, with
+// nothing read, for any other reader.
+bool alignmentTotals(RunReader &reader, GenomeBlock *total, std::string *chromosome);
 
 // MAF: each alignment block a locus, on the reference species' source
 // sequence, in forward-strand coordinates.

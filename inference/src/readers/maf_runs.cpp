@@ -15,7 +15,6 @@ namespace tarnwick_inference {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr std::size_t kListedSpecies = 8;
 
 // The lines of a cursor, each without its newline (and a CR before it);
 // a view stays valid until the next call.
@@ -156,6 +155,13 @@ public:
     std::uint64_t bytesRead() const override { return lines_.offset(); }
     std::uint64_t bytesTotal() const override { return 0; }
     bool invariantSitesKnown() const override { return true; }
+    std::string notice() const override {
+        return region_.chromosome.empty()
+                   ? std::string()
+                   : "--region: " + source_->label() +
+                         " has no index (only VCF and BCF files have one); it is read through "
+                         "and its sites outside the region are passed over";
+    }
 
 private:
     std::string where(std::uint64_t line) const {
@@ -165,19 +171,20 @@ private:
     // Reads the rows of the next block; false at the end of the file.
     bool readBlock() {
         rowCount_ = 0;
+        blockColumns_ = 0;
         bool inBlock = openBlock_;
         openBlock_ = false;
         std::string_view line;
         while (lines_.next(line)) {
             if (line.empty()) {
-                if (inBlock && rowCount_ > 0) {
+                if (inBlock && blockColumns_ > 0) {
                     return true;
                 }
                 inBlock = false;
                 continue;
             }
             if (line[0] == 'a' && (line.size() == 1 || line[1] == ' ' || line[1] == '\t')) {
-                if (inBlock && rowCount_ > 0) {
+                if (inBlock && blockColumns_ > 0) {
                     openBlock_ = true;  // a block without the blank line that ends it
                     return true;
                 }
@@ -194,7 +201,7 @@ private:
             }
             // 'i', 'e', 'q', '#' and any other line carry nothing counted.
         }
-        return inBlock && rowCount_ > 0;
+        return inBlock && blockColumns_ > 0;
     }
 
     void readRow(std::string_view line) {
@@ -222,6 +229,17 @@ private:
             throw badData(where(row.line) +
                           "an 's' line needs six fields: src start size strand srcSize text");
         }
+        if (rowCount_ == 0 && blockColumns_ == 0) {
+            blockColumns_ = static_cast<std::int64_t>(text.size());
+        }
+        if (static_cast<std::int64_t>(text.size()) != blockColumns_) {
+            throw badData(where(row.line) + "row '" + std::string(src) + "' has " +
+                          std::to_string(text.size()) + " columns, the block's first row " +
+                          std::to_string(blockColumns_) + " (a truncated block?)");
+        }
+        if (!wanted(src)) {
+            return;  // a species not counted: neither kept nor checked further
+        }
         if (!wholeNumber(start, row.start) || !wholeNumber(size, row.size) ||
             !wholeNumber(sourceSize, row.sourceSize) || (strand != "+" && strand != "-") ||
             row.start + row.size > row.sourceSize) {
@@ -239,13 +257,26 @@ private:
                           std::to_string(bases) + " non-gap characters, its size field says " +
                           std::to_string(row.size) + " (a truncated block?)");
         }
-        if (rowCount_ > 0 && row.text.size() != rows_[0].text.size()) {
-            throw badData(where(row.line) + "row '" + row.source + "' has " +
-                          std::to_string(row.text.size()) + " columns, row '" + rows_[0].source +
-                          "' of the block " + std::to_string(rows_[0].text.size()) +
-                          " (a truncated block?)");
-        }
         ++rowCount_;
+    }
+
+    // Whether a row's source may be one of the three species (all are,
+    // until the first block has chosen them).
+    bool wanted(std::string_view source) const {
+        if (taxa_.empty() || speciesIndex_.empty()) {
+            return true;
+        }
+        const std::string_view prefix = source.substr(0, source.find('.'));
+        if (!several_) {
+            return speciesIndex_.count(std::string(prefix)) != 0;
+        }
+        for (const std::string_view name : {prefix, source}) {
+            const auto found = samples_.species.find(std::string(name));
+            if (found != samples_.species.end()) {
+                return speciesIndex_.count(found->second) != 0;
+            }
+        }
+        return false;
     }
 
     // The species part of a source name, or the sample's species.
@@ -271,9 +302,6 @@ private:
     // Classifies the block read into the batch; false when the region
     // leaves nothing of it.
     bool fillBatch(RunBatch &batch, RunBuilder &builder) {
-        if (rowCount_ == 0) {
-            return false;
-        }
         if (taxa_.empty()) {
             chooseFirstThree();
         }
@@ -292,7 +320,7 @@ private:
             paralog = paralog || !samplesSeen.insert(sample).second;
             bySpecies[found->second].push_back(&row);
         }
-        const std::int64_t columns = static_cast<std::int64_t>(rows_[0].text.size());
+        const std::int64_t columns = blockColumns_;
         const Row *reference = bySpecies[0].empty() ? nullptr : bySpecies[0].front();
         if (reference == nullptr) {
             // No position for the block: its columns join the chromosome
@@ -417,6 +445,7 @@ private:
     bool regionSeen_ = false;
     std::vector<Row> rows_;
     std::size_t rowCount_ = 0;
+    std::int64_t blockColumns_ = 0;  // columns of the block (of its first row)
     std::uint64_t blockLine_ = 0;
     bool openBlock_ = false;
     std::int64_t locus_ = 0;

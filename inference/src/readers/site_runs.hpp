@@ -88,6 +88,10 @@ public:
     // every site; a variants-only VCF without --callable does not): without
     // them xxx is unknown and no fit can be made.
     virtual bool invariantSitesKnown() const = 0;
+    // A warning for the host to print once reading has begun (e.g. a
+    // --region served by reading the whole of an unindexed file), or ""
+    // when there is none.
+    virtual std::string notice() const { return ""; }
     // Whether the input is an alignment of loci (FASTA, PHYLIP) rather than
     // a genome (MAF, VCF/BCF): its default blocks are then those of columns
     // (per locus of several, else 100 nearly equal blocks).

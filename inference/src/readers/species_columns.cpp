@@ -113,6 +113,44 @@ unsigned laneBits(Lanes v) {
 #endif
 }
 
+// The classOfColumn keys of sixteen columns at once: a class (0 to 4) where
+// the three bytes are bases (A, C, G, T or U in either case), else 5 + the
+// reason (gap before ambiguity code before anything else).
+Lanes columnKeys(const unsigned char *a, const unsigned char *b, const unsigned char *c) {
+    const Lanes raw[3] = {load(a), load(b), load(c)};
+    Lanes upper[3], base[3], gap[3], ambiguous[3];
+    for (int t = 0; t < 3; ++t) {
+        Lanes u = raw[t] & 0xDF;
+        u += reinterpret_cast<Lanes>(u == 'U');  // U as T: 'T' is 'U' - 1
+        upper[t] = u;
+        base[t] = reinterpret_cast<Lanes>((u == 'A') | (u == 'C') | (u == 'G') | (u == 'T'));
+        gap[t] = reinterpret_cast<Lanes>((raw[t] == '-') | (raw[t] == '.'));
+        const Lanes v = raw[t] & 0xDF;
+        ambiguous[t] = reinterpret_cast<Lanes>(
+            (v == 'N') | (v == 'R') | (v == 'Y') | (v == 'S') | (v == 'W') | (v == 'K') |
+            (v == 'M') | (v == 'B') | (v == 'D') | (v == 'H') | (v == 'V') | (raw[t] == '?'));
+    }
+    const Lanes e12 = reinterpret_cast<Lanes>(upper[0] == upper[1]);
+    const Lanes e13 = reinterpret_cast<Lanes>(upper[0] == upper[2]);
+    const Lanes e23 = reinterpret_cast<Lanes>(upper[1] == upper[2]);
+    constexpr unsigned char kXxy = TARNWICK_CLASS_XXY, kYxx = TARNWICK_CLASS_YXX,
+                            kXyx = TARNWICK_CLASS_XYX, kXyz = TARNWICK_CLASS_XYZ;
+    // xxx (all three agree) is 0; agreement is transitive, so at most one
+    // pair agrees otherwise.
+    const Lanes classes = (~(e12 | e13 | e23) & kXyz) | (e12 & ~e13 & kXxy) | (e23 & ~e12 & kYxx) |
+                          (e13 & ~e12 & kXyx);
+    const Lanes anyGap = gap[0] | gap[1] | gap[2];
+    const Lanes anyAmbiguous = ambiguous[0] | ambiguous[1] | ambiguous[2];
+    constexpr unsigned char kGapKey = kFirstReasonKey + static_cast<int>(SkipReason::Gap);
+    constexpr unsigned char kAmbiguousKey =
+        kFirstReasonKey + static_cast<int>(SkipReason::Ambiguous);
+    constexpr unsigned char kOtherKey = kFirstReasonKey + static_cast<int>(SkipReason::Other);
+    const Lanes reasons = (anyGap & kGapKey) | (~anyGap & anyAmbiguous & kAmbiguousKey) |
+                          (~anyGap & ~anyAmbiguous & kOtherKey);
+    const Lanes bases = base[0] & base[1] & base[2];
+    return (bases & classes) | (~bases & reasons);
+}
+
 }  // namespace
 
 std::size_t countGaps(const unsigned char *bytes, std::size_t n) {
@@ -150,7 +188,11 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
                 builder.addSameBases(static_cast<std::int64_t>(kLanes));
                 continue;
             }
-            // Lanes from the bottom: a run of ones is columns of one base.
+            // Lanes from the bottom: a run of ones is columns of one base,
+            // the others take their keys.
+            const Lanes keys = columnKeys(a + k, b + k, c + k);
+            const unsigned refGaps =
+                laneBits(reinterpret_cast<Lanes>((load(a + k) == '-') | (load(a + k) == '.')));
             for (std::size_t lane = 0; lane < kLanes;) {
                 const unsigned rest = same >> lane;
                 if ((rest & 1u) != 0) {
@@ -160,7 +202,7 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
                     builder.addSameBases(run);
                     lane += run;
                 } else {
-                    one(k + lane);
+                    builder.addKey(keys[lane], ((refGaps >> lane) & 1u) == 0);
                     ++lane;
                 }
             }
@@ -182,6 +224,9 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
             builder.addSameBases(static_cast<std::int64_t>(kLanes));
             continue;
         }
+        const Lanes keys = columnKeys(a + from, b + from, c + from);
+        const unsigned refGaps =
+            laneBits(reinterpret_cast<Lanes>((load(a + from) == '-') | (load(a + from) == '.')));
         for (std::size_t lane = kLanes; lane > 0;) {
             // Lane lane - 1 moved to bit 31, the lanes below it after it.
             const unsigned rest = same << (32 - lane);
@@ -193,7 +238,7 @@ void addColumns(const unsigned char *a, const unsigned char *b, const unsigned c
                 builder.addSameBases(run);
                 lane -= run;
             } else {
-                one(from + lane - 1);
+                builder.addKey(keys[lane - 1], ((refGaps >> (lane - 1)) & 1u) == 0);
                 --lane;
             }
         }

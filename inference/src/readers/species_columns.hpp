@@ -104,13 +104,18 @@ public:
             }
             return;
         }
-        SiteRun run;
+        // Built in place: runs are many where sites vary.
+        SiteRun &run = runs_.emplace_back();
         if (key < 5) {
             run.classes[static_cast<std::size_t>(key)] = 1.0;
         } else {
             run.reason = static_cast<SkipReason>(key - 5);
         }
-        push(run, positioned);
+        run.start = position_;
+        run.end = position_ + (positioned ? 1 : 0);
+        run.columns = 1;
+        position_ = run.end;
+        lastPositioned_ = positioned;
         lastKey_ = key;
     }
     // `n` columns of class xxx, each with a position.
@@ -122,13 +127,12 @@ public:
             position_ += n;
             return;
         }
-        SiteRun run;
+        SiteRun &run = runs_.emplace_back();
         run.classes[TARNWICK_CLASS_XXX] = 1.0;
         run.start = position_;
         run.end = position_ + n;
         run.columns = n;
         position_ = run.end;
-        runs_.push_back(run);
         lastKey_ = TARNWICK_CLASS_XXX;
         lastPositioned_ = true;
     }

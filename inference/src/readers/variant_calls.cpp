@@ -1,13 +1,784 @@
 #include "readers/variant_calls.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "common/report.hpp"
+#include "readers/allele_frequencies.hpp"
+#include "readers/callable_regions.hpp"
+#include "readers/coordinates.hpp"
+#include "readers/species_columns.hpp"
+
+#ifdef TARNWICK_HAVE_HTSLIB
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
+#include <htslib/hts.h>
+#include <htslib/kstring.h>
+#include <htslib/tbx.h>
+#include <htslib/vcf.h>
+#endif
 
 namespace tarnwick_inference {
 
-bool isVariantCalls(const std::string &) { return false; }
+#ifdef TARNWICK_HAVE_HTSLIB
+
+namespace {
+
+// Runs gathered before next() hands a batch over.
+constexpr size_t kBatchRuns = 4096;
+// BGZF blocks decompressed ahead of the parsing by this many threads.
+constexpr int kDecompressionThreads = 2;
+
+std::uint64_t fileSize(const std::string &path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The stand-ins of a gVCF for "any allele not seen": a record whose only
+// alternatives they are asserts the reference over its whole span.
+bool isUnseenAllele(const char *allele) {
+    return std::strcmp(allele, "<*>") == 0 || std::strcmp(allele, "<NON_REF>") == 0;
+}
+
+bool isSymbolic(const char *allele) {
+    return allele[0] == '<' || allele[0] == '*' || std::strpbrk(allele, "[]") != nullptr;
+}
+
+bool isBase(char c) {
+    switch (c) {
+        case 'A':
+        case 'C':
+        case 'G':
+        case 'T':
+        case 'a':
+        case 'c':
+        case 'g':
+        case 't':
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct FileCloser {
+    void operator()(htsFile *file) const { hts_close(file); }
+};
+struct HeaderFree {
+    void operator()(bcf_hdr_t *header) const { bcf_hdr_destroy(header); }
+};
+struct RecordFree {
+    void operator()(bcf1_t *record) const { bcf_destroy(record); }
+};
+struct IndexFree {
+    void operator()(hts_idx_t *index) const { hts_idx_destroy(index); }
+};
+struct TabixFree {
+    void operator()(tbx_t *index) const { tbx_destroy(index); }
+};
+struct IteratorFree {
+    void operator()(hts_itr_t *iterator) const { hts_itr_destroy(iterator); }
+};
+
+class VariantCallReader : public RunReader {
+public:
+    explicit VariantCallReader(const ReaderOptions &options);
+    ~VariantCallReader() override {
+        std::free(genotypes_);
+        ks_free(&line_);
+    }
+
+    bool next(RunBatch &batch) override;
+    std::array<std::string, 3> names() const override { return names_; }
+    std::uint64_t bytesRead() const override;
+    std::uint64_t bytesTotal() const override { return bytesTotal_; }
+    bool invariantSitesKnown() const override { return hasCallable_ || sawReferenceRecord_; }
+    std::string notice() const override { return notice_; }
+
+private:
+    void mapSamples(const ReaderOptions &options);
+    void openRegion(const std::string &text);
+    void checkCallableChromosomes() const;
+    bool readRecord();
+    std::string place() const;
+
+    void startChromosome(const std::string &name, RunBatch &batch);
+    void finishChromosome(RunBatch &batch);
+    void takeRecord(RunBatch &batch);
+    SiteRun classify();
+    void offer(const SiteRun &run, RunBatch &batch);
+    void flushPending(RunBatch &batch);
+    void put(const SiteRun &run, RunBatch &batch);
+    void fill(std::int64_t from, std::int64_t to, RunBatch &batch);
+    template <typename Piece>
+    void pieces(std::int64_t start, std::int64_t end, Piece &&piece);
+    static void append(RunBatch &batch, std::int64_t start, std::int64_t end, const SiteRun &like);
+
+    std::string path_;
+    std::string label_;  // "'path'"
+    std::array<std::string, 3> names_;
+    std::unique_ptr<htsFile, FileCloser> file_;
+    std::unique_ptr<bcf_hdr_t, HeaderFree> header_;
+    std::unique_ptr<bcf1_t, RecordFree> record_;
+    std::unique_ptr<hts_idx_t, IndexFree> index_;
+    std::unique_ptr<tbx_t, TabixFree> tabix_;
+    std::unique_ptr<hts_itr_t, IteratorFree> iterator_;
+    bool isBcf_ = false;
+    bool keepFiltered_ = false;
+    bool subsetSamples_ = false;
+    std::uint64_t bytesTotal_ = 0;
+    std::string notice_;
+
+    // Species (0, 1, 2) of each sample htslib keeps, -1 for the others.
+    std::vector<int> speciesOfSample_;
+    int passFilter_ = 0;
+    std::int32_t *genotypes_ = nullptr;
+    int genotypeCapacity_ = 0;
+    std::vector<std::int64_t> alleleCounts_;  // 3 rows of the record's alleles
+    kstring_t line_ = KS_INITIALIZE;
+
+    std::optional<Interval> region_;
+    bool regionSeen_ = false;
+    bool regionInHeader_ = false;
+
+    bool hasCallable_ = false;
+    CallableRegions callable_;
+    const std::vector<CallableSpan> *callableHere_ = nullptr;
+    size_t callableCursor_ = 0;
+    size_t nextUnseenCallable_ = 0;
+
+    // The reading.
+    bool haveRecord_ = false;
+    bool atEnd_ = false;
+    bool chromosomeOpen_ = false;
+    int currentRid_ = -1;
+    std::string chromosome_;
+    std::int64_t locus_ = -1;
+    std::vector<bool> ridSeen_;
+    std::map<std::string, bool> nameSeen_;
+    std::int64_t lastPosition_ = -1;
+    std::int64_t emittedEnd_ = 0;
+    std::optional<SiteRun> pending_;
+    bool sawReferenceRecord_ = false;
+    bool anyRecord_ = false;
+};
+
+VariantCallReader::VariantCallReader(const ReaderOptions &options)
+    : path_(options.path), label_("'" + options.path + "'"), keepFiltered_(options.keepFiltered) {
+    hts_set_log_level(HTS_LOG_OFF);
+    file_.reset(hts_open(path_.c_str(), "r"));
+    if (!file_) {
+        throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot open " + label_);
+    }
+    const htsFormat *format = hts_get_format(file_.get());
+    if (format->format != vcf && format->format != bcf) {
+        throw badData(label_ + " is not VCF or BCF");
+    }
+    isBcf_ = format->format == bcf;
+    if (format->compression == bgzf) {
+        hts_set_threads(file_.get(), kDecompressionThreads);
+    }
+    header_.reset(bcf_hdr_read(file_.get()));
+    if (!header_) {
+        throw badData(label_ + ": the header cannot be read (not VCF or BCF, or corrupt)");
+    }
+    bytesTotal_ = fileSize(path_);
+    passFilter_ = bcf_hdr_id2int(header_.get(), BCF_DT_ID, "PASS");
+    mapSamples(options);
+    record_.reset(bcf_init());
+    if (!options.callable.empty()) {
+        callable_ = readCallableRegions(options.callable);
+        hasCallable_ = true;
+        checkCallableChromosomes();
+    }
+    if (!options.region.empty()) {
+        openRegion(options.region);
+    }
+}
+
+// The samples of each species: from the samples file (the taxa, or without
+// them its first three species), or with none the taxa are three samples
+// of the file, one per species.
+void VariantCallReader::mapSamples(const ReaderOptions &options) {
+    bcf_hdr_t *header = header_.get();
+    const int count = bcf_hdr_nsamples(header);
+    std::map<std::string, int> columnOf;
+    for (int i = 0; i < count; ++i) {
+        columnOf.emplace(header->samples[i], i);
+    }
+    std::vector<std::string> taxa = options.taxa;
+    std::array<std::vector<std::string>, 3> members;
+    if (options.samples.empty()) {
+        if (taxa.size() != 3) {
+            throw badArgument(
+                "variant calls need --samples FILE mapping samples to species, or "
+                "three samples of " +
+                label_ + " in --taxa");
+        }
+        for (int s = 0; s < 3; ++s) {
+            members[s] = {taxa[s]};
+            if (columnOf.count(taxa[s]) == 0) {
+                throw badData(label_ + " has no sample '" + taxa[s] +
+                              "' (name samples of the file in --taxa, or give --samples FILE "
+                              "mapping samples to species)");
+            }
+        }
+    } else {
+        const SampleSpecies file = readSampleSpecies(options.samples);
+        for (const std::string &sample : file.order) {
+            if (columnOf.count(sample) == 0) {
+                throw badData("samples file '" + file.path + "': sample '" + sample +
+                              "' is not in " + label_);
+            }
+        }
+        members = samplesOfSpecies(file, taxa);
+    }
+    std::vector<int> species(static_cast<size_t>(count), -1);
+    for (int s = 0; s < 3; ++s) {
+        names_[s] = taxa[s];
+        for (int t = 0; t < s; ++t) {
+            if (names_[t] == names_[s]) {
+                throw badArgument("--taxa names '" + names_[s] + "' twice");
+            }
+        }
+        for (const std::string &sample : members[s]) {
+            species[static_cast<size_t>(columnOf.at(sample))] = s;
+        }
+    }
+    if (bcf_hdr_id2int(header, BCF_DT_ID, "GT") < 0 ||
+        !bcf_hdr_idinfo_exists(header, BCF_HL_FMT, bcf_hdr_id2int(header, BCF_DT_ID, "GT"))) {
+        throw badData(label_ + " has no genotypes (no FORMAT field GT in its header)");
+    }
+    // htslib parses only the samples kept, the bulk of a record's text.
+    std::string kept;
+    bool plainNames = true;
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        if (species[static_cast<size_t>(i)] < 0) {
+            continue;
+        }
+        const std::string name = header->samples[i];
+        plainNames = plainNames && name.find(',') == std::string::npos && name[0] != '^';
+        kept += (used++ > 0 ? "," : "") + name;
+    }
+    if (used < count && plainNames) {
+        if (bcf_hdr_set_samples(header, kept.c_str(), 0) != 0) {
+            throw badData(label_ + ": its samples cannot be selected");
+        }
+        subsetSamples_ = true;
+        std::vector<int> keptSpecies;
+        for (int i = 0; i < count; ++i) {
+            if (species[static_cast<size_t>(i)] >= 0) {
+                keptSpecies.push_back(species[static_cast<size_t>(i)]);
+            }
+        }
+        species.swap(keptSpecies);
+    }
+    speciesOfSample_ = std::move(species);
+}
+
+void VariantCallReader::openRegion(const std::string &text) {
+    // A contig whose name looks like a range (HLA-A*01:01) is read whole.
+    if (bcf_hdr_name2id(header_.get(), text.c_str()) >= 0) {
+        region_ = Interval{text, 0, kWholeChromosome};
+    } else {
+        region_ = parseRegion(text);
+    }
+    region_->end = std::min<std::int64_t>(region_->end, HTS_POS_MAX);
+    const char *name = region_->chromosome.c_str();
+    const int headerId = bcf_hdr_name2id(header_.get(), name);
+    regionInHeader_ = headerId >= 0;
+    const auto unknown = [&]() {
+        return badArgument("--region '" + text + "': chromosome '" + region_->chromosome +
+                           "' is not in " + label_);
+    };
+    int tid = -1;
+    if (isBcf_) {
+        index_.reset(bcf_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL));
+        tid = headerId;
+    } else {
+        tabix_.reset(tbx_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL));
+        if (tabix_) {
+            tid = tbx_name2id(tabix_.get(), name);
+        }
+    }
+    if (index_ || tabix_) {
+        if (tid < 0 && !regionInHeader_) {
+            throw unknown();
+        }
+        if (tid >= 0) {
+            iterator_.reset(isBcf_
+                                ? bcf_itr_queryi(index_.get(), tid, region_->start, region_->end)
+                                : tbx_itr_queryi(tabix_.get(), tid, region_->start, region_->end));
+            if (!iterator_) {
+                throw badData(label_ + ": its index cannot serve --region '" + text + "'");
+            }
+        } else {
+            atEnd_ = true;  // a contig of the header without records
+        }
+        return;
+    }
+    if (header_->n[BCF_DT_CTG] > 0 && !regionInHeader_) {
+        throw unknown();
+    }
+    notice_ = label_ + " has no index (.tbi or .csi): --region '" + text +
+              "' was served by reading the whole file; compress it with bgzip and index it "
+              "with 'tabix -p vcf' (or 'bcftools index') to read only the region";
+}
+
+// A chromosome of the callable regions that the calls' header does not
+// declare is a naming mismatch (chr1 against 1) that would silently add
+// nothing or everything.
+void VariantCallReader::checkCallableChromosomes() const {
+    if (header_->n[BCF_DT_CTG] == 0) {
+        return;
+    }
+    for (const std::string &name : callable_.chromosomes) {
+        if (bcf_hdr_name2id(header_.get(), name.c_str()) < 0) {
+            throw badData("callable regions '" + callable_.path + "': chromosome '" + name +
+                          "' is not a contig of " + label_);
+        }
+    }
+}
+
+// The compressed offset of the block being parsed (bgzf_tell's upper 48
+// bits): state of this thread, unlike the file position the decompressing
+// threads move.
+std::uint64_t VariantCallReader::bytesRead() const {
+    htsFile *file = file_.get();
+    const bool plainText = file->format.format == vcf && file->format.compression == no_compression;
+    const std::int64_t at = plainText ? htell(file->fp.hfile) : bgzf_tell(file->fp.bgzf) >> 16;
+    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+std::string VariantCallReader::place() const {
+    if (!anyRecord_) {
+        return "the header";
+    }
+    return chromosome_ + ":" + std::to_string(lastPosition_ + 1);
+}
+
+bool VariantCallReader::readRecord() {
+    bcf1_t *record = record_.get();
+    int status = 0;
+    if (iterator_) {
+        if (isBcf_) {
+            status = bcf_itr_next(file_.get(), iterator_.get(), record);
+            if (status >= 0 && subsetSamples_ && bcf_subset_format(header_.get(), record) != 0) {
+                status = -2;
+            }
+        } else {
+            status = tbx_itr_next(file_.get(), tabix_.get(), iterator_.get(), &line_);
+            if (status >= 0 && vcf_parse1(&line_, header_.get(), record) != 0) {
+                status = -2;
+            }
+        }
+    } else {
+        status = bcf_read(file_.get(), header_.get(), record);
+    }
+    if (status == -1) {
+        return false;
+    }
+    if (status < -1) {
+        throw badData(label_ + ": the record after " + place() +
+                      " cannot be read (truncated or malformed)");
+    }
+    return true;
+}
+
+bool VariantCallReader::next(RunBatch &batch) {
+    batch.runs.clear();
+    if (chromosomeOpen_) {
+        batch.chromosome = chromosome_;
+        batch.locus = locus_;
+    }
+    while (true) {
+        if (!haveRecord_ && !atEnd_) {
+            haveRecord_ = readRecord();
+            atEnd_ = !haveRecord_;
+        }
+        if (haveRecord_ && region_ && !iterator_) {
+            // Streaming an unindexed file: only the region's records, and
+            // nothing after them (the file is sorted).
+            const char *name = bcf_seqname(header_.get(), record_.get());
+            if (region_->chromosome != name) {
+                haveRecord_ = false;
+                atEnd_ = regionSeen_;
+                continue;
+            }
+            regionSeen_ = true;
+            if (record_->pos >= region_->end) {
+                haveRecord_ = false;
+                atEnd_ = true;
+            }
+        }
+        if (atEnd_ && !haveRecord_) {
+            if (chromosomeOpen_) {
+                finishChromosome(batch);
+                if (!batch.runs.empty()) {
+                    return true;
+                }
+            }
+            if (region_ && !iterator_ && !regionSeen_ && !regionInHeader_ &&
+                callable_.of(region_->chromosome).empty()) {
+                throw badArgument("--region: chromosome '" + region_->chromosome + "' is not in " +
+                                  label_);
+            }
+            // Callable chromosomes without a record: all reference.
+            while (hasCallable_ && nextUnseenCallable_ < callable_.chromosomes.size()) {
+                const std::string &name = callable_.chromosomes[nextUnseenCallable_++];
+                if (nameSeen_.count(name) != 0 || (region_ && region_->chromosome != name)) {
+                    continue;
+                }
+                startChromosome(name, batch);
+                finishChromosome(batch);
+                if (!batch.runs.empty()) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        const int rid = record_->rid;
+        if (!chromosomeOpen_ || rid != currentRid_) {
+            if (chromosomeOpen_) {
+                finishChromosome(batch);
+                if (!batch.runs.empty()) {
+                    return true;  // the record waits for the next call
+                }
+            }
+            if (rid >= 0 && static_cast<size_t>(rid) < ridSeen_.size() &&
+                ridSeen_[static_cast<size_t>(rid)]) {
+                throw badData(label_ + ": " + bcf_seqname(header_.get(), record_.get()) + ":" +
+                              std::to_string(record_->pos + 1) + " comes after records of " +
+                              chromosome_ +
+                              ", but the chromosome came before: the records must be sorted "
+                              "(bcftools sort)");
+            }
+            if (rid >= 0 && static_cast<size_t>(rid) >= ridSeen_.size()) {
+                ridSeen_.resize(static_cast<size_t>(rid) + 1, false);
+            }
+            ridSeen_[static_cast<size_t>(rid)] = true;
+            currentRid_ = rid;
+            startChromosome(bcf_seqname(header_.get(), record_.get()), batch);
+        }
+        takeRecord(batch);
+        haveRecord_ = false;
+        if (batch.runs.size() >= kBatchRuns) {
+            return true;
+        }
+    }
+}
+
+void VariantCallReader::startChromosome(const std::string &name, RunBatch &batch) {
+    chromosome_ = name;
+    nameSeen_[name] = true;
+    chromosomeOpen_ = true;
+    ++locus_;
+    batch.chromosome = name;
+    batch.locus = locus_;
+    lastPosition_ = -1;
+    emittedEnd_ = region_ ? region_->start : 0;
+    pending_.reset();
+    callableHere_ = hasCallable_ ? &callable_.of(name) : nullptr;
+    callableCursor_ = 0;
+}
+
+void VariantCallReader::finishChromosome(RunBatch &batch) {
+    flushPending(batch);
+    fill(emittedEnd_, kWholeChromosome, batch);
+    chromosomeOpen_ = false;
+}
+
+void VariantCallReader::takeRecord(RunBatch &batch) {
+    bcf1_t *record = record_.get();
+    if (record->pos < lastPosition_) {
+        throw badData(label_ + ": " + chromosome_ + ":" + std::to_string(record->pos + 1) +
+                      " comes after " + place() +
+                      ": the records must be sorted by position (bcftools sort)");
+    }
+    lastPosition_ = record->pos;
+    anyRecord_ = true;
+    bcf_unpack(record, BCF_UN_STR | BCF_UN_FLT);
+    const SiteRun run = classify();
+    if (region_ && (run.end <= region_->start || run.start >= region_->end)) {
+        return;
+    }
+    offer(run, batch);
+}
+
+// The record's run: its position (a gVCF reference block its whole span)
+// with the expected classes of one allele drawn from each species, or the
+// first reason that applies: Filtered, Indel or Symbolic, Ambiguous,
+// NoCalledAllele. Alleles no sample of the three species carries do not
+// make a record an indel or symbolic.
+SiteRun VariantCallReader::classify() {
+    bcf1_t *record = record_.get();
+    const int alleles = record->n_allele;
+    char **allele = record->d.allele;
+    if (alleles < 1) {
+        throw badData(label_ + ": " + chromosome_ + ":" + std::to_string(record->pos + 1) +
+                      ": the record has no REF allele");
+    }
+    SiteRun run;
+    run.start = record->pos;
+    run.end = record->pos + 1;
+    bool referenceOnly = true;
+    for (int a = 1; a < alleles; ++a) {
+        referenceOnly = referenceOnly && isUnseenAllele(allele[a]);
+    }
+    const bool singleBase = std::strlen(allele[0]) == 1;
+    if (referenceOnly) {
+        sawReferenceRecord_ = true;
+        if (singleBase && record->rlen > 1) {
+            run.end = record->pos + record->rlen;
+        }
+    }
+    run.columns = run.end - run.start;
+    const int filters = record->d.n_flt;
+    if (!keepFiltered_ && filters > 0 && !(filters == 1 && record->d.flt[0] == passFilter_)) {
+        run.reason = SkipReason::Filtered;
+        return run;
+    }
+    if (!singleBase) {
+        run.reason = isSymbolic(allele[0]) ? SkipReason::Symbolic : SkipReason::Indel;
+        return run;
+    }
+    alleleCounts_.assign(static_cast<size_t>(3 * alleles), 0);
+    std::int64_t *counts = alleleCounts_.data();
+    const int entries = bcf_get_genotypes(header_.get(), record, &genotypes_, &genotypeCapacity_);
+    const int samples = static_cast<int>(speciesOfSample_.size());
+    if (entries > 0 && samples > 0) {
+        const int ploidy = entries / samples;
+        for (int i = 0; i < samples; ++i) {
+            const int s = speciesOfSample_[static_cast<size_t>(i)];
+            if (s < 0) {
+                continue;
+            }
+            const std::int32_t *call = genotypes_ + static_cast<std::ptrdiff_t>(i) * ploidy;
+            for (int p = 0; p < ploidy && call[p] != bcf_int32_vector_end; ++p) {
+                if (bcf_gt_is_missing(call[p])) {
+                    continue;
+                }
+                const int a = bcf_gt_allele(call[p]);
+                if (a < 0 || a >= alleles) {
+                    throw badData(label_ + ": " + chromosome_ + ":" +
+                                  std::to_string(record->pos + 1) + ": sample '" +
+                                  header_->samples[i] + "' calls allele " + std::to_string(a) +
+                                  " of a record with " + std::to_string(alleles) + " alleles");
+                }
+                ++counts[s * alleles + a];
+            }
+        }
+    }
+    SkipReason kind = SkipReason::Usable;
+    for (int a = 0; a < alleles; ++a) {
+        if (counts[a] + counts[alleles + a] + counts[2 * alleles + a] == 0) {
+            continue;
+        }
+        if (isSymbolic(allele[a])) {
+            kind = SkipReason::Symbolic;
+            break;
+        }
+        if (std::strlen(allele[a]) != 1) {
+            kind = SkipReason::Indel;
+        } else if (!isBase(allele[a][0]) && kind == SkipReason::Usable) {
+            kind = SkipReason::Ambiguous;
+        }
+    }
+    if (kind != SkipReason::Usable) {
+        run.reason = kind;
+        return run;
+    }
+    for (int s = 0; s < 3; ++s) {
+        const std::int64_t *row = counts + s * alleles;
+        if (std::all_of(row, row + alleles, [](std::int64_t c) { return c == 0; })) {
+            run.reason = SkipReason::NoCalledAllele;
+            return run;
+        }
+    }
+    run.classes = expectedClasses({counts, counts + alleles, counts + 2 * alleles}, alleles);
+    return run;
+}
+
+// Records starting at one position: the first usable one counts, or the
+// first of all when none is usable; a record starting inside the span of
+// one already taken is left out.
+void VariantCallReader::offer(const SiteRun &run, RunBatch &batch) {
+    if (pending_) {
+        if (run.start == pending_->start && pending_->reason != SkipReason::Usable &&
+            run.reason == SkipReason::Usable) {
+            pending_ = run;
+            return;
+        }
+        if (run.start < pending_->end) {
+            return;
+        }
+    }
+    flushPending(batch);
+    pending_ = run;
+}
+
+void VariantCallReader::flushPending(RunBatch &batch) {
+    if (!pending_) {
+        return;
+    }
+    fill(emittedEnd_, pending_->start, batch);
+    put(*pending_, batch);
+    emittedEnd_ = std::max(emittedEnd_, pending_->end);
+    pending_.reset();
+}
+
+// Splits [start, end) at the callable intervals of the chromosome, calling
+// piece(inside, from, to) in order. Calls come in increasing position, so
+// the cursor only moves forward.
+template <typename Piece>
+void VariantCallReader::pieces(std::int64_t start, std::int64_t end, Piece &&piece) {
+    const std::vector<CallableSpan> &list = *callableHere_;
+    while (callableCursor_ < list.size() && list[callableCursor_].end <= start) {
+        ++callableCursor_;
+    }
+    std::int64_t at = start;
+    size_t k = callableCursor_;
+    while (at < end) {
+        if (k < list.size() && list[k].start <= at) {
+            const std::int64_t to = std::min(end, list[k].end);
+            piece(true, at, to);
+            at = to;
+            if (to == list[k].end) {
+                ++k;
+            }
+        } else {
+            const std::int64_t to = k < list.size() ? std::min(end, list[k].start) : end;
+            piece(false, at, to);
+            at = to;
+        }
+    }
+    callableCursor_ = k;
+}
+
+// A record's run, cut to the region; with callable regions its positions
+// outside them are NotCallable.
+void VariantCallReader::put(const SiteRun &run, RunBatch &batch) {
+    const std::int64_t start = std::max(run.start, emittedEnd_);
+    const std::int64_t end = region_ ? std::min(run.end, region_->end) : run.end;
+    if (start >= end) {
+        return;
+    }
+    if (!hasCallable_) {
+        append(batch, start, end, run);
+        return;
+    }
+    SiteRun outside;
+    outside.reason = SkipReason::NotCallable;
+    pieces(start, end, [&](bool inside, std::int64_t from, std::int64_t to) {
+        append(batch, from, to, inside ? run : outside);
+    });
+}
+
+// Positions the file does not list: reference (xxx) inside the callable
+// regions, nothing elsewhere.
+void VariantCallReader::fill(std::int64_t from, std::int64_t to, RunBatch &batch) {
+    if (!hasCallable_) {
+        return;
+    }
+    const std::int64_t end = region_ ? std::min(to, region_->end) : to;
+    if (from >= end) {
+        return;
+    }
+    SiteRun reference;
+    reference.classes[TARNWICK_CLASS_XXX] = 1.0;
+    pieces(from, end, [&](bool inside, std::int64_t start, std::int64_t stop) {
+        if (inside) {
+            append(batch, start, stop, reference);
+        }
+    });
+}
+
+// Appends [start, end) classed as `like`, joined to the last run when it
+// continues it with the same classes or reason.
+void VariantCallReader::append(RunBatch &batch, std::int64_t start, std::int64_t end,
+                               const SiteRun &like) {
+    if (!batch.runs.empty()) {
+        SiteRun &last = batch.runs.back();
+        if (last.end == start && last.reason == like.reason &&
+            (like.reason != SkipReason::Usable || last.classes == like.classes)) {
+            last.end = end;
+            last.columns += end - start;
+            return;
+        }
+    }
+    SiteRun run = like;
+    run.start = start;
+    run.end = end;
+    run.columns = end - start;
+    batch.runs.push_back(run);
+}
+
+}  // namespace
+
+// Only a regular file is opened to be told: peeking into a pipe would take
+// its first bytes from the reader that follows.
+bool isVariantCalls(const std::string &path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    hts_set_log_level(HTS_LOG_OFF);
+    htsFile *file = hts_open(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    const htsExactFormat format = hts_get_format(file)->format;
+    hts_close(file);
+    return format == vcf || format == bcf;
+}
 
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
-    throw badData("'" + options.path + "': variant calls cannot be read yet");
+    return std::make_unique<VariantCallReader>(options);
 }
+
+#else
+
+namespace {
+
+bool endsWith(const std::string &text, const std::string &suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+// Without htslib, variant calls are still told by their name or a plain
+// VCF's first line, so that they are reported as unsupported rather than
+// misread as an alignment.
+bool isVariantCalls(const std::string &path) {
+    for (const char *suffix : {".vcf", ".vcf.gz", ".vcf.bgz", ".bcf"}) {
+        if (endsWith(path, suffix)) {
+            return true;
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    char start[16] = {};
+    in.read(start, sizeof start);
+    return std::string(start, static_cast<size_t>(in.gcount())).rfind("##fileformat=VCF", 0) == 0;
+}
+
+std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
+    throw badData("'" + options.path +
+                  "': this build cannot read VCF or BCF: it was built without htslib "
+                  "(Debian: libhts-dev)");
+}
+
+#endif
 
 }  // namespace tarnwick_inference

@@ -12,11 +12,44 @@
 namespace tarnwick_inference {
 
 // Whether the file at `path` is VCF or BCF (plain, bgzip or gzip), as htslib
-// tells the format by content; false for a build without htslib.
+// tells the format by content; false for anything but a regular file
+// (standard input, a pipe), which peeking would consume. A build
+// without htslib goes by the name (.vcf, .vcf.gz, .vcf.bgz, .bcf) or a plain
+// VCF's first line, and openVariantCalls then reports the input as
+// unsupported by the build.
 bool isVariantCalls(const std::string &path);
 
 // Opens a VCF or BCF file with options.samples mapping its samples to the
-// three species of options.taxa.
+// three species of options.taxa (without a samples file, the taxa name
+// three samples of the file). Samples the file maps to other species, and
+// samples of the calls it does not list, are ignored; a listed sample the
+// calls lack, or a species of the taxa without a sample, is a failure.
+//
+// Each record is one position (POS - 1), except a gVCF reference block
+// (ALT '.', <*> or <NON_REF> only, with INFO/END), which covers its span.
+// Its classes come from the called alleles of each species' genotypes
+// (any ploidy, '.' alleles dropped); skipped, in this order of precedence:
+// Filtered (FILTER neither PASS nor '.', unless options.keepFiltered);
+// Symbolic or Indel (REF longer than one base, or a used allele symbolic
+// or longer than one base; alleles nobody of the three species carries do
+// not count); Ambiguous (a used allele not A, C, G or T); NoCalledAllele (a
+// species without any called allele, a no-ALT record included: a missing
+// call is not a reference call). Of records starting at one position the
+// first usable one counts (or the first when none is); a record starting
+// inside a span already taken is left out.
+//
+// With options.callable, positions the calls do not list are xxx inside
+// the callable regions and not yielded outside them, and records outside
+// them are NotCallable. invariantSitesKnown() is true with callable
+// regions, and otherwise once a reference-only record (ALT '.', <*> or
+// <NON_REF>) has been read: such a file is taken to list every site, its
+// answer final at the end of the input.
+//
+// options.region reads only the region through a tabix (.tbi) or CSI
+// index beside the file; without one the file is streamed, and notice()
+// says so. A region on a chromosome neither the header nor the calls name
+// is a bad-argument failure. The records must be sorted (chromosomes
+// together, positions increasing), as bcftools sort leaves them.
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options);
 
 }  // namespace tarnwick_inference

@@ -10,46 +10,106 @@
 #' ambiguity code; else for any other character. Letters count in either
 #' case and \code{U} counts as \code{T}; blanks are ignored.
 #'
-#' Files are read by the inference library, streaming: FASTA or PHYLIP
-#' (sequential or interleaved, relaxed names), plain or gzip-compressed, told
-#' apart by their content. A multi-locus file holds one alignment after
-#' another (FASTA records whose names repeat start the next locus; PHYLIP
-#' data sets follow each other).
+#' Files are read by the inference library, streaming, told apart by their
+#' content: FASTA or PHYLIP (sequential, interleaved or strict; plain or
+#' gzip-compressed), MAF (plain, gzip or bgzip; \code{s} lines
+#' \code{species.chromosome}, \code{-} strand blocks in forward coordinates,
+#' blocks missing a species or with paralogs skipped by reason) or VCF/BCF
+#' (where the library was built with htslib). A multi-locus file holds one
+#' alignment after another (FASTA records whose names repeat start the next
+#' locus; PHYLIP data sets follow each other); each MAF block is a locus.
+#' From a file every block carries its place on the reference (the first
+#' taxon): \code{chrom}, \code{start} (0-based) and \code{end} (exclusive).
 #'
-#' @param x The alignment: the path of a FASTA or PHYLIP file (one string); a
+#' @param x The alignment: the path of a genome file (one string); a
 #'   character vector of three or more aligned sequences (named by their
 #'   names, if any); or an \code{ape} \code{DNAbin} alignment (a matrix, or a
 #'   list of sequences of equal length).
 #' @param taxa \code{NULL} for the first three sequences, or three names that
 #'   choose and order three of them: the third is taxon 3, the one outside
 #'   the pair.
-#' @param blocks \code{NULL} for the whole alignment as one block; a whole
+#' @param block \code{NULL} for the whole alignment as one block; a whole
 #'   number of columns per block (within each locus of a file), counted over
 #'   all columns, skipped ones included; \code{"locus"} for one block per
 #'   locus of a multi-locus file; or \code{"default"}, the block jackknife's
 #'   default: one block per locus of a multi-locus file, else 100 blocks of
-#'   equal length.
+#'   equal length (for MAF and VCF blocks of 5 Mb where that gives 20, else
+#'   20 blocks).
+#' @param block_size For a file: blocks of this many bases of the reference
+#'   (a number, or a string such as \code{"250bp"}, \code{"100kb"},
+#'   \code{"5Mb"}), never across chromosomes; instead of \code{block}.
+#' @param samples For a file: the path of a samples file, two columns
+#'   (sample or record name, species); the counts are then expected counts
+#'   over one base drawn at random from each species' samples, and
+#'   \code{taxa} names species.
+#' @param region For a file: \code{"chr:start-end"} (1-based, inclusive) on
+#'   the reference; only its sites are counted.
+#' @param callable For a variants-only VCF: a BED file of the regions where
+#'   the sites the file lacks are monomorphic (\code{nXXX}).
+#' @param keep_filtered For a VCF: \code{TRUE} keeps records whose FILTER is
+#'   not \code{PASS}.
 #' @return An object of class \code{tarnwick_count}: a list with
 #'   \item{taxa}{the three taxon names, taxon 3 last;}
 #'   \item{counts}{the five class counts \code{nXXX}, \code{nXXY}, \code{nYXX},
 #'     \code{nXYX}, \code{nXYZ} (doubles holding whole numbers);}
 #'   \item{skipped}{the columns skipped: \code{gap}, \code{ambiguous},
-#'     \code{other};}
+#'     \code{other}, and from a file \code{missingSpecies}, \code{paralog},
+#'     \code{indel}, \code{symbolic}, \code{filtered}, \code{noCalledAllele},
+#'     \code{notCallable};}
 #'   \item{blocks}{\code{NULL}, or when blocks were asked for a data frame with
 #'     one row per block: \code{block}, the five counts, \code{skippedGap},
-#'     \code{skippedAmbiguous}, \code{skippedOther}.}
+#'     \code{skippedAmbiguous}, \code{skippedOther}, and from a file
+#'     \code{chrom}, \code{start}, \code{end}, \code{usable} and the skipped
+#'     sites of the other reasons;}
+#'   \item{invariant_known}{\code{FALSE} for a variants-only VCF without
+#'     \code{callable}: \code{nXXX} misses the sites it leaves out, and
+#'     \code{tarnwick_fit()} refuses it.}
 #'   \code{as.data.frame()} gives the rows of the command line's
 #'   \code{tarnwick count --format tsv}: one per block, then the total.
 #' @seealso \code{\link{tarnwick_fit}}, \code{\link{tarnwick_symmetry_test}}.
 #' @examples
 #' tarnwick_count(c(human = "ACGTACGTTA", chimp = "ACGTACGTTG", gorilla = "ACGAACGT-A"))
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
-#' counts <- tarnwick_count(path, blocks = "default")
+#' counts <- tarnwick_count(path, block = "default")
 #' counts
 #' head(counts$blocks)
 #' @export
-tarnwick_count <- function(x, taxa = NULL, blocks = NULL) {
-  count_alignment(x, taxa, blocks, sys.call())
+tarnwick_count <- function(x, taxa = NULL, block = NULL, block_size = NULL, samples = NULL,
+                           region = NULL, callable = NULL, keep_filtered = FALSE) {
+  count_alignment(x, taxa, block, sys.call(),
+                  genome_options(block_size, samples, region, callable, keep_filtered))
+}
+
+# The options of genome files, checked, as the library's strings; NULL
+# entries for those not given.
+genome_options <- function(block_size, samples, region, callable, keep_filtered,
+                           call = sys.call(-1L)) {
+  text <- function(value, name) {
+    if (is.null(value)) {
+      return(NULL)
+    }
+    if (!(is.character(value) || is.numeric(value)) || length(value) != 1L || is.na(value)) {
+      abort(sprintf("%s must be one string, not %s", name, describe(value)), call = call)
+    }
+    if (is.numeric(value)) format(value, scientific = FALSE, trim = TRUE) else value
+  }
+  if (!is.logical(keep_filtered) || length(keep_filtered) != 1L || is.na(keep_filtered)) {
+    abort(sprintf("keep_filtered must be TRUE or FALSE, not %s", describe(keep_filtered)),
+          call = call)
+  }
+  list(block_size = text(block_size, "block_size"), samples = text(samples, "samples"),
+       region = text(region, "region"), callable = text(callable, "callable"),
+       keep_filtered = keep_filtered)
+}
+
+# Whole numbers as the command line writes them (no exponent).
+whole_text <- function(x) format(x, scientific = FALSE, trim = TRUE)
+
+# Whether any genome option is given.
+genome_given <- function(genome) {
+  !is.null(genome) && (isTRUE(genome$keep_filtered) ||
+                         any(!vapply(genome[c("block_size", "samples", "region", "callable")],
+                                     is.null, TRUE)))
 }
 
 # Block choices of the library besides a positive block length.
@@ -61,18 +121,33 @@ default_blocks <- 100
 
 class_names <- c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")
 skip_names <- c("gap", "ambiguous", "other")
+# The reasons of genome files after those of alignments, and their columns.
+genome_skip_names <- c(skip_names, "missingSpecies", "paralog", "indel", "symbolic", "filtered",
+                       "noCalledAllele", "notCallable")
+genome_skip_columns <- paste0("skipped", toupper(substring(genome_skip_names, 1, 1)),
+                              substring(genome_skip_names, 2))
+# tarnwick_count_genome's block modes.
+blocks_one <- 0L
+blocks_per_locus <- 1L
+blocks_columns <- 2L
+blocks_bases <- 3L
+blocks_default <- 4L
+chromosomes_size <- 1048576L
 
-count_alignment <- function(x, taxa, block, call) {
+count_alignment <- function(x, taxa, block, call, genome = NULL) {
   # A comma would split a name into more names in the library's list of three.
   if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa) ||
                            any(grepl(",", taxa, fixed = TRUE)))) {
     abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
   }
+  if (is.character(x) && length(x) == 1L) {
+    return(count_genome(x, taxa, block, genome, call))
+  }
+  if (genome_given(genome)) {
+    abort("block_size, samples, region, callable and keep_filtered apply to a file", call = call)
+  }
   if (inherits(x, "DNAbin")) {
     return(count_sequences(dnabin_sequences(x, call), taxa, block, call))
-  }
-  if (is.character(x) && length(x) == 1L) {
-    return(count_file(x, taxa, block, call))
   }
   if (is.character(x) && length(x) >= 3L) {
     return(count_sequences(x, taxa, block, call))
@@ -82,7 +157,7 @@ count_alignment <- function(x, taxa, block, call) {
         call = call)
 }
 
-# The library's code for `blocks` (`block` here), for a file (where loci exist) or for
+# The library's code for `block`, for a file (where loci exist) or for
 # sequences of `columns` columns (where the default is 100 blocks).
 block_code <- function(block, call, columns = NULL) {
   if (is.null(block)) {
@@ -93,11 +168,11 @@ block_code <- function(block, call, columns = NULL) {
       return(if (block == "locus") block_per_locus else block_default)
     }
     if (block == "locus") {
-      abort("blocks = \"locus\" needs a multi-locus file; x holds one alignment", call = call)
+      abort("block = \"locus\" needs a multi-locus file; x holds one alignment", call = call)
     }
     return(as.integer(max(1, ceiling(columns / default_blocks))))
   }
-  whole_argument(block, "blocks", call, 1, .Machine$integer.max,
+  whole_argument(block, "block", call, 1, .Machine$integer.max,
                  "NULL, a whole number of columns per block, \"locus\" or \"default\"")
   as.integer(block)
 }
@@ -150,21 +225,81 @@ count_sequences <- function(sequences, taxa, block, call) {
 # Bytes of the buffer the library writes the three taxon names into.
 names_size <- 4096L
 
-count_file <- function(path, taxa, block, call) {
+# A file through tarnwick_count_genome, blocks by `block` or
+# genome$block_size.
+count_genome <- function(path, taxa, block, genome, call) {
   if (is.na(path)) {
     abort("x is NA, not the path of an alignment file", call = call)
   }
-  code <- block_code(block, call)
+  size <- genome$block_size
+  if (!is.null(size) && !is.null(block) && !identical(block, "default")) {
+    abort("give block or block_size, not both", call = call)
+  }
+  mode <- blocks_one
+  length <- ""
+  if (!is.null(size)) {
+    mode <- blocks_bases
+    length <- size
+  } else if (identical(block, "locus")) {
+    mode <- blocks_per_locus
+  } else if (identical(block, "default")) {
+    mode <- blocks_default
+  } else if (!is.null(block)) {
+    length <- as.character(block_code(block, call))
+    mode <- blocks_columns
+  }
   chosen <- if (is.null(taxa)) "" else paste(taxa, collapse = ",")
-  r <- with_capacity(if (code == block_none) 1 else 128, function(capacity) {
-    .C(C_tarnwick_count_file, path.expand(path), chosen, code, capacity,
-       counts = double(5 * capacity), skipped = double(3 * capacity),
-       blockCount = integer(1), names = raw(names_size), names_size,
+  option <- function(name) if (is.null(genome[[name]])) "" else genome[[name]]
+  r <- with_capacity(if (mode == blocks_one) 1 else 128, function(capacity) {
+    .C(C_tarnwick_count_genome, path.expand(path), chosen, option("samples"), option("region"),
+       option("callable"), as.integer(isTRUE(genome$keep_filtered)), mode, length, capacity,
+       counts = double(5 * (capacity + 1)), skipped = double(10 * (capacity + 1)),
+       extent = double(2 * capacity), chromosome = integer(capacity),
+       chromosomes = raw(chromosomes_size), chromosomes_size, blockCount = integer(1),
+       names = raw(names_size), names_size, invariantKnown = integer(1),
        status = integer(1), message = raw(message_size), message_size)
   })
+  message <- buffer_text(r$message)
+  if (r$status != 0L && startsWith(message, "blockLength")) {
+    r$message <- charToRaw(sub("^blockLength", if (mode == blocks_bases) "block_size" else "block",
+                               message))
+  }
   stop_for_status(r$status, r$message, call)
+  if (nzchar(message)) {
+    # A success's message is a warning: a region read without an index.
+    warning(message, call. = FALSE)
+  }
   labels <- strsplit(buffer_text(r$names), "\t", fixed = TRUE)[[1L]]
-  new_count(labels, r$counts, r$skipped, r$blockCount, !is.null(block))
+  chromosomes <- strsplit(buffer_text(r$chromosomes), "\n", fixed = TRUE)[[1L]]
+  n <- r$blockCount
+  per_block <- matrix(r$counts[seq_len(5 * n)], nrow = 5L, dimnames = list(class_names, NULL))
+  skipped <- matrix(r$skipped[seq_len(10 * n)], nrow = 10L,
+                    dimnames = list(genome_skip_names, NULL))
+  table <- NULL
+  if (mode != blocks_one) {
+    table <- data.frame(block = seq_len(n), t(per_block), check.names = FALSE)
+    for (r_ in 1:3) {
+      table[[genome_skip_columns[[r_]]]] <- skipped[r_, ]
+    }
+    table$chrom <- chromosomes[r$chromosome[seq_len(n)] + 1L]
+    table$start <- r$extent[2L * seq_len(n) - 1L]
+    table$end <- r$extent[2L * seq_len(n)]
+    table$usable <- colSums(per_block)
+    for (r_ in 4:10) {
+      table[[genome_skip_columns[[r_]]]] <- skipped[r_, ]
+    }
+  }
+  one <- length(unique(chromosomes)) == 1L && n > 0L
+  structure(list(
+    taxa = labels,
+    counts = rowSums(per_block),
+    skipped = rowSums(skipped),
+    blocks = table,
+    invariant_known = r$invariantKnown != 0L,
+    extent = list(chrom = if (one) chromosomes[[1L]] else ".",
+                  start = if (one) whole_text(min(r$extent[2L * seq_len(n) - 1L])) else ".",
+                  end = if (one) whole_text(max(r$extent[2L * seq_len(n)])) else ".")
+  ), class = "tarnwick_count")
 }
 
 # The sequences of an ape DNAbin alignment, as named strings.
@@ -220,6 +355,19 @@ as.data.frame.tarnwick_count <- function(x, ...) {
   total <- data.frame(block = "total", t(x$counts), skippedGap = x$skipped[["gap"]],
                       skippedAmbiguous = x$skipped[["ambiguous"]],
                       skippedOther = x$skipped[["other"]])
+  if (!is.null(x$extent)) {
+    total$chrom <- x$extent$chrom
+    total$start <- x$extent$start
+    total$end <- x$extent$end
+    total$usable <- sum(x$counts)
+    for (r in 4:10) {
+      total[[genome_skip_columns[[r]]]] <- x$skipped[[genome_skip_names[[r]]]]
+    }
+    if (!is.null(x$blocks)) {
+      x$blocks$start <- whole_text(x$blocks$start)
+      x$blocks$end <- whole_text(x$blocks$end)
+    }
+  }
   rows <- total
   if (!is.null(x$blocks)) {
     blocks <- x$blocks

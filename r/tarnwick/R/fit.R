@@ -38,9 +38,14 @@
 #'   frees the other three, with two thetas: \code{c(thetaRoot = )},
 #'   \code{c(thetaInner = )}, \code{c(t12 = )} or \code{c(tau = )}. All four
 #'   free is refused: the counts cannot tell them apart.
-#' @param blocks For an alignment: the blocks of the jackknife and the
-#'   bootstrap, as \code{blocks} of \code{tarnwick_count()}; \code{NULL} takes
+#' @param block For an alignment: the blocks of the jackknife and the
+#'   bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
 #'   the jackknife's default.
+#' @param block_size,samples,region,callable,keep_filtered For a file: as for
+#'   \code{\link{tarnwick_count}} (\code{block_size} gives jackknife blocks of
+#'   that many bases). A variants-only VCF without \code{callable} is refused:
+#'   its \code{nXXX} is unknown.
+#' @param blocks The former name of \code{block}, still accepted.
 #' @param bootstrap The number of block-bootstrap replicates; 0 for none.
 #' @param seed \code{NULL}, or a whole number from 0 to 2^53 that seeds the
 #'   inference library's own generator for the bootstrap. Without a seed one
@@ -105,10 +110,14 @@
 #' confint(fit, method = "jackknife")
 #' AIC(fit, tarnwick_fit(path, theta = 0.02))
 #' @export
-tarnwick_fit <- function(x, theta = NULL, fix = NULL, blocks = NULL, bootstrap = 0, seed = NULL,
-                         taxa = NULL, level = 0.95, trace = FALSE) {
+tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 0, seed = NULL,
+                         taxa = NULL, level = 0.95, trace = FALSE, block_size = NULL,
+                         samples = NULL, region = NULL, callable = NULL, keep_filtered = FALSE,
+                         blocks = NULL) {
   call <- sys.call()
-  data <- fit_data(x, taxa, blocks, call)
+  data <- fit_data(x, taxa, if (is.null(block)) blocks else block, call,
+                   genome_options(block_size, samples, region, callable, keep_filtered, call),
+                   need_invariant = TRUE)
   mode <- fit_mode(theta, fix, call)
   bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,
                               "a whole number from 0 to 2147483647")
@@ -261,12 +270,20 @@ fit_mode <- function(theta, fix, call) {
   list(code = 0L, value = 0)
 }
 
+invariant_unknown <- paste(
+  "the count of xxx sites is unknown: the file lists variant sites only; give callable (a BED",
+  "of the regions where absent sites are monomorphic) or a file of all sites",
+  "(tarnwick_count and tarnwick_symmetry_test work without)")
+
 # Block counts (a 5 x B matrix, one column per block) and taxon names.
-fit_data <- function(x, taxa, blocks, call) {
+fit_data <- function(x, taxa, blocks, call, genome = NULL, need_invariant = FALSE) {
   counted <- inherits(x, "tarnwick_count")
   if (counted || is.numeric(x) || is.data.frame(x)) {
-    if (!is.null(blocks) || !is.null(taxa)) {
-      abort("blocks and taxa apply to an alignment; x holds counts already", call = call)
+    if (!is.null(blocks) || !is.null(taxa) || genome_given(genome)) {
+      abort("block and taxa apply to an alignment; x holds counts already", call = call)
+    }
+    if (counted && need_invariant && identical(x$invariant_known, FALSE)) {
+      abort(invariant_unknown, "tarnwick_bad_data", call)
     }
     if (counted) {
       return(list(counts = counts_matrix(if (is.null(x$blocks)) x$counts else x$blocks, call),
@@ -274,8 +291,14 @@ fit_data <- function(x, taxa, blocks, call) {
     }
     return(list(counts = counts_matrix(x, call), taxa = NULL))
   }
-  counted <- count_alignment(x, taxa, if (is.null(blocks)) "default" else blocks, call)
-  list(counts = counts_matrix(counted$blocks, call), taxa = counted$taxa)
+  counted <- count_alignment(x, taxa, if (is.null(blocks)) "default" else blocks, call, genome)
+  if (need_invariant && identical(counted$invariant_known, FALSE)) {
+    abort(invariant_unknown, "tarnwick_bad_data", call)
+  }
+  if (identical(counted$blocks, NULL)) {
+    return(list(counts = counts_matrix(counted$counts, call), taxa = counted$taxa))
+  }
+  list(counts = counts_matrix(counted$blocks[class_names], call), taxa = counted$taxa)
 }
 
 # Five counts, or one row of five per block (columns named as the classes,

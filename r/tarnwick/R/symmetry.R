@@ -15,9 +15,13 @@
 #' itself.
 #'
 #' @param x Counts or an alignment, as for \code{\link{tarnwick_fit}}.
-#' @param blocks For an alignment: the jackknife's blocks, as \code{blocks} of
+#' @param block For an alignment: the jackknife's blocks, as \code{block} of
 #'   \code{\link{tarnwick_count}}; \code{NULL} takes the jackknife's default.
 #' @param taxa For an alignment: three names that choose and order the taxa.
+#' @param block_size,samples,region,callable,keep_filtered For a file: as for
+#'   \code{\link{tarnwick_count}}; the test needs no invariant sites, so a
+#'   variants-only VCF serves.
+#' @param blocks The former name of \code{block}, still accepted.
 #' @return An object of class \code{htest} (and \code{tarnwick_symmetry_test}),
 #'   printed as \code{binom.test()} is, with the jackknife's line below:
 #'   \code{statistic} (the number of yxx columns), \code{parameter} (m),
@@ -29,10 +33,13 @@
 #' path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
 #' tarnwick_symmetry_test(path)
 #' @export
-tarnwick_symmetry_test <- function(x, blocks = NULL, taxa = NULL) {
+tarnwick_symmetry_test <- function(x, block = NULL, taxa = NULL, block_size = NULL,
+                                   samples = NULL, region = NULL, callable = NULL,
+                                   keep_filtered = FALSE, blocks = NULL) {
   call <- sys.call()
   data_name <- paste(deparse(substitute(x), width.cutoff = 60L), collapse = " ")
-  data <- fit_data(x, taxa, blocks, call)
+  data <- fit_data(x, taxa, if (is.null(block)) blocks else block, call,
+                   genome_options(block_size, samples, region, callable, keep_filtered, call))
   blocks <- ncol(data$counts)
   r <- .C(C_tarnwick_symmetry_test, as.integer(blocks), as.double(data$counts),
           result = double(symmetry_result_size), status = integer(1),

@@ -4,10 +4,19 @@
 \alias{tarnwick_count}
 \title{Site-pattern counts of three aligned sequences}
 \usage{
-tarnwick_count(x, taxa = NULL, blocks = NULL)
+tarnwick_count(
+  x,
+  taxa = NULL,
+  block = NULL,
+  block_size = NULL,
+  samples = NULL,
+  region = NULL,
+  callable = NULL,
+  keep_filtered = FALSE
+)
 }
 \arguments{
-\item{x}{The alignment: the path of a FASTA or PHYLIP file (one string); a
+\item{x}{The alignment: the path of a genome file (one string); a
 character vector of three or more aligned sequences (named by their
 names, if any); or an \code{ape} \code{DNAbin} alignment (a matrix, or a
 list of sequences of equal length).}
@@ -16,12 +25,31 @@ list of sequences of equal length).}
 choose and order three of them: the third is taxon 3, the one outside
 the pair.}
 
-\item{blocks}{\code{NULL} for the whole alignment as one block; a whole
+\item{block}{\code{NULL} for the whole alignment as one block; a whole
 number of columns per block (within each locus of a file), counted over
 all columns, skipped ones included; \code{"locus"} for one block per
 locus of a multi-locus file; or \code{"default"}, the block jackknife's
 default: one block per locus of a multi-locus file, else 100 blocks of
-equal length.}
+equal length (for MAF and VCF blocks of 5 Mb where that gives 20, else
+20 blocks).}
+
+\item{block_size}{For a file: blocks of this many bases of the reference
+(a number, or a string such as \code{"250bp"}, \code{"100kb"},
+\code{"5Mb"}), never across chromosomes; instead of \code{block}.}
+
+\item{samples}{For a file: the path of a samples file, two columns
+(sample or record name, species); the counts are then expected counts
+over one base drawn at random from each species' samples, and
+\code{taxa} names species.}
+
+\item{region}{For a file: \code{"chr:start-end"} (1-based, inclusive) on
+the reference; only its sites are counted.}
+
+\item{callable}{For a variants-only VCF: a BED file of the regions where
+the sites the file lacks are monomorphic (\code{nXXX}).}
+
+\item{keep_filtered}{For a VCF: \code{TRUE} keeps records whose FILTER is
+not \code{PASS}.}
 }
 \value{
 An object of class \code{tarnwick_count}: a list with
@@ -29,10 +57,17 @@ An object of class \code{tarnwick_count}: a list with
   \item{counts}{the five class counts \code{nXXX}, \code{nXXY}, \code{nYXX},
     \code{nXYX}, \code{nXYZ} (doubles holding whole numbers);}
   \item{skipped}{the columns skipped: \code{gap}, \code{ambiguous},
-    \code{other};}
+    \code{other}, and from a file \code{missingSpecies}, \code{paralog},
+    \code{indel}, \code{symbolic}, \code{filtered}, \code{noCalledAllele},
+    \code{notCallable};}
   \item{blocks}{\code{NULL}, or when blocks were asked for a data frame with
     one row per block: \code{block}, the five counts, \code{skippedGap},
-    \code{skippedAmbiguous}, \code{skippedOther}.}
+    \code{skippedAmbiguous}, \code{skippedOther}, and from a file
+    \code{chrom}, \code{start}, \code{end}, \code{usable} and the skipped
+    sites of the other reasons;}
+  \item{invariant_known}{\code{FALSE} for a variants-only VCF without
+    \code{callable}: \code{nXXX} misses the sites it leaves out, and
+    \code{tarnwick_fit()} refuses it.}
   \code{as.data.frame()} gives the rows of the command line's
   \code{tarnwick count --format tsv}: one per block, then the total.
 }
@@ -48,16 +83,21 @@ A column is skipped, in this order of precedence, for a gap (\code{-} or
 ambiguity code; else for any other character. Letters count in either
 case and \code{U} counts as \code{T}; blanks are ignored.
 
-Files are read by the inference library, streaming: FASTA or PHYLIP
-(sequential or interleaved, relaxed names), plain or gzip-compressed, told
-apart by their content. A multi-locus file holds one alignment after
-another (FASTA records whose names repeat start the next locus; PHYLIP
-data sets follow each other).
+Files are read by the inference library, streaming, told apart by their
+content: FASTA or PHYLIP (sequential, interleaved or strict; plain or
+gzip-compressed), MAF (plain, gzip or bgzip; \code{s} lines
+\code{species.chromosome}, \code{-} strand blocks in forward coordinates,
+blocks missing a species or with paralogs skipped by reason) or VCF/BCF
+(where the library was built with htslib). A multi-locus file holds one
+alignment after another (FASTA records whose names repeat start the next
+locus; PHYLIP data sets follow each other); each MAF block is a locus.
+From a file every block carries its place on the reference (the first
+taxon): \code{chrom}, \code{start} (0-based) and \code{end} (exclusive).
 }
 \examples{
 tarnwick_count(c(human = "ACGTACGTTA", chimp = "ACGTACGTTG", gorilla = "ACGAACGT-A"))
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")
-counts <- tarnwick_count(path, blocks = "default")
+counts <- tarnwick_count(path, block = "default")
 counts
 head(counts$blocks)
 }

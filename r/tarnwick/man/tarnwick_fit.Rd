@@ -8,12 +8,18 @@ tarnwick_fit(
   x,
   theta = NULL,
   fix = NULL,
-  blocks = NULL,
+  block = NULL,
   bootstrap = 0,
   seed = NULL,
   taxa = NULL,
   level = 0.95,
-  trace = FALSE
+  trace = FALSE,
+  block_size = NULL,
+  samples = NULL,
+  region = NULL,
+  callable = NULL,
+  keep_filtered = FALSE,
+  blocks = NULL
 )
 }
 \arguments{
@@ -31,8 +37,8 @@ frees the other three, with two thetas: \code{c(thetaRoot = )},
 \code{c(thetaInner = )}, \code{c(t12 = )} or \code{c(tau = )}. All four
 free is refused: the counts cannot tell them apart.}
 
-\item{blocks}{For an alignment: the blocks of the jackknife and the
-bootstrap, as \code{blocks} of \code{tarnwick_count()}; \code{NULL} takes
+\item{block}{For an alignment: the blocks of the jackknife and the
+bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
 the jackknife's default.}
 
 \item{bootstrap}{The number of block-bootstrap replicates; 0 for none.}
@@ -49,6 +55,13 @@ as in \code{tarnwick_count()}.}
 
 \item{trace}{\code{TRUE} lets the module's trace lines through to the
 process's standard output while the model is evaluated.}
+
+\item{block_size, samples, region, callable, keep_filtered}{For a file: as for
+\code{\link{tarnwick_count}} (\code{block_size} gives jackknife blocks of
+that many bases). A variants-only VCF without \code{callable} is refused:
+its \code{nXXX} is unknown.}
+
+\item{blocks}{The former name of \code{block}, still accepted.}
 }
 \value{
 An object of class \code{tarnwick_fit}, with methods for

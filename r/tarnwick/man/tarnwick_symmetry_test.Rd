@@ -4,15 +4,31 @@
 \alias{tarnwick_symmetry_test}
 \title{The symmetry test of taxa 1 and 2 with respect to taxon 3}
 \usage{
-tarnwick_symmetry_test(x, blocks = NULL, taxa = NULL)
+tarnwick_symmetry_test(
+  x,
+  block = NULL,
+  taxa = NULL,
+  block_size = NULL,
+  samples = NULL,
+  region = NULL,
+  callable = NULL,
+  keep_filtered = FALSE,
+  blocks = NULL
+)
 }
 \arguments{
 \item{x}{Counts or an alignment, as for \code{\link{tarnwick_fit}}.}
 
-\item{blocks}{For an alignment: the jackknife's blocks, as \code{blocks} of
+\item{block}{For an alignment: the jackknife's blocks, as \code{block} of
 \code{\link{tarnwick_count}}; \code{NULL} takes the jackknife's default.}
 
 \item{taxa}{For an alignment: three names that choose and order the taxa.}
+
+\item{block_size, samples, region, callable, keep_filtered}{For a file: as for
+\code{\link{tarnwick_count}}; the test needs no invariant sites, so a
+variants-only VCF serves.}
+
+\item{blocks}{The former name of \code{block}, still accepted.}
 }
 \value{
 An object of class \code{htest} (and \code{tarnwick_symmetry_test}),

@@ -30,6 +30,9 @@ static R_NativePrimitiveArgType countSequencesTypes[] = {STRSXP, INTSXP, INTSXP,
 static R_NativePrimitiveArgType countFileTypes[] = {STRSXP,  STRSXP,  INTSXP, INTSXP,
                                                     REALSXP, REALSXP, INTSXP, RAWSXP,
                                                     INTSXP,  INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType countGenomeTypes[] = {
+    STRSXP,  STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP,
+    REALSXP, INTSXP, RAWSXP, INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP, INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP,
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
@@ -54,6 +57,7 @@ static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
                                         ENTRY(tarnwick_draw_resolution, drawResolutionTypes),
                                         ENTRY(tarnwick_count_sequences, countSequencesTypes),
                                         ENTRY(tarnwick_count_file, countFileTypes),
+                                        ENTRY(tarnwick_count_genome, countGenomeTypes),
                                         ENTRY(tarnwick_fit, fitTypes),
                                         ENTRY(tarnwick_symmetry_test, symmetryTypes),
                                         ENTRY(tarnwick_fit_summary, summaryTypes),

@@ -28,20 +28,51 @@ test_that("every source of the fixture gives the counts worked out by hand", {
     expect_s3_class(counted, "tarnwick_count")
     expect_identical(counted$taxa, c("one", "two", "three"), label = name)
     expect_identical(counted$counts, fixture_counts, label = name)
-    expect_identical(counted$skipped, fixture_skipped, label = name)
+    # A file also counts the skip reasons of genome inputs (none here).
+    expect_identical(counted$skipped[names(fixture_skipped)], fixture_skipped, label = name)
+    expect_true(all(counted$skipped[setdiff(names(counted$skipped), names(fixture_skipped))] == 0))
     expect_null(counted$blocks, label = name)
   }
 })
 
 test_that("blocks of six columns are counted block by block", {
   for (x in list(fixture("four.fa"), sequences)) {
-    counted <- tarnwick_count(x, blocks = 6)
-    expect_equal(counted$blocks, blocks_of_six)
+    counted <- tarnwick_count(x, block = 6)
+    expect_equal(counted$blocks[names(blocks_of_six)], blocks_of_six)
     expect_identical(counted$counts, fixture_counts)
-    # blocks is the argument's name in tarnwick_fit() too; block, its name
-    # here before, still reaches it.
-    expect_identical(tarnwick_count(x, block = 6), counted)
   }
+})
+
+test_that("a file's blocks carry their place on the first taxon, in BED", {
+  counted <- tarnwick_count(fixture("four.fa"), block = 6)
+  # one has a gap at column 7 (and none in 1-6): its positions 0-6, 6-11, 11-16.
+  expect_identical(counted$blocks$chrom, rep("one", 3))
+  expect_equal(counted$blocks$start, c(0, 6, 11))
+  expect_equal(counted$blocks$end, c(6, 11, 16))
+  expect_equal(counted$blocks$usable, c(6, 2, 2))
+})
+
+test_that("a MAF counts in blocks of bases, its regions and samples as the command line's", {
+  maf <- test_path("fixtures", "blocks.maf")
+  skip_if_not(file.exists(maf), "no MAF fixture")
+  counted <- tarnwick_count(maf, taxa = c("hg", "pt", "gg"), block_size = "50bp")
+  expect_equal(unname(counted$counts), c(9, 2, 1, 2, 1))
+  expect_equal(counted$skipped[["missingSpecies"]], 4)
+  expect_equal(counted$skipped[["paralog"]], 3)
+  expect_identical(counted$blocks$chrom, c("chr1", "chr1", "chr2"))
+  expect_equal(counted$blocks$start, c(10, 75, 0))
+  expect_equal(counted$blocks$end, c(43, 80, 4))
+  expect_warning(region <- tarnwick_count(maf, taxa = c("hg", "pt", "gg"), region = "chr1:15-42"),
+                 "has no index")
+  expect_equal(unname(region$counts), c(3, 0, 0, 1, 0))
+  samples <- tempfile()
+  writeLines(c("hg human", "pt chimp", "gg gorilla"), samples)
+  expect_equal(unname(tarnwick_count(maf, samples = samples)$counts), c(9, 2, 1, 2, 1))
+  expect_error(tarnwick_count(maf, taxa = c("hg", "pt", "xx")), "no block holds species 'xx'",
+               class = "tarnwick_bad_data")
+  expect_error(tarnwick_count(maf, block_size = "5Gb"), "block_size '5Gb'",
+               class = "tarnwick_bad_argument")
+  expect_error(tarnwick_count(c("A", "C", "G"), region = "chr1"), "apply to a file")
 })
 
 test_that("taxa choose and order three records; swapping 1 and 2 swaps yxx and xyx", {
@@ -65,9 +96,13 @@ test_that("an ape DNAbin alignment counts as its letters do", {
 })
 
 test_that("as.data.frame gives the rows of the command line's table", {
-  table <- as.data.frame(tarnwick_count(fixture("four.fa"), blocks = 6))
+  table <- as.data.frame(tarnwick_count(fixture("four.fa"), block = 6))
   expect_identical(names(table), c("taxon1", "taxon2", "taxon3", "block", "nXXX", "nXXY", "nYXX",
-                                   "nXYX", "nXYZ", "skippedGap", "skippedAmbiguous", "skippedOther"))
+                                   "nXYX", "nXYZ", "skippedGap", "skippedAmbiguous", "skippedOther",
+                                   "chrom", "start", "end", "usable", "skippedMissingSpecies",
+                                   "skippedParalog", "skippedIndel", "skippedSymbolic",
+                                   "skippedFiltered", "skippedNoCalledAllele",
+                                   "skippedNotCallable"))
   expect_identical(table$block, c("1", "2", "3", "total"))
   expect_identical(unlist(table[4, 5:9]), fixture_counts)
   expect_output(print(tarnwick_count(fixture("four.fa"))), "((one, two), three)", fixed = TRUE)
@@ -94,8 +129,8 @@ test_that("alignments that cannot be counted stop with the cause", {
          "tarnwick_bad_argument", "taxa must be NULL or three names"),
     list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three,four"))),
          "tarnwick_bad_argument", "taxa must be NULL or three names"),
-    list(quote(tarnwick_count(sequences, blocks = 0)), "tarnwick_bad_argument", "blocks must be"),
-    list(quote(tarnwick_count(sequences, blocks = "locus")), "tarnwick_bad_argument", "multi-locus"),
+    list(quote(tarnwick_count(sequences, block = 0)), "tarnwick_bad_argument", "block must be"),
+    list(quote(tarnwick_count(sequences, block = "locus")), "tarnwick_bad_argument", "multi-locus"),
     list(quote(tarnwick_count(42)), "tarnwick_bad_argument", "x must be the path")
   )
   for (case in cases) {
@@ -119,10 +154,8 @@ test_that("count and fit agree with the command line's output on the same fixtur
   counted <- read_tsv(system2(cli, c("count", shQuote(path), "--block-length", "5000"),
                               stdout = TRUE))
   mine <- as.data.frame(tarnwick_count(path, block = 5000))
-  # The command line's rows also carry each block's coordinates and the
-  # skip reasons of genome inputs, after the columns the package writes.
-  expect_identical(names(counted)[seq_along(names(mine))], names(mine))
-  for (column in names(mine)) {
+  expect_identical(names(counted), names(mine))
+  for (column in names(counted)) {
     expect_identical(counted[[column]], as.character(mine[[column]]), label = column)
   }
 

@@ -117,7 +117,7 @@ test_that("the bootstrap repeats itself for one seed and set.seed() reaches it",
 test_that("an alignment fits as its counts do", {
   path <- bundled()
   expect_identical(tarnwick_fit(path)$parameters,
-                   tarnwick_fit(tarnwick_count(path, blocks = "default"))$parameters)
+                   tarnwick_fit(tarnwick_count(path, block = "default"))$parameters)
 })
 
 test_that("plot draws the profile curves into a file device", {
@@ -154,7 +154,9 @@ test_that("bad arguments stop with a message naming them", {
     list(quote(tarnwick_fit(counts, fix = c(m12 = 0.1))), "fix names \"m12\""),
     list(quote(tarnwick_fit(counts[1:4])), "counts must be the five counts"),
     list(quote(tarnwick_fit(c(counts[1:4], nXYZ = -1))), "finite numbers, at least 0"),
-    list(quote(tarnwick_fit(counts, blocks = 10)), "blocks and taxa apply to an alignment"),
+    list(quote(tarnwick_fit(counts, blocks = 10)), "block and taxa apply to an alignment"),
+    list(quote(tarnwick_fit(counts, block = 10)), "block and taxa apply to an alignment"),
+    list(quote(tarnwick_fit(counts, region = "chr1")), "block and taxa apply to an alignment"),
     list(quote(tarnwick_fit(counts, bootstrap = -1)), "bootstrap must be a whole number"),
     list(quote(tarnwick_fit(counts, bootstrap = 5, seed = 0.5)), "seed must be a whole number")
   )

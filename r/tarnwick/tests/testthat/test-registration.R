@@ -25,8 +25,8 @@ test_that("only the registered entries resolve", {
   expect_setequal(names(routines), c(
     "tripleProb", "simnucleotides", "tarnwick_probabilities", "tarnwick_simulate",
     "tarnwick_check_parameters", "tarnwick_region_text", "tarnwick_draw_resolution",
-    "tarnwick_count_sequences", "tarnwick_count_file", "tarnwick_fit", "tarnwick_symmetry_test",
-    "tarnwick_fit_summary", "tarnwick_profile"))
+    "tarnwick_count_sequences", "tarnwick_count_file", "tarnwick_count_genome", "tarnwick_fit",
+    "tarnwick_symmetry_test", "tarnwick_fit_summary", "tarnwick_profile"))
   for (unregistered in c("pxxx", "caseIprob", "rndu", "main", "R_init_tarnwick")) {
     expect_false(is.loaded(unregistered, PACKAGE = "tarnwick"), label = unregistered)
   }

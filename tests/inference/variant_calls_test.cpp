@@ -1,0 +1,490 @@
+// Variant calls read into runs: the expected classes of one allele drawn from
+// each species, worked out by hand per record; the same runs from the VCF,
+// its bgzip-compressed and indexed twin and its BCF twin; callable regions,
+// regions with and without an index, and the errors naming file and place.
+#include "readers/variant_calls.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/report.hpp"
+#include "readers/allele_frequencies.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+namespace fs = std::filesystem;
+using Classes = std::array<double, 5>;
+
+// The fixture tests/inference/data/calls.vcf (and calls_samples.tsv):
+// species A is a1 (diploid) and a2 (haploid); B is b1 and b2 (diploid); C is
+// c1 (diploid on chr1, haploid on chr2). x1 belongs to species D, outside
+// --taxa, and y1 is not in the samples file: both are ignored, whatever
+// they call. The samples file has a comment, a blank-separated line and a
+// CRLF line end.
+const std::string kData = TARNWICK_SOURCE_DIR "/tests/inference/data/";
+
+struct Site {
+    SkipReason reason = SkipReason::Usable;
+    Classes classes{};
+};
+using Key = std::pair<std::string, std::int64_t>;  // chromosome, 0-based position
+using Sites = std::map<Key, Site>;
+
+Classes classes(double xxx, double xxy, double yxx, double xyx, double xyz) {
+    return {xxx, xxy, yxx, xyx, xyz};
+}
+
+Site usable(const Classes &c) { return {SkipReason::Usable, c}; }
+Site skipped(SkipReason reason) { return {reason, {}}; }
+
+// The sites of the fixture by their 0-based position, in TARNWICK_CLASS_*
+// order (xxx, xxy, yxx, xyx, xyz), each worked out from the called alleles.
+Sites fixtureSites(bool keepFiltered) {
+    Sites sites{
+        // chr1:2 A: 0 1 1 (n 3); B: 0 0 0 1 (n 4); C: 1 1 (n 2); 24 draws:
+        // xxx 2*1*2 = 4; xxy 1*3*2 = 6; yxx 1*2*(3-2) = 2; xyx 2*2*(4-1) = 12.
+        {{"chr1", 1}, usable(classes(4 / 24., 6 / 24., 2 / 24., 12 / 24., 0))},
+        // chr1:5 C,G: A: 1 2 (a2 missing); B: 0 2 (b2 missing); C: 0 1; 8
+        // draws: xxy (2,2,0|1) 2; yxx (1|2,0,0) 2; xyx (1,0|2,1) 2; xyz 2.
+        {{"chr1", 4}, usable(classes(0, 2 / 8., 2 / 8., 2 / 8., 2 / 8.))},
+        {{"chr1", 6}, skipped(SkipReason::Indel)},     // AT
+        {{"chr1", 8}, skipped(SkipReason::Filtered)},  // q10
+        // chr1:12 ALT '.': every called allele the reference.
+        {{"chr1", 11}, usable(classes(1, 0, 0, 0, 0))},
+        {{"chr1", 14}, skipped(SkipReason::NoCalledAllele)},  // c1 ./.
+        // chr1:20 an indel, then a SNP that only x1 carries: the SNP, the
+        // first usable record at the position, counts.
+        {{"chr1", 19}, usable(classes(1, 0, 0, 0, 0))},
+        {{"chr1", 21}, skipped(SkipReason::Symbolic)},  // <DEL> carried by a1
+        // chr1:25 G,<*>, the <*> carried only by x1 and y1: A: 0 1 0 (n 3);
+        // B: 0 0 0 0; C: 1 1; 24 draws: xxy 2*4*2 = 16; xyx 1*2*4 = 8.
+        {{"chr1", 24}, usable(classes(0, 16 / 24., 0, 8 / 24., 0))},
+        // chr2:3 A: 0 0 (a2 missing); B: 1 1 1 1; C: 1 1: yxx.
+        {{"chr2", 2}, usable(classes(0, 0, 1, 0, 0))},
+        // chr2:8 A: 0 1 1 (n 3); B: 0 0 0 0; C: 0 (haploid); 12 draws:
+        // xxx 1*4*1 = 4; yxx 4*1*(3-1) = 8.
+        {{"chr2", 7}, usable(classes(4 / 12., 0, 8 / 12., 0, 0))},
+    };
+    if (keepFiltered) {
+        // chr1:9 kept: C alone carries T.
+        sites[{"chr1", 8}] = usable(classes(0, 1, 0, 0, 0));
+    }
+    return sites;
+}
+
+class VariantCallsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        directory_ = fs::temp_directory_path() / ("tarnwick_vcf_" + std::to_string(getpid()));
+        fs::create_directories(directory_);
+        fs::copy_file(kData + "calls.vcf", file("calls.vcf"));
+        fs::copy_file(kData + "calls_samples.tsv", file("samples.tsv"));
+        // The twins come from htslib's own tools, not from the reader.
+        run("'" + std::string(TARNWICK_BGZIP) + "' -c " + file("calls.vcf") + " > " +
+            file("calls.vcf.gz"));
+        run("'" + std::string(TARNWICK_TABIX) + "' -p vcf " + file("calls.vcf.gz"));
+        run("'" + std::string(TARNWICK_BCFTOOLS) + "' view -Ob -o " + file("calls.bcf") + " " +
+            file("calls.vcf"));
+        run("'" + std::string(TARNWICK_BCFTOOLS) + "' index " + file("calls.bcf"));
+        run("'" + std::string(TARNWICK_BGZIP) + "' -c " + file("calls.vcf") + " > " +
+            file("unindexed.vcf.gz"));
+    }
+    static void TearDownTestSuite() { fs::remove_all(directory_); }
+
+    static std::string file(const std::string &name) { return (directory_ / name).string(); }
+    static std::string readText(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write(const std::string &name, const std::string &text) {
+        std::ofstream(file(name), std::ios::binary) << text;
+    }
+    static void run(const std::string &command) {
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    static ReaderOptions options(const std::string &name) {
+        ReaderOptions o;
+        o.path = file(name);
+        o.taxa = {"A", "B", "C"};
+        o.samples = file("samples.tsv");
+        return o;
+    }
+
+    // Every position the reader yields, checking the runs' contract on the way:
+    // increasing, non-overlapping, columns = end - start, classes adding to 1.
+    static Sites read(const ReaderOptions &o, std::string *notice = nullptr,
+                      bool *invariantsKnown = nullptr) {
+        const std::unique_ptr<RunReader> reader = openVariantCalls(o);
+        Sites sites;
+        RunBatch batch;
+        std::map<std::string, std::int64_t> reached;
+        while (reader->next(batch)) {
+            EXPECT_FALSE(batch.runs.empty());
+            for (const SiteRun &run : batch.runs) {
+                EXPECT_LT(run.start, run.end);
+                EXPECT_EQ(run.columns, run.end - run.start);
+                EXPECT_GE(run.start, reached[batch.chromosome]) << batch.chromosome;
+                reached[batch.chromosome] = run.end;
+                if (run.reason == SkipReason::Usable) {
+                    double sum = 0;
+                    for (double c : run.classes) {
+                        sum += c;
+                    }
+                    EXPECT_NEAR(sum, 1.0, 1e-15);
+                }
+                for (std::int64_t p = run.start; p < run.end; ++p) {
+                    sites[{batch.chromosome, p}] = {run.reason, run.classes};
+                }
+            }
+        }
+        if (notice != nullptr) {
+            *notice = reader->notice();
+        }
+        if (invariantsKnown != nullptr) {
+            *invariantsKnown = reader->invariantSitesKnown();
+        }
+        return sites;
+    }
+
+    static std::string failure(const ReaderOptions &o) {
+        try {
+            read(o);
+        } catch (const Failure &error) {
+            return error.what();
+        }
+        return "no failure";
+    }
+
+    static fs::path directory_;
+};
+
+fs::path VariantCallsTest::directory_;
+
+void expectSites(const Sites &expected, const Sites &actual) {
+    EXPECT_EQ(expected.size(), actual.size());
+    for (const auto &[key, site] : expected) {
+        const auto found = actual.find(key);
+        if (found == actual.end()) {
+            ADD_FAILURE() << key.first << ":" << key.second + 1 << " missing";
+            continue;
+        }
+        EXPECT_EQ(static_cast<int>(site.reason), static_cast<int>(found->second.reason))
+            << key.first << ":" << key.second + 1;
+        if (site.reason == SkipReason::Usable) {
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_NEAR(site.classes[k], found->second.classes[k], 1e-15)
+                    << key.first << ":" << key.second + 1 << " class " << k;
+            }
+        }
+    }
+    for (const auto &entry : actual) {
+        if (expected.count(entry.first) == 0) {
+            ADD_FAILURE() << entry.first.first << ":" << entry.first.second + 1 << " unexpected";
+        }
+    }
+}
+
+TEST_F(VariantCallsTest, EachRecordGivesTheClassesOfOneAlleleDrawnPerSpecies) {
+    for (const char *name : {"calls.vcf", "calls.vcf.gz", "calls.bcf"}) {
+        SCOPED_TRACE(name);
+        bool known = true;
+        expectSites(fixtureSites(false), read(options(name), nullptr, &known));
+        // The no-ALT record tells that the file lists invariant sites.
+        EXPECT_TRUE(known);
+    }
+}
+
+TEST_F(VariantCallsTest, KeepFilteredCountsTheFilteredRecord) {
+    for (const char *name : {"calls.vcf", "calls.bcf"}) {
+        SCOPED_TRACE(name);
+        ReaderOptions o = options(name);
+        o.keepFiltered = true;
+        expectSites(fixtureSites(true), read(o));
+    }
+}
+
+TEST_F(VariantCallsTest, WithoutSamplesFileTheTaxaAreSamples) {
+    ReaderOptions o = options("calls.vcf");
+    o.samples.clear();
+    o.taxa = {"a2", "b1", "c1"};
+    const Sites sites = read(o);
+    // chr1:2: a2 1, b1 0 0, c1 1 1: xyx.
+    expectSites({{{"chr1", 1}, usable(classes(0, 0, 0, 1, 0))}},
+                {{{"chr1", 1}, sites.at({"chr1", 1})}});
+    // chr2:3: a2 missing.
+    EXPECT_EQ(static_cast<int>(sites.at({"chr2", 2}).reason),
+              static_cast<int>(SkipReason::NoCalledAllele));
+}
+
+TEST_F(VariantCallsTest, GvcfReferenceBlocksCoverTheirSpan) {
+    write("blocks.g.vcf",
+          "##fileformat=VCFv4.2\n"
+          "##contig=<ID=chr1,length=100>\n"
+          "##INFO=<ID=END,Number=1,Type=Integer,Description=\"End of the block\">\n"
+          "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+          "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n"
+          "chr1\t3\t.\tA\t<NON_REF>\t.\t.\tEND=6\tGT\t0/0\t0/0\t0/0\n"
+          // Starts inside the block before: left out.
+          "chr1\t5\t.\tA\tC,<NON_REF>\t50\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+          "chr1\t7\t.\tA\tG,<NON_REF>\t50\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+          "chr1\t8\t.\tT\t<*>\t.\t.\tEND=9\tGT\t0/0\t./.\t0/0\n"
+          "chr1\t10\t.\tT\t.\t.\t.\tEND=11\tGT\t0\t0/0\t0/0\n");
+    ReaderOptions o = options("blocks.g.vcf");
+    o.samples.clear();
+    o.taxa = {"a", "b", "c"};
+    Sites expected;
+    for (int p : {2, 3, 4, 5, 9, 10}) {
+        expected[{"chr1", p}] = usable(classes(1, 0, 0, 0, 0));
+    }
+    expected[{"chr1", 6}] = usable(classes(0, 0, 1, 0, 0));
+    expected[{"chr1", 7}] = skipped(SkipReason::NoCalledAllele);
+    expected[{"chr1", 8}] = skipped(SkipReason::NoCalledAllele);
+    bool known = false;
+    expectSites(expected, read(o, nullptr, &known));
+    EXPECT_TRUE(known);
+}
+
+TEST_F(VariantCallsTest, CallableRegionsAddExactlyTheAbsentPositionsAsReference) {
+    write("callable.bed",
+          "track name=callable\n"
+          "chr1\t0\t20\n"
+          "chr1\t15\t30\n"  // overlaps the line before: merged
+          "chr2\t0\t5\n"
+          "chr3\t10\t12\n");
+    run("gzip -c " + file("callable.bed") + " > " + file("callable.bed.gz"));
+    Sites expected = fixtureSites(false);
+    for (const auto &[chromosome, start, end] : std::vector<std::tuple<std::string, int, int>>{
+             {"chr1", 0, 30}, {"chr2", 0, 5}, {"chr3", 10, 12}}) {
+        for (int p = start; p < end; ++p) {
+            expected.emplace(Key{chromosome, p}, usable(classes(1, 0, 0, 0, 0)));
+        }
+    }
+    // A record outside the callable regions is not counted.
+    expected[{"chr2", 7}] = skipped(SkipReason::NotCallable);
+    for (const char *bed : {"callable.bed", "callable.bed.gz"}) {
+        for (const char *name : {"calls.vcf.gz", "calls.bcf"}) {
+            SCOPED_TRACE(std::string(name) + " " + bed);
+            ReaderOptions o = options(name);
+            o.callable = file(bed);
+            bool known = false;
+            expectSites(expected, read(o, nullptr, &known));
+            EXPECT_TRUE(known);
+        }
+    }
+}
+
+TEST_F(VariantCallsTest, RegionGivesThatRegionOnly) {
+    Sites inside;
+    for (const auto &entry : fixtureSites(false)) {
+        if (entry.first.first == "chr1" && entry.first.second >= 4 && entry.first.second < 15) {
+            inside.insert(entry);
+        }
+    }
+    ASSERT_EQ(inside.size(), 5u);
+    for (const char *name : {"calls.vcf.gz", "calls.bcf", "unindexed.vcf.gz", "calls.vcf"}) {
+        SCOPED_TRACE(name);
+        ReaderOptions o = options(name);
+        o.region = "chr1:5-15";
+        std::string notice;
+        expectSites(inside, read(o, &notice));
+        const bool indexed =
+            std::string(name) == "calls.vcf.gz" || std::string(name) == "calls.bcf";
+        EXPECT_EQ(notice.empty(), indexed) << notice;
+        if (!indexed) {
+            EXPECT_NE(notice.find(file(name)), std::string::npos) << notice;
+            EXPECT_NE(notice.find("no index"), std::string::npos) << notice;
+        }
+    }
+    // With callable regions the absent positions of the region come too.
+    write("callable_region.bed", "chr1\t0\t100\nchr2\t0\t50\n");
+    ReaderOptions o = options("calls.bcf");
+    o.region = "chr1:5-15";
+    o.callable = file("callable_region.bed");
+    const Sites sites = read(o);
+    EXPECT_EQ(sites.size(), 11u);
+    EXPECT_EQ(sites.begin()->first, Key("chr1", 4));
+    EXPECT_EQ(sites.rbegin()->first, Key("chr1", 14));
+    // A whole chromosome.
+    o = options("calls.vcf.gz");
+    o.region = "chr2";
+    EXPECT_EQ(read(o).size(), 2u);
+}
+
+TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
+    write("missing_sample.tsv", "a1\tA\nb1\tB\nzz\tC\nc1\tC\n");
+    write("no_species.tsv", "a1\tA\nb1\tB\n");
+    write("twice.tsv", "a1\tA\nb1\tB\nc1\tC\na1\tB\n");
+    write("three_columns.tsv", "a1\tA\tx\n");
+    const std::string calls = readText(file("calls.vcf"));
+    write("truncated.vcf", calls.substr(0, calls.size() - 20));
+    write("unsorted.vcf",
+          calls + "chr1\t30\t.\tA\tG\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t0/0\t0/0\t0/0\n");
+    const std::string header = calls.substr(0, calls.find("chr1\t2\t"));
+    write("backwards.vcf",
+          header +
+              "chr1\t9\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n"
+              "chr1\t5\t.\tG\tT\t50\tPASS\t.\tGT\t0/0\t0\t0/0\t0/0\t1/1\t0/0\t0/0\n");
+    write("no_ref.vcf", header + "chr1\t3\n");
+    write("bad.bed", "chr1\t0\t10\nchr1\tten\t20\n");
+    write("renamed.bed", "1\t0\t10\n");
+    struct Case {
+        const char *what;
+        std::string file, samples, region, callable;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a sample of the samples file missing from the calls",
+         "calls.vcf",
+         "missing_sample.tsv",
+         "",
+         "",
+         {"missing_sample.tsv'", "'zz'", "calls.vcf"}},
+        {"a species without samples",
+         "calls.vcf",
+         "no_species.tsv",
+         "",
+         "",
+         {"species 'C'", "no_species.tsv"}},
+        {"a sample listed twice",
+         "calls.vcf",
+         "twice.tsv",
+         "",
+         "",
+         {"twice.tsv' line 4", "'a1'", "twice"}},
+        {"a line of three columns",
+         "calls.vcf",
+         "three_columns.tsv",
+         "",
+         "",
+         {"three_columns.tsv' line 1", "two columns"}},
+        {"a region on an unknown chromosome, indexed",
+         "calls.vcf.gz",
+         "samples.tsv",
+         "chrZ:1-5",
+         "",
+         {"chrZ", "calls.vcf.gz"}},
+        {"a region on an unknown chromosome, BCF",
+         "calls.bcf",
+         "samples.tsv",
+         "chrZ:1-5",
+         "",
+         {"chrZ", "calls.bcf"}},
+        {"a region on an unknown chromosome, streamed",
+         "unindexed.vcf.gz",
+         "samples.tsv",
+         "chrZ:1-5",
+         "",
+         {"chrZ", "unindexed.vcf.gz"}},
+        {"a region that is not one",
+         "calls.vcf.gz",
+         "samples.tsv",
+         "chr1:9-5",
+         "",
+         {"--region 'chr1:9-5'", "before the start"}},
+        {"a truncated record",
+         "truncated.vcf",
+         "samples.tsv",
+         "",
+         "",
+         {"truncated.vcf", "after chr2:3"}},
+        {"records out of order",
+         "unsorted.vcf",
+         "samples.tsv",
+         "",
+         "",
+         {"unsorted.vcf", "chr1:30", "sorted"}},
+        {"positions out of order",
+         "backwards.vcf",
+         "samples.tsv",
+         "",
+         "",
+         {"backwards.vcf", "chr1:5 comes after chr1:9", "sorted"}},
+        {"a record cut after its position",
+         "no_ref.vcf",
+         "samples.tsv",
+         "",
+         "",
+         {"no_ref.vcf", "chr1:3", "no REF"}},
+        {"a malformed callable line",
+         "calls.vcf",
+         "samples.tsv",
+         "",
+         "bad.bed",
+         {"bad.bed' line 2", "whole numbers"}},
+        {"callable chromosomes named otherwise",
+         "calls.vcf",
+         "samples.tsv",
+         "",
+         "renamed.bed",
+         {"renamed.bed", "'1'", "calls.vcf"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderOptions o = options(c.file);
+        o.samples = file(c.samples);
+        o.region = c.region;
+        o.callable = c.callable.empty() ? "" : file(c.callable);
+        const std::string message = failure(o);
+        for (const std::string &part : c.expected) {
+            EXPECT_NE(message.find(part), std::string::npos) << message << " lacks " << part;
+        }
+    }
+}
+
+TEST_F(VariantCallsTest, TellsVariantCallsByContent) {
+    EXPECT_TRUE(isVariantCalls(file("calls.vcf")));
+    EXPECT_TRUE(isVariantCalls(file("calls.vcf.gz")));
+    EXPECT_TRUE(isVariantCalls(file("calls.bcf")));
+    write("alignment.fa", ">A\nACGT\n>B\nACGT\n>C\nACGT\n");
+    EXPECT_FALSE(isVariantCalls(file("alignment.fa")));
+    EXPECT_FALSE(isVariantCalls(file("samples.tsv")));
+    EXPECT_FALSE(isVariantCalls(file("absent.vcf")));
+}
+
+// The classes from allele counts against the sum over every draw of one
+// allele per species.
+TEST(ExpectedClasses, EqualTheMeanOverEveryDrawOfOneAllelePerSpecies) {
+    const std::vector<std::array<std::vector<std::int64_t>, 3>> cases{
+        {{{1, 2}, {3, 1}, {0, 2}}},
+        {{{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}},
+        {{{5, 0, 0, 2}, {1, 1, 1, 1}, {0, 3, 0, 7}}},
+        {{{1}, {1}, {1}}},
+    };
+    for (const auto &counts : cases) {
+        const int alleles = static_cast<int>(counts[0].size());
+        Classes brute{};
+        double draws = 0;
+        for (int a = 0; a < alleles; ++a) {
+            for (int b = 0; b < alleles; ++b) {
+                for (int c = 0; c < alleles; ++c) {
+                    const double weight =
+                        static_cast<double>(counts[0][a] * counts[1][b] * counts[2][c]);
+                    const int k = a == b ? (b == c ? 0 : 1) : (b == c ? 2 : (a == c ? 3 : 4));
+                    brute[k] += weight;
+                    draws += weight;
+                }
+            }
+        }
+        const Classes got =
+            expectedClasses({counts[0].data(), counts[1].data(), counts[2].data()}, alleles);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_DOUBLE_EQ(got[k], brute[k] / draws) << "class " << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_inference
