@@ -1,6 +1,6 @@
 // tarnwick: the command-line host of the tarnwick module and its inference
 // library. probs, simulate and demo load the module by name at run time, as
-// any host does; count and fit call the inference library.
+// any host does; count, fit and scan call the inference library.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +11,7 @@
 #include "fitting.hpp"
 #include "output.hpp"
 #include "probabilities.hpp"
+#include "scanning.hpp"
 #include "simulation.hpp"
 #include "standard_descriptors.hpp"
 #include "text.hpp"
@@ -47,6 +48,9 @@ int run(int argc, char **argv) {
     }
     if (command == "count") {
         return tarnwick_cli::runCount(c);
+    }
+    if (command == "scan") {
+        return tarnwick_cli::runScan(c);
     }
     return tarnwick_cli::runFit(c);
 }

@@ -17,6 +17,7 @@ constexpr std::string_view kHost =
     "  demo      the module's own 2000-line demonstration\n"
     "  count     the site-pattern counts of an alignment of three taxa\n"
     "  fit       maximum-likelihood estimates of the species tree from counts\n"
+    "  scan      the estimates in windows along a genome, against the genome-wide fit\n"
     "\n"
     "  tarnwick COMMAND --help   the arguments and options of a command\n"
     "  tarnwick --version        the version\n"
@@ -163,6 +164,47 @@ constexpr std::string_view kFit =
     "                      default for --counts-table) or json\n"
     "  --trace             the module's trace lines on standard error\n";
 
+constexpr std::string_view kScan =
+    "usage: tarnwick scan INPUT --window LENGTH [--step LENGTH] [OPTION]...\n"
+    "       tarnwick scan INPUT --window-sites N [OPTION]...\n"
+    "\n"
+    "Fits the model in windows along the reference's chromosomes (never across\n"
+    "two) and writes one row per window in genome order: its BED coordinates,\n"
+    "usable sites and counts, its status (fitted, boundary, too_few_sites,\n"
+    "not_identifiable), tau, m12, t12 and theta with an interval each, the\n"
+    "probability of incomplete lineage sorting 2/3 exp(-2 tau / theta) with its\n"
+    "interval, D with its binomial p (and jackknife z with --sub-blocks), and\n"
+    "tau's z, p and q against the genome-wide fit and the q of D's p across\n"
+    "windows (Benjamini-Hochberg). INPUT is any input count reads. The columns\n"
+    "are explained in docs/scan.md.\n"
+    "\n"
+    "options:\n"
+    "  --window LENGTH     windows of LENGTH bases of the reference (100kb, 1Mb,\n"
+    "                      5000); the last of a chromosome is short (short = 1)\n"
+    "  --step LENGTH       start a window every LENGTH bases (default: the window;\n"
+    "                      smaller gives overlapping windows)\n"
+    "  --window-sites N    windows of N usable sites instead, one after another\n"
+    "  --sub-blocks K      split each window into K sub-blocks: intervals and z\n"
+    "                      from their delete-one jackknife (default: profile\n"
+    "                      intervals, no sub-blocks)\n"
+    "  --taxa A,B,C        the three taxa or species (A is the reference)\n"
+    "  --samples FILE      sample-to-species file, for several samples a species\n"
+    "  --region REGION     chr:start-end (1-based, inclusive), or chr\n"
+    "  --callable BED      regions where sites a variants-only VCF omits are\n"
+    "                      monomorphic\n"
+    "  --keep-filtered     keep VCF records whose FILTER fails\n"
+    "  --threads N         fitting threads (default: every processor this process\n"
+    "                      may use); the output is the same for every N\n"
+    "  --format FORMAT     tsv (the default: a header, then the rows), json (one\n"
+    "                      object per window, then {\"genome\": ...}) or bedgraph\n"
+    "  --field COLUMN      the column a bedgraph shows (default tau)\n"
+    "  --genome FILE       also write the genome-wide fit to FILE, as one TSV row\n"
+    "  --stream            write each row as soon as its window is fitted, without\n"
+    "                      the columns that need every window (tau_z, tau_p,\n"
+    "                      tau_q, D_q are NA); by default rows follow the reading\n"
+    "  --quiet             no progress line (drawn only when standard error is a\n"
+    "                      terminal)\n";
+
 }  // namespace
 
 std::string_view helpText(std::string_view command) {
@@ -180,6 +222,9 @@ std::string_view helpText(std::string_view command) {
     }
     if (command == "fit") {
         return kFit;
+    }
+    if (command == "scan") {
+        return kScan;
     }
     return kHost;
 }

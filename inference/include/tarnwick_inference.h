@@ -530,6 +530,56 @@ TARNWICK_INFERENCE_API void tarnwick_symmetry_test(const int *blockCount, const 
                                                    double *result, int *status, char *message,
                                                    const int *messageSize);
 
+/* ---- Genome scan ---------------------------------------------------------- */
+
+/* Output formats of tarnwick_scan. */
+enum {
+    TARNWICK_SCAN_TSV = 0,     /* a header line, then one tab-separated row per window */
+    TARNWICK_SCAN_JSON = 1,    /* one JSON object per window, then {"genome": {...}} */
+    TARNWICK_SCAN_BEDGRAPH = 2 /* a track line, then chrom, start, end and one field */
+};
+
+/* Scans a genome input in windows and writes one row per window to the
+ * file *output ("-": the process's standard output). Strings are
+ * NUL-terminated; NULL or "" means not given.
+ * - Input: *path is any input the reader layer reads (FASTA, PHYLIP, MAF,
+ *   VCF/BCF; plain or compressed; "-" for standard input); *taxa
+ *   "A,B,C" (the first is the reference), *samples a sample-to-species
+ *   file, *region "chr:start-end" (1-based, inclusive), *callable a BED
+ *   file of the callable regions, *keepFiltered (NULL or 0: no) VCF records
+ *   whose FILTER fails kept, as for counting.
+ * - Windows: *window a length ("100kb", "1Mb", "5000") with *step (default
+ *   the window; at most the window, so overlapping windows when smaller),
+ *   or *windowSites > 0 usable sites per window (then *window and *step
+ *   are not given). Windows never cross chromosomes; the last one of a
+ *   chromosome ends at its last position and is flagged short.
+ *   *subBlocks 0, or from 2 up, splits every window into that many
+ *   sub-blocks whose delete-one jackknife gives the windows' intervals.
+ * - Work: *threads fitting threads (0: every processor the process may
+ *   use); the rows are the same for every number. *stream nonzero writes
+ *   each row as soon as it is fitted, without the columns that need every
+ *   window (tau_z, tau_p, tau_q, D_q: NA); otherwise the rows are written
+ *   once the input is read, with them. *progress nonzero draws a progress
+ *   line on standard error (meant for a terminal).
+ * - Output: *format a TARNWICK_SCAN_* format, *field the column a bedGraph
+ *   shows (default "tau"). When *genomeOutput is given, the genome-wide fit
+ *   is written there as one TSV row under the same header (chrom "genome").
+ *   genome (NULL, or TARNWICK_FIT_RESULT_SIZE doubles) receives the
+ *   genome-wide fit as tarnwick_fit writes it (all NaN when it fails), and
+ *   *windowCount (NULL allowed) the number of windows.
+ * The columns are described in docs/scan.md. Bad options are
+ * TARNWICK_STATUS_BAD_ARGUMENT, unreadable input or output
+ * TARNWICK_STATUS_FILE_ERROR, bad data TARNWICK_STATUS_BAD_DATA (rows
+ * already written stay written). */
+TARNWICK_INFERENCE_API void tarnwick_scan(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *threads, const int *format, const char *const *field,
+    const int *stream, const int *progress, const char *const *output,
+    const char *const *genomeOutput, double *genome, double *windowCount, int *status,
+    char *message, const int *messageSize);
+
 #ifdef __cplusplus
 }
 #endif

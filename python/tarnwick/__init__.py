@@ -7,6 +7,7 @@ module and its inference library.
     tarnwick.simulate("ACGT" * 5, 0.5, seed=7)      # the same kind back: a str
     counts = tarnwick.count("alignment.fa")         # the five class counts
     result = tarnwick.fit(counts)                   # estimates of tau, m12, t12, theta
+    rows = tarnwick.scan("genome.maf.gz", window="100kb")  # one row per window
 
 The native library is the one installed inside this package. The module's
 trace lines are kept off standard output unless trace=True. NumPy is
@@ -32,6 +33,7 @@ from .fitting import (
     symmetry_test,
 )
 from .probabilities import PATTERNS, probs, region
+from .scanning import ScanColumns, plot_scan, scan
 from .simulation import DrawResolutionWarning, draw_resolution, simulate
 
 __version__ = "0.1.0"
@@ -42,6 +44,7 @@ __all__ = [
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
     "Parameter", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
     "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting",
+    "scan", "plot_scan", "ScanColumns",
 ]
 
 # Exceptions and warnings show as tarnwick's own in tracebacks.

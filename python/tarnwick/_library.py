@@ -54,6 +54,9 @@ SIGNATURES = {
                              _int_p, _int_p] + _message,
     "tarnwick_profile": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
                          _double_p, _double_p, _int_p] + _message,
+    "tarnwick_scan": [_char_p_p] * 5 + [_int_p, _char_p_p, _char_p_p, _double_p, _int_p, _int_p,
+                                        _int_p, _char_p_p, _int_p, _int_p, _char_p_p, _char_p_p,
+                                        _double_p, _double_p, _int_p] + _message,
 }
 
 

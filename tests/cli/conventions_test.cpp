@@ -11,7 +11,7 @@
 namespace tarnwick_test {
 namespace {
 
-const std::vector<std::string> kCommands = {"probs", "simulate", "demo", "count", "fit"};
+const std::vector<std::string> kCommands = {"probs", "simulate", "demo", "count", "fit", "scan"};
 
 TEST(HostHelp, EveryCommandHasHelpWithDashHDashDashHelpAndHelpCommand) {
     for (const std::string &command : kCommands) {

@@ -213,6 +213,12 @@ TEST_F(VariantCallsCommand, MistakesAreOneLineNamingFileAndPlace) {
             EXPECT_NE(run.err.find(part), std::string::npos) << run.err << " lacks " << part;
         }
     }
+    // htslib reads a file, not standard input: the message says so.
+    HostCall piped;
+    piped.args = {"count", "-", "--samples", kSamples, "--taxa", "A,B,C"};
+    piped.input = readWhole(kCalls);
+    piped.inputThroughPipe = true;
+    expectRejected(runHost(piped), "not from standard input");
 }
 
 // Three genomes evolved from one ancestor (fixed seed), written as a MAF

@@ -257,6 +257,29 @@ TEST_F(VariantCallsTest, GvcfReferenceBlocksCoverTheirSpan) {
     EXPECT_TRUE(known);
 }
 
+TEST_F(VariantCallsTest, OnlyTheAllelesTheSpeciesCarryDecideASitesKind) {
+    write("carried.vcf",
+          "##fileformat=VCFv4.2\n"
+          "##contig=<ID=chr1,length=100>\n"
+          "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+          "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n"
+          "chr1\t2\t.\tN\tA\t.\t.\t.\tGT\t1/1\t1\t1/1\n"     // REF N uncarried
+          "chr1\t3\t.\tA\tN\t.\t.\t.\tGT\t0/1\t0\t0/0\n"     // N carried
+          "chr1\t4\t.\tA\tC,AT\t.\t.\t.\tGT\t0/1\t0\t1/1\n"  // AT uncarried
+          "chr1\t5\t.\tA\tC,*\t.\t.\t.\tGT\t0/2\t0\t1/1\n"   // * carried
+          "chr1\t6\t.\tA\tc\t.\t.\t.\tGT\t0/0\t0\t1|1\n");   // lower case
+    ReaderOptions o = options("carried.vcf");
+    o.samples.clear();
+    o.taxa = {"a", "b", "c"};
+    expectSites({{{"chr1", 1}, usable(classes(1, 0, 0, 0, 0))},
+                 {{"chr1", 2}, skipped(SkipReason::Ambiguous)},
+                 // a: 0 1; b: 0; c: 1 1: xxy (0,0,1) 2 of 4; xyx (1,0,1) 2 of 4.
+                 {{"chr1", 3}, usable(classes(0, 0.5, 0, 0.5, 0))},
+                 {{"chr1", 4}, skipped(SkipReason::Symbolic)},
+                 {{"chr1", 5}, usable(classes(0, 1, 0, 0, 0))}},
+                read(o));
+}
+
 TEST_F(VariantCallsTest, CallableRegionsAddExactlyTheAbsentPositionsAsReference) {
     write("callable.bed",
           "track name=callable\n"

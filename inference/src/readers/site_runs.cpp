@@ -75,9 +75,14 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
     }
     switch (kindOf(start)) {
         case Kind::VariantCalls:
+            // htslib reads them from a regular file only (isVariantCalls).
             throw badData(source->label() +
-                          " holds variant calls (VCF or BCF), and this build of tarnwick was made "
-                          "without htslib (install Debian's libhts-dev and build again)");
+                          (variantCallsSupported()
+                               ? " holds variant calls (VCF or BCF), which are read from a file, "
+                                 "not from standard input or a pipe: give the file's path"
+                               : " holds variant calls (VCF or BCF), and this build of tarnwick "
+                                 "was made without htslib (install Debian's libhts-dev and build "
+                                 "again)"));
         case Kind::Maf:
             if (!options.callable.empty()) {
                 throw badArgument(

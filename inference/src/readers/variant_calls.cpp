@@ -743,6 +743,8 @@ bool isVariantCalls(const std::string &path) {
     return format == vcf || format == bcf;
 }
 
+bool variantCallsSupported() { return true; }
+
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
     return std::make_unique<VariantCallReader>(options);
 }
@@ -772,6 +774,8 @@ bool isVariantCalls(const std::string &path) {
     in.read(start, sizeof start);
     return std::string(start, static_cast<size_t>(in.gcount())).rfind("##fileformat=VCF", 0) == 0;
 }
+
+bool variantCallsSupported() { return false; }
 
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
     throw badData("'" + options.path +

@@ -19,6 +19,9 @@ namespace tarnwick_inference {
 // unsupported by the build.
 bool isVariantCalls(const std::string &path);
 
+// Whether this build reads variant calls (it was built with htslib).
+bool variantCallsSupported();
+
 // Opens a VCF or BCF file with options.samples mapping its samples to the
 // three species of options.taxa (without a samples file, the taxa name
 // three samples of the file). Samples the file maps to other species, and

@@ -42,6 +42,9 @@ static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSX
 static R_NativePrimitiveArgType profileTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP,
                                                   INTSXP,  INTSXP,  REALSXP, REALSXP,
                                                   REALSXP, INTSXP,  RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType scanTypes[] = {
+    STRSXP, STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, STRSXP,  STRSXP,  REALSXP, INTSXP, INTSXP,
+    INTSXP, STRSXP, INTSXP, INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP,  RAWSXP, INTSXP};
 
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */
@@ -62,6 +65,7 @@ static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
                                         ENTRY(tarnwick_symmetry_test, symmetryTypes),
                                         ENTRY(tarnwick_fit_summary, summaryTypes),
                                         ENTRY(tarnwick_profile, profileTypes),
+                                        ENTRY(tarnwick_scan, scanTypes),
                                         {NULL, NULL, 0, NULL}};
 
 void attribute_visible R_init_tarnwick(DllInfo *dll) {

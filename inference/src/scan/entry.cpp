@@ -1,0 +1,273 @@
+// The scan entry: options read and checked, the input opened by the reader
+// layer, the rows written to a file (or the process's standard output) as
+// TSV, JSON lines or bedGraph.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/report.hpp"
+#include "readers/coordinates.hpp"
+#include "readers/site_runs.hpp"
+#include "scan/progress.hpp"
+#include "scan/scan.hpp"
+#include "scan/table.hpp"
+#include "tarnwick_inference.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define tw_dup _dup
+#define tw_fdopen _fdopen
+#else
+#include <unistd.h>
+#define tw_dup dup
+#define tw_fdopen fdopen
+#endif
+
+namespace tarnwick_inference {
+namespace {
+
+// Enough sub-blocks for any jackknife; more would leave most of them empty.
+constexpr int kMostSubBlocks = 10000;
+constexpr int kMostThreads = 1024;
+constexpr double kMostWindowSites = 1e15;
+
+std::string text(const char *const *value) {
+    return value == nullptr || *value == nullptr ? std::string() : std::string(*value);
+}
+
+std::vector<std::string> taxaList(const std::string &list) {
+    std::vector<std::string> names;
+    if (list.empty()) {
+        return names;
+    }
+    for (size_t start = 0;;) {
+        const size_t comma = list.find(',', start);
+        names.push_back(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (names.size() != 3 || names[0].empty() || names[1].empty() || names[2].empty() ||
+        names[0] == names[1] || names[0] == names[2] || names[1] == names[2]) {
+        throw badArgument("taxa must be three distinct names A,B,C, not '" + list + "'");
+    }
+    return names;
+}
+
+// A stream of its own on a standard descriptor (1 or 2): the module's
+// silenced output during the fits cannot swallow what goes through it, and
+// the C runtime's stdout and stderr are never touched.
+std::FILE *streamOn(int descriptor) {
+    const int copy = tw_dup(descriptor);
+    return copy >= 0 ? tw_fdopen(copy, "w") : nullptr;
+}
+
+// A file the rows go to, every write checked: "-" is the process's
+// standard output.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string &path) : path_(path) {
+        if (path == "-") {
+            file_ = streamOn(1);
+        } else {
+            file_ = std::fopen(path.c_str(), "w");
+        }
+        if (file_ == nullptr) {
+            throw Failure(TARNWICK_STATUS_FILE_ERROR,
+                          "cannot open '" + path_ + "' for writing: " + std::strerror(errno));
+        }
+    }
+    ~OutputFile() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    void write(const std::string &text) {
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+            fail();
+        }
+    }
+    // Rows streamed to a terminal or a pipe are seen at once.
+    void flush() {
+        if (std::fflush(file_) != 0) {
+            fail();
+        }
+    }
+    void close() {
+        std::FILE *file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) {
+            fail();
+        }
+    }
+
+private:
+    [[noreturn]] void fail() {
+        throw Failure(TARNWICK_STATUS_FILE_ERROR,
+                      "cannot write '" + path_ + "': " + std::strerror(errno));
+    }
+    std::string path_;
+    std::FILE *file_ = nullptr;
+};
+
+WindowLayout layoutOf(const Interval &region, const std::string &window, const std::string &step,
+                      double windowSites, int subBlocks) {
+    WindowLayout layout;
+    if (!region.chromosome.empty()) {
+        layout.originChromosome = region.chromosome;
+        layout.origin = region.start;
+        layout.limit = region.end;
+    }
+    const bool bySites = windowSites != 0.0;
+    if (bySites == !window.empty()) {
+        throw badArgument("give either a window length or a number of sites per window");
+    }
+    if (bySites) {
+        if (!(windowSites >= 1.0 && windowSites <= kMostWindowSites) ||
+            std::floor(windowSites) != windowSites) {
+            throw badArgument("sites per window must be a whole number from 1 to 1e15, not " +
+                              numberText(windowSites));
+        }
+        if (!step.empty()) {
+            throw badArgument("windows of a number of sites follow each other; they take no step");
+        }
+        layout.sites = static_cast<std::int64_t>(windowSites);
+    } else {
+        layout.width = parseLength(window, "--window");
+        layout.step = step.empty() ? layout.width : parseLength(step, "--step");
+        if (layout.step > layout.width) {
+            throw badArgument("the step (" + std::to_string(layout.step) +
+                              ") must not exceed the window (" + std::to_string(layout.width) +
+                              "): every position belongs to a window");
+        }
+    }
+    const std::int64_t units = bySites ? layout.sites : layout.width;
+    if (subBlocks != 0 && (subBlocks < 2 || subBlocks > kMostSubBlocks || subBlocks > units)) {
+        throw badArgument("sub-blocks must be 0 (none) or from 2 to " +
+                          std::to_string(std::min<std::int64_t>(kMostSubBlocks, units)) +
+                          " (at most one per " + (bySites ? "site" : "base") +
+                          " of a window), not " + std::to_string(subBlocks));
+    }
+    layout.subBlocks = subBlocks;
+    return layout;
+}
+
+}  // namespace
+}  // namespace tarnwick_inference
+
+using namespace tarnwick_inference;
+
+extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *threads, const int *format, const char *const *field,
+    const int *stream, const int *progress, const char *const *output,
+    const char *const *genomeOutput, double *genome, double *windowCount, int *status,
+    char *message, const int *messageSize) {
+    Report report(status, message, messageSize);
+    report.run([&] {
+        if (path == nullptr || *path == nullptr || output == nullptr || *output == nullptr ||
+            windowSites == nullptr || subBlocks == nullptr || threads == nullptr ||
+            format == nullptr || stream == nullptr || progress == nullptr) {
+            throw badArgument(
+                "scan needs path, output, windowSites, subBlocks, threads, format, "
+                "stream and progress");
+        }
+        ReaderOptions options;
+        options.path = *path;
+        options.taxa = taxaList(text(taxa));
+        options.samples = text(samples);
+        options.region = text(region);
+        options.callable = text(callable);
+        options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
+        const Interval interval =
+            options.region.empty() ? Interval{} : parseRegion(options.region, "--region");
+        ScanSettings settings;
+        settings.layout = layoutOf(interval, text(window), text(step), *windowSites, *subBlocks);
+        if (*threads < 0 || *threads > kMostThreads) {
+            throw badArgument(
+                "threads must be 0 (every processor this process may use) or from 1 "
+                "to 1024, not " +
+                std::to_string(*threads));
+        }
+        settings.threads = *threads == 0 ? availableProcessors() : *threads;
+        settings.stream = *stream != 0;
+        if (*format < static_cast<int>(ScanFormat::Tsv) ||
+            *format > static_cast<int>(ScanFormat::BedGraph)) {
+            throw badArgument("format must be 0 (TSV), 1 (JSON lines) or 2 (bedGraph), not " +
+                              std::to_string(*format));
+        }
+        const ScanFormat scanFormat = static_cast<ScanFormat>(*format);
+        const std::string fieldName = text(field).empty() ? "tau" : text(field);
+        const ScanTable table(scanFormat, fieldName);
+
+        std::unique_ptr<RunReader> reader = openRuns(options);
+        if (!reader->invariantSitesKnown()) {
+            throw badData("'" + options.path +
+                          "' lists variable sites only, so the windows' invariant sites (nXXX) "
+                          "are unknown and no window can be fitted; give the callable regions "
+                          "(--callable)");
+        }
+        OutputFile out(*output);
+        // The header goes out with the first row (or at the end), so that
+        // input refused before any window (a region it lacks, say) leaves
+        // the output empty.
+        bool headed = false;
+        auto head = [&] {
+            if (!headed) {
+                out.write(table.header());
+                headed = true;
+            }
+        };
+        std::unique_ptr<ProgressLine> line;
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> terminal(nullptr, std::fclose);
+        ScanProgress onProgress;
+        if (*progress != 0) {
+            terminal.reset(streamOn(2));
+        }
+        if (terminal != nullptr) {
+            line = std::make_unique<ProgressLine>(terminal.get());
+            onProgress = [&line](const ScanPlace &place) { line->update(place); };
+        }
+        const ScanOutcome outcome = runScan(
+            *reader, settings,
+            [&](const WindowRow &row) {
+                head();
+                out.write(table.row(row));
+                if (settings.stream) {
+                    out.flush();
+                }
+            },
+            onProgress);
+        if (line) {
+            line->finish();
+        }
+        head();
+        out.write(table.footer(outcome.genome, outcome.counts, outcome.sites));
+        out.close();
+        const std::string genomePath = text(genomeOutput);
+        if (!genomePath.empty()) {
+            OutputFile genomeFile(genomePath);
+            const ScanTable tsv(ScanFormat::Tsv, "");
+            genomeFile.write(tsv.header());
+            genomeFile.write(tsv.genomeRow(outcome.genome, outcome.counts, outcome.sites));
+            genomeFile.close();
+        }
+        if (genome != nullptr) {
+            std::copy(outcome.genome.begin(), outcome.genome.end(), genome);
+        }
+        if (windowCount != nullptr) {
+            *windowCount = static_cast<double>(outcome.windows);
+        }
+    });
+}

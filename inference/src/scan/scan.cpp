@@ -1,0 +1,247 @@
+#include "scan/scan.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "scan/window_fit.hpp"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace tarnwick_inference {
+namespace {
+
+// Windows handed to the workers but not yet handed on, per worker: enough
+// to keep every worker busy while the reader runs ahead, few enough that
+// memory does not grow with the input.
+constexpr std::int64_t kWindowsInFlightPerThread = 4;
+
+WindowRow fittedRow(WindowCounts &&window) {
+    WindowRow row;
+    row.fit = fitWindow(window);
+    row.window = std::move(window);
+    row.window.subBlocks.clear();
+    row.window.subBlocks.shrink_to_fit();
+    return row;
+}
+
+// Fits windows on worker threads and hands the rows on in the order of
+// their index.
+class FitPool {
+public:
+    FitPool(int threads, std::function<void(WindowRow &&)> deliver)
+        : deliver_(std::move(deliver)), limit_(kWindowsInFlightPerThread * std::max(1, threads)) {
+        for (int t = 0; t < threads; ++t) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+    ~FitPool() { stop(); }
+    FitPool(const FitPool &) = delete;
+    FitPool &operator=(const FitPool &) = delete;
+
+    // Queues a window (waiting while too many are in flight), then hands
+    // on the rows that are ready.
+    void submit(WindowCounts &&window) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            handOnReady(lock);
+            rethrow(lock);
+            if (submitted_ - delivered_ < limit_) {
+                break;
+            }
+            changed_.wait(lock);
+        }
+        queue_.push_back(std::move(window));
+        ++submitted_;
+        work_.notify_one();
+    }
+
+    // Waits for every window and hands on the rest.
+    void finish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            handOnReady(lock);
+            rethrow(lock);
+            if (delivered_ == submitted_) {
+                break;
+            }
+            changed_.wait(lock);
+        }
+        lock.unlock();
+        stop();
+    }
+
+private:
+    void rethrow(std::unique_lock<std::mutex> &lock) {
+        if (failure_ != nullptr) {
+            std::exception_ptr failure = failure_;
+            lock.unlock();
+            stop();
+            std::rethrow_exception(failure);
+        }
+    }
+
+    // Hands on, outside the lock, every row whose predecessors are all out.
+    void handOnReady(std::unique_lock<std::mutex> &lock) {
+        while (!done_.empty() && done_.begin()->first == delivered_) {
+            WindowRow row = std::move(done_.begin()->second);
+            done_.erase(done_.begin());
+            lock.unlock();
+            deliver_(std::move(row));
+            lock.lock();
+            ++delivered_;
+            changed_.notify_all();
+        }
+    }
+
+    void work() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) {
+                return;
+            }
+            WindowCounts window = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            const std::int64_t index = window.index;
+            try {
+                WindowRow row = fittedRow(std::move(window));
+                lock.lock();
+                done_.emplace(index, std::move(row));
+            } catch (...) {
+                lock.lock();
+                if (failure_ == nullptr) {
+                    failure_ = std::current_exception();
+                }
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            queue_.clear();
+        }
+        work_.notify_all();
+        for (std::thread &t : workers_) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    }
+
+    std::function<void(WindowRow &&)> deliver_;
+    const std::int64_t limit_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable changed_;
+    std::deque<WindowCounts> queue_;
+    std::map<std::int64_t, WindowRow> done_;
+    std::int64_t submitted_ = 0;
+    std::int64_t delivered_ = 0;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+int availableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) {
+            return n;
+        }
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
+                    const std::function<void(const WindowRow &)> &onRow,
+                    const ScanProgress &progress) {
+    ScanOutcome outcome;
+    std::vector<double> tiles;
+    std::vector<WindowRow> held;
+    std::int64_t handedOn = 0;
+    auto deliver = [&](WindowRow &&row) {
+        ++handedOn;
+        if (settings.stream) {
+            onRow(row);
+        } else {
+            held.push_back(std::move(row));
+        }
+    };
+    // One thread fits in the reader's thread; more fit beside it.
+    std::unique_ptr<FitPool> pool;
+    if (settings.threads > 1) {
+        pool = std::make_unique<FitPool>(settings.threads, deliver);
+    }
+    WindowBuilder builder(settings.layout, [&](WindowCounts &&window) {
+        tiles.insert(tiles.end(), window.tile.begin(), window.tile.end());
+        for (size_t k = 0; k < outcome.counts.size(); ++k) {
+            outcome.counts[k] += window.tile[k];
+        }
+        ++outcome.windows;
+        if (pool) {
+            pool->submit(std::move(window));
+        } else {
+            deliver(fittedRow(std::move(window)));
+        }
+    });
+    RunBatch batch;
+    ScanPlace place;
+    auto report = [&] {
+        place.read = reader.bytesRead();
+        place.total = reader.bytesTotal();
+        place.windows = handedOn;
+        progress(place);
+    };
+    while (reader.next(batch)) {
+        builder.add(batch);
+        if (progress) {
+            if (!batch.runs.empty()) {
+                place.chromosome = batch.chromosome;
+                place.position = batch.runs.back().end;
+            }
+            report();
+        }
+    }
+    builder.finish();
+    if (pool) {
+        pool->finish();
+    }
+    for (const double n : outcome.counts) {
+        outcome.sites += n;
+    }
+    outcome.genome = genomeFit(tiles);
+    if (!settings.stream) {
+        for (WindowRow &row : held) {
+            setGenomeContrast(row, outcome.genome[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU]);
+        }
+        setFalseDiscovery(held);
+        for (const WindowRow &row : held) {
+            onRow(row);
+        }
+    }
+    if (progress) {
+        report();
+    }
+    return outcome;
+}
+
+}  // namespace tarnwick_inference

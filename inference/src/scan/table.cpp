@@ -1,0 +1,305 @@
+#include "scan/table.hpp"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "common/report.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLargestWhole = 9007199254740992.0;  // 2^53
+
+// A column of the table: a number (NaN written as NA, or null in JSON) or,
+// where `text` is set, a text (nullptr written as NA or null).
+struct Column {
+    std::string name;
+    std::function<double(const WindowRow &)> number;
+    std::function<const char *(const WindowRow &)> text;
+};
+
+double flag(bool value) { return value ? 1.0 : 0.0; }
+
+// The name of the fit's interval to trust for tau (TARNWICK_INTERVAL_*).
+const char *trustedName(const WindowRow &r) {
+    static const struct {
+        int method;
+        const char *name;
+    } names[] = {{TARNWICK_INTERVAL_NONE, "none"},
+                 {TARNWICK_INTERVAL_WALD, "wald"},
+                 {TARNWICK_INTERVAL_JACKKNIFE, "jackknife"},
+                 {TARNWICK_INTERVAL_PROFILE, "profile"},
+                 {TARNWICK_INTERVAL_BOOTSTRAP, "bootstrap"},
+                 {TARNWICK_INTERVAL_PROFILE_INFLATED, "profile_inflated"}};
+    for (const auto &n : names) {
+        if (r.fit.tauTrusted == n.method) {
+            return n.name;
+        }
+    }
+    return nullptr;
+}
+
+Column number(const char *name, std::function<double(const WindowRow &)> f) {
+    return {name, std::move(f), nullptr};
+}
+
+// A parameter's estimate and the ends of its interval.
+void addParameter(std::vector<Column> &list, const std::string &name, int j) {
+    const auto at = static_cast<size_t>(j);
+    list.push_back({name, [at](const WindowRow &r) { return r.fit.estimate[at]; }, nullptr});
+    list.push_back(
+        {name + "_lower", [at](const WindowRow &r) { return r.fit.lower[at]; }, nullptr});
+    list.push_back(
+        {name + "_upper", [at](const WindowRow &r) { return r.fit.upper[at]; }, nullptr});
+}
+
+std::vector<Column> makeColumns() {
+    std::vector<Column> list = {
+        {"chrom", nullptr, [](const WindowRow &r) { return r.window.chromosome.c_str(); }},
+        number("start", [](const WindowRow &r) { return static_cast<double>(r.window.start); }),
+        number("end", [](const WindowRow &r) { return static_cast<double>(r.window.end); }),
+        number("short", [](const WindowRow &r) { return flag(r.window.isShort); }),
+        number("sites", [](const WindowRow &r) { return r.window.sites; }),
+        number("skipped", [](const WindowRow &r) { return r.window.skipped; }),
+    };
+    static const char *const classNames[TARNWICK_CLASSES] = {"nXXX", "nXXY", "nYXX", "nXYX",
+                                                             "nXYZ"};
+    for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+        list.push_back(
+            number(classNames[k], [k](const WindowRow &r) { return r.window.counts[k]; }));
+    }
+    list.push_back(
+        {"status", nullptr, [](const WindowRow &r) { return statusName(r.fit.status); }});
+    list.push_back({"interval", nullptr, [](const WindowRow &r) {
+                        const char *name = intervalName(r.fit.interval);
+                        return *name == '\0' ? static_cast<const char *>(nullptr) : name;
+                    }});
+    addParameter(list, "tau", TARNWICK_PARAM_TAU);
+    list.push_back({"tau_trusted", nullptr, trustedName});
+    addParameter(list, "m12", TARNWICK_PARAM_M12);
+    addParameter(list, "t12", TARNWICK_PARAM_T12);
+    list.push_back(
+        number("t12_weak", [](const WindowRow &r) { return r.fit.weak[TARNWICK_PARAM_T12]; }));
+    addParameter(list, "theta", TARNWICK_PARAM_THETA_INNER);
+    list.push_back(number(
+        "theta_weak", [](const WindowRow &r) { return r.fit.weak[TARNWICK_PARAM_THETA_INNER]; }));
+    list.push_back(number("ils", [](const WindowRow &r) { return r.fit.ils; }));
+    list.push_back(number("ils_lower", [](const WindowRow &r) { return r.fit.ilsLower; }));
+    list.push_back(number("ils_upper", [](const WindowRow &r) { return r.fit.ilsUpper; }));
+    list.push_back(number("D", [](const WindowRow &r) { return r.fit.d; }));
+    list.push_back(number("D_lower", [](const WindowRow &r) { return r.fit.dLower; }));
+    list.push_back(number("D_upper", [](const WindowRow &r) { return r.fit.dUpper; }));
+    list.push_back(number("D_p", [](const WindowRow &r) { return r.fit.dP; }));
+    list.push_back(number("D_z", [](const WindowRow &r) { return r.fit.dZ; }));
+    list.push_back(number("tau_z", [](const WindowRow &r) { return r.tauZ; }));
+    list.push_back(number("tau_p", [](const WindowRow &r) { return r.tauP; }));
+    list.push_back(number("tau_q", [](const WindowRow &r) { return r.tauQ; }));
+    list.push_back(number("D_q", [](const WindowRow &r) { return r.dQ; }));
+    return list;
+}
+
+const std::vector<Column> &columns() {
+    static const std::vector<Column> list = makeColumns();
+    return list;
+}
+
+// Where the TSV and JSON keep a window's start and end; the genome-wide
+// row has neither.
+constexpr size_t kStartColumn = 1;
+constexpr size_t kEndColumn = 2;
+
+std::string jsonString(const std::string &text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[(c >> 4) & 0xf];
+            out += hex[c & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// A number as the shortest text that reads back, whole numbers (counts,
+// positions) without an exponent.
+std::string numberCell(double v, bool json) {
+    if (!std::isfinite(v)) {
+        return json ? "null" : "NA";
+    }
+    if (std::floor(v) == v && std::fabs(v) < kLargestWhole) {
+        return std::to_string(static_cast<long long>(v));
+    }
+    return numberText(v);
+}
+
+std::string cell(const Column &c, const WindowRow &r, bool json) {
+    if (c.text != nullptr) {
+        const char *text = c.text(r);
+        if (text == nullptr) {
+            return json ? "null" : "NA";
+        }
+        return json ? jsonString(text) : std::string(text);
+    }
+    return numberCell(c.number(r), json);
+}
+
+std::string tsvLine(const WindowRow &r, bool genome) {
+    std::string line;
+    const std::vector<Column> &list = columns();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const bool noPlace = genome && (i == kStartColumn || i == kEndColumn);
+        line += (i == 0 ? "" : "\t") + (noPlace ? std::string("NA") : cell(list[i], r, false));
+    }
+    return line + "\n";
+}
+
+std::string jsonObject(const WindowRow &r, size_t first) {
+    std::string text = "{";
+    const std::vector<Column> &list = columns();
+    for (size_t i = first; i < list.size(); ++i) {
+        text += (i == first ? "\"" : ", \"") + list[i].name + "\": " + cell(list[i], r, true);
+    }
+    return text + "}";
+}
+
+WindowRow genomeWindowRow(const FitResult &genome, const ClassCounts &counts, double sites) {
+    WindowRow row;
+    row.window.chromosome = "genome";
+    row.window.counts = counts;
+    row.window.sites = sites;
+    row.fit = fitOfResult(genome.data(), static_cast<int>(genome[TARNWICK_FIT_BLOCKS]));
+    if (std::isnan(genome[TARNWICK_FIT_ESTIMATE])) {
+        row.fit = WindowFit();
+    }
+    row.fit.d = genome[TARNWICK_FIT_SYMMETRY_D];
+    row.fit.dP = genome[TARNWICK_FIT_SYMMETRY_P];
+    row.fit.dZ = genome[TARNWICK_FIT_SYMMETRY_Z];
+    row.fit.dLower = row.fit.dUpper = kNaN;
+    return row;
+}
+
+}  // namespace
+
+WindowRow::WindowRow() : tauZ(kNaN), tauP(kNaN), tauQ(kNaN), dQ(kNaN) {}
+
+void setGenomeContrast(WindowRow &row, double genomeTau) {
+    const WindowFit &f = row.fit;
+    const double tau = f.estimate[TARNWICK_PARAM_TAU];
+    const bool usable = f.status == WindowStatus::Fitted || f.status == WindowStatus::Boundary;
+    if (!usable || !std::isfinite(tau) || !std::isfinite(genomeTau)) {
+        return;
+    }
+    double error = f.tauSe;
+    double df = f.tauDf;
+    if (!(error > 0.0) || !std::isfinite(error)) {
+        const double end = genomeTau > tau ? f.tauProfileUpper : f.tauProfileLower;
+        error = std::fabs(end - tau) / kScanCritical;
+        df = std::numeric_limits<double>::infinity();
+    }
+    if (!(error > 0.0) || !std::isfinite(error)) {
+        return;
+    }
+    row.tauZ = (tau - genomeTau) / error;
+    row.tauP = studentTwoSided(row.tauZ, df);
+}
+
+void setFalseDiscovery(std::vector<WindowRow> &rows) {
+    std::vector<double> tauP;
+    std::vector<double> dP;
+    for (const WindowRow &r : rows) {
+        tauP.push_back(r.tauP);
+        dP.push_back(r.fit.dP);
+    }
+    const std::vector<double> tauQ = benjaminiHochberg(tauP);
+    const std::vector<double> dQ = benjaminiHochberg(dP);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].tauQ = tauQ[i];
+        rows[i].dQ = dQ[i];
+    }
+}
+
+std::vector<std::string> scanColumns() {
+    std::vector<std::string> names;
+    for (const Column &c : columns()) {
+        names.emplace_back(c.name);
+    }
+    return names;
+}
+
+ScanTable::ScanTable(ScanFormat format, const std::string &field) : format_(format) {
+    if (format != ScanFormat::BedGraph) {
+        return;
+    }
+    const std::vector<Column> &list = columns();
+    std::string numeric;
+    for (size_t i = kEndColumn + 1; i < list.size(); ++i) {
+        if (list[i].number == nullptr) {
+            continue;
+        }
+        if (field == list[i].name) {
+            field_ = static_cast<int>(i);
+        }
+        numeric += (numeric.empty() ? "" : ", ") + list[i].name;
+    }
+    if (field_ < 0) {
+        throw badArgument("the bedGraph field must be a numeric column of the scan (" + numeric +
+                          "), not '" + field + "'");
+    }
+}
+
+std::string ScanTable::header() const {
+    if (format_ == ScanFormat::Json) {
+        return "";
+    }
+    if (format_ == ScanFormat::BedGraph) {
+        const std::string name = columns()[static_cast<size_t>(field_)].name;
+        return "track type=bedGraph name=\"tarnwick " + name +
+               "\" description=\"tarnwick scan: " + name + " per window\"\n";
+    }
+    std::string line;
+    for (const Column &c : columns()) {
+        line += (line.empty() ? "" : "\t") + std::string(c.name);
+    }
+    return line + "\n";
+}
+
+std::string ScanTable::row(const WindowRow &r) const {
+    if (format_ == ScanFormat::Tsv) {
+        return tsvLine(r, false);
+    }
+    if (format_ == ScanFormat::Json) {
+        return jsonObject(r, 0) + "\n";
+    }
+    const Column &c = columns()[static_cast<size_t>(field_)];
+    const double v = c.number(r);
+    if (!std::isfinite(v)) {
+        return "";
+    }
+    return r.window.chromosome + "\t" + std::to_string(r.window.start) + "\t" +
+           std::to_string(r.window.end) + "\t" + numberCell(v, false) + "\n";
+}
+
+std::string ScanTable::footer(const FitResult &genome, const ClassCounts &counts,
+                              double sites) const {
+    if (format_ != ScanFormat::Json) {
+        return "";
+    }
+    const WindowRow row = genomeWindowRow(genome, counts, sites);
+    return "{\"genome\": " + jsonObject(row, kEndColumn + 1) + "}\n";
+}
+
+std::string ScanTable::genomeRow(const FitResult &genome, const ClassCounts &counts,
+                                 double sites) const {
+    return tsvLine(genomeWindowRow(genome, counts, sites), true);
+}
+
+}  // namespace tarnwick_inference

@@ -1,0 +1,84 @@
+// The fit of one window: the model's estimates with an interval each, the
+// probability of incomplete lineage sorting, the symmetry test of taxa 1
+// and 2, and what became of the fit (the window's status).
+#ifndef TARNWICK_INFERENCE_SCAN_WINDOW_FIT_HPP
+#define TARNWICK_INFERENCE_SCAN_WINDOW_FIT_HPP
+
+#include <array>
+#include <vector>
+
+#include "scan/windows.hpp"
+#include "tarnwick_inference.h"
+
+namespace tarnwick_inference {
+
+enum class WindowStatus { Fitted, Boundary, TooFewSites, NotIdentifiable };
+const char *statusName(WindowStatus status);
+
+// Fewer usable sites than this leave a window unfitted (too few sites):
+// its counts rarely hold more than a handful of discordant patterns.
+inline constexpr double kFewestSites = 100.0;
+// The confidence level of every interval of a scan.
+inline constexpr double kScanLevel = 0.95;
+// The normal quantile of its two-sided intervals, Phi^-1(0.975).
+inline constexpr double kScanCritical = 1.959963984540054;
+
+// Which interval a window reports: the profile-likelihood interval, or the
+// delete-one jackknife over the window's sub-blocks (log scale) where two
+// or more of them hold sites.
+enum class IntervalMethod { None, Profile, Jackknife };
+const char *intervalName(IntervalMethod method);
+
+struct WindowFit {
+    WindowStatus status = WindowStatus::TooFewSites;
+    IntervalMethod interval = IntervalMethod::None;
+    // tau, t12, thetaRoot, thetaInner, m12 (TARNWICK_PARAM_* order); NaN
+    // where there is no fit. With one theta, thetaRoot = thetaInner.
+    std::array<double, TARNWICK_PARAMS> estimate;
+    std::array<double, TARNWICK_PARAMS> lower;
+    std::array<double, TARNWICK_PARAMS> upper;
+    std::array<double, TARNWICK_PARAMS> weak;
+    double tauTrusted;  // the fit's interval to trust for tau (TARNWICK_INTERVAL_*), NaN if none
+    // The incomplete-lineage-sorting probability 2/3 exp(-2 tau / thetaInner).
+    double ils;
+    double ilsLower;
+    double ilsUpper;
+    // The symmetry test: D, its binomial p, its jackknife z over sub-blocks,
+    // and D's interval (jackknife over sub-blocks, else binomial).
+    double d;
+    double dP;
+    double dZ;
+    double dLower;
+    double dUpper;
+    // The jackknife's standard error of tau over the sub-blocks (NaN
+    // without), and the degrees of freedom of a z built on the window's
+    // interval (K - 1 for the jackknife, infinity for the profile: normal).
+    double tauSe;
+    double tauDf;
+    // tau's profile-likelihood interval, whichever interval the row reports.
+    double tauProfileLower;
+    double tauProfileUpper;
+    WindowFit();
+};
+
+// Fits the counts of a window (its sub-blocks as the jackknife's blocks)
+// through the library's public entries, tarnwick_fit and
+// tarnwick_symmetry_test. Never fails: a window that cannot be fitted
+// keeps its status and NaN estimates.
+WindowFit fitWindow(const WindowCounts &window);
+
+// A window's fit from the result of tarnwick_fit over `blocks` blocks
+// (the interval from the jackknife with two or more, else the profile).
+WindowFit fitOfResult(const double *result, int blocks);
+
+// Calls tarnwick_fit on blocks of counts (counts[5 * b + k]) in the scan's
+// model (one theta) and level, writing result; returns the status.
+int callFit(const std::vector<double> &blocks, double *result);
+
+// The blocks a window's fit uses, counts[5 * b + k]: its sub-blocks that
+// hold sites, or the window's counts as one block when fewer than two do.
+std::vector<double> fitBlocks(const WindowCounts &window);
+
+}  // namespace tarnwick_inference
+
+#endif

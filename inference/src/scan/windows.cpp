@@ -1,0 +1,235 @@
+#include "scan/windows.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/report.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+// floor(a / b) for b > 0 and any sign of a.
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+bool usable(const SiteRun &run) { return run.reason == SkipReason::Usable; }
+
+void addClasses(ClassCounts &to, const SiteRun &run, double n) {
+    for (size_t k = 0; k < to.size(); ++k) {
+        to[k] += n * run.classes[k];
+    }
+}
+
+// Adds the n units [from, from + n) of a window (positions or sites,
+// counted from the window's start) to the sub-blocks that hold them.
+void addToSubBlocks(std::vector<ClassCounts> &blocks, std::int64_t length, std::int64_t from,
+                    std::int64_t n, const SiteRun &run) {
+    const int count = static_cast<int>(blocks.size());
+    int j = static_cast<int>(std::min<std::int64_t>(count - 1, from * count / length));
+    while (j > 0 && subBlockStart(length, count, j) > from) {
+        --j;
+    }
+    while (j + 1 < count && subBlockStart(length, count, j + 1) <= from) {
+        ++j;
+    }
+    for (std::int64_t at = from, to = from + n; at < to; ++j) {
+        const std::int64_t upto =
+            j + 1 < count ? std::min(to, subBlockStart(length, count, j + 1)) : to;
+        addClasses(blocks[static_cast<size_t>(j)], run, static_cast<double>(upto - at));
+        at = upto;
+    }
+}
+
+}  // namespace
+
+std::int64_t subBlockStart(std::int64_t length, int n, int j) {
+    // j * length cannot overflow for the lengths a chromosome has (< 2^40)
+    // and sub-block counts the scan accepts (< 2^16).
+    return j * length / n;
+}
+
+WindowBuilder::WindowBuilder(WindowLayout layout, Emit emit)
+    : layout_(std::move(layout)), emit_(std::move(emit)) {}
+
+void WindowBuilder::startChromosome(const std::string &name) {
+    inChromosome_ = true;
+    chromosome_ = name;
+    const bool inRegion = !layout_.originChromosome.empty() && name == layout_.originChromosome;
+    origin_ = inRegion ? layout_.origin : 0;
+    limit_ = inRegion ? layout_.limit : std::numeric_limits<std::int64_t>::max();
+    seenEnd_ = origin_;
+    nextWindow_ = 0;
+    nextStart_ = origin_;
+    windowSites_ = 0;
+}
+
+void WindowBuilder::add(const RunBatch &batch) {
+    if (!layout_.originChromosome.empty() && batch.chromosome != layout_.originChromosome) {
+        return;
+    }
+    // A new locus that starts again before the end of the last one (the
+    // loci of a multi-locus alignment, each named by its reference record)
+    // is a sequence of its own: windows do not run from one into the other.
+    const bool restarts = inChromosome_ && batch.locus != locus_ && !batch.runs.empty() &&
+                          batch.runs.front().start < seenEnd_;
+    if (!inChromosome_ || batch.chromosome != chromosome_ || restarts) {
+        closeChromosome();
+        startChromosome(batch.chromosome);
+    }
+    locus_ = batch.locus;
+    for (const SiteRun &run : batch.runs) {
+        if (run.start < seenEnd_ && run.start >= origin_ && run.end > run.start) {
+            throw badData("the runs of chromosome '" + chromosome_ + "' go back from position " +
+                          std::to_string(seenEnd_) + " to " + std::to_string(run.start));
+        }
+        SiteRun clipped = run;
+        clipped.start = std::max(run.start, origin_);
+        clipped.end = std::min(run.end, limit_);
+        const bool empty = run.end == run.start;
+        if (empty ? (run.start < origin_ || run.start > limit_) : clipped.end <= clipped.start) {
+            continue;
+        }
+        if (!empty) {
+            clipped.columns = clipped.end - clipped.start;
+        }
+        if (layout_.sites > 0) {
+            addSiteRun(clipped);
+        } else {
+            addCoordinateRun(clipped);
+        }
+        seenEnd_ = std::max(seenEnd_, clipped.end);
+    }
+}
+
+WindowCounts &WindowBuilder::openAt(std::int64_t start) {
+    WindowCounts w;
+    w.chromosome = chromosome_;
+    w.start = start;
+    w.end = layout_.sites > 0 ? start : start + layout_.width;
+    if (layout_.subBlocks > 1) {
+        w.subBlocks.assign(static_cast<size_t>(layout_.subBlocks), ClassCounts{});
+    }
+    open_.push_back(std::move(w));
+    return open_.back();
+}
+
+void WindowBuilder::openThrough(std::int64_t from, std::int64_t to) {
+    const std::int64_t last = floorDivide(to - origin_, layout_.step);
+    const std::int64_t first =
+        std::max<std::int64_t>(0, floorDivide(from - origin_ - layout_.width, layout_.step) + 1);
+    for (std::int64_t n = std::max(nextWindow_, first); n <= last; ++n) {
+        openAt(origin_ + n * layout_.step);
+    }
+    nextWindow_ = std::max(nextWindow_, last + 1);
+}
+
+void WindowBuilder::addToWindow(WindowCounts &w, std::int64_t from, std::int64_t to,
+                                const SiteRun &run) {
+    if (!usable(run)) {
+        w.skipped += static_cast<double>(to > from ? to - from : run.columns);
+        return;
+    }
+    const double n = static_cast<double>(to - from);
+    addClasses(w.counts, run, n);
+    w.sites += n;
+    const std::int64_t tileEnd = w.start + layout_.step;
+    if (from < tileEnd) {
+        addClasses(w.tile, run, static_cast<double>(std::min(to, tileEnd) - from));
+    }
+    if (!w.subBlocks.empty()) {
+        addToSubBlocks(w.subBlocks, layout_.width, from - w.start, to - from, run);
+    }
+}
+
+void WindowBuilder::addCoordinateRun(const SiteRun &run) {
+    while (!open_.empty() && open_.front().end <= run.start) {
+        emitFront();
+    }
+    if (run.end == run.start) {
+        // Columns without a reference position belong to the window that
+        // holds the position they precede, or to the last one open.
+        if (open_.empty() || open_.back().end < run.start) {
+            openThrough(run.start, run.start);
+        }
+        for (WindowCounts &w : open_) {
+            if (w.start <= run.start && run.start < w.end) {
+                addToWindow(w, run.start, run.start, run);
+                return;
+            }
+        }
+        addToWindow(open_.back(), run.start, run.start, run);
+        return;
+    }
+    openThrough(run.start, run.end - 1);
+    for (WindowCounts &w : open_) {
+        const std::int64_t from = std::max(run.start, w.start);
+        const std::int64_t to = std::min(run.end, w.end);
+        if (to > from) {
+            addToWindow(w, from, to, run);
+        }
+    }
+}
+
+void WindowBuilder::addSiteRun(const SiteRun &run) {
+    if (open_.empty()) {
+        openAt(nextStart_);
+    }
+    if (!usable(run)) {
+        addToWindow(open_.back(), run.start, run.end, run);
+        open_.back().end = std::max(open_.back().end, run.end);
+        return;
+    }
+    for (std::int64_t at = run.start; at < run.end;) {
+        if (open_.empty()) {
+            openAt(nextStart_);
+        }
+        WindowCounts &w = open_.back();
+        const std::int64_t take = std::min(run.end - at, layout_.sites - windowSites_);
+        const double n = static_cast<double>(take);
+        addClasses(w.counts, run, n);
+        addClasses(w.tile, run, n);
+        w.sites += n;
+        if (!w.subBlocks.empty()) {
+            addToSubBlocks(w.subBlocks, layout_.sites, windowSites_, take, run);
+        }
+        windowSites_ += take;
+        at += take;
+        w.end = at;
+        if (windowSites_ == layout_.sites) {
+            nextStart_ = at;
+            windowSites_ = 0;
+            emitFront();
+        }
+    }
+}
+
+void WindowBuilder::emitFront() {
+    WindowCounts w = std::move(open_.front());
+    open_.pop_front();
+    w.index = nextIndex_++;
+    emit_(std::move(w));
+}
+
+void WindowBuilder::closeChromosome() {
+    if (!inChromosome_) {
+        return;
+    }
+    while (!open_.empty()) {
+        WindowCounts &w = open_.front();
+        if (layout_.sites > 0) {
+            w.end = std::max(w.end, seenEnd_);
+            w.isShort = true;
+        } else if (w.end > seenEnd_) {
+            w.end = std::max(w.start, seenEnd_);
+            w.isShort = true;
+        }
+        emitFront();
+    }
+    inChromosome_ = false;
+}
+
+void WindowBuilder::finish() { closeChromosome(); }
+
+}  // namespace tarnwick_inference

@@ -1,0 +1,107 @@
+// Windows of a genome scan: stretches of one chromosome of the reference,
+// laid out on its coordinates (a width and a step) or by usable sites (a
+// number of them), each with the site-pattern counts of its positions and
+// of its sub-blocks. Runs of sites are split wherever a window or a
+// sub-block begins or ends, so every position adds to exactly the windows
+// and the sub-blocks that hold it.
+#ifndef TARNWICK_INFERENCE_SCAN_WINDOWS_HPP
+#define TARNWICK_INFERENCE_SCAN_WINDOWS_HPP
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "readers/site_runs.hpp"
+
+namespace tarnwick_inference {
+
+using ClassCounts = std::array<double, 5>;
+
+// How windows are laid out. With `sites` > 0 a window holds that many
+// usable sites and the next one starts where it ends; otherwise windows
+// are `width` positions long and start every `step` positions (step <=
+// width), from `origin` on the chromosome `originChromosome` (a region's
+// start) and from 0 on any other. Positions outside [origin, limit) of
+// that chromosome are not scanned. `subBlocks` > 1 splits each window into
+// that many sub-blocks: of equal span on coordinates, of equal numbers of
+// usable sites by sites.
+struct WindowLayout {
+    std::int64_t width = 0;
+    std::int64_t step = 0;
+    std::int64_t sites = 0;
+    int subBlocks = 0;
+    std::string originChromosome;
+    std::int64_t origin = 0;
+    std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+};
+
+// One window as its runs left it. `index` numbers the windows of a scan in
+// genome order. `tile` holds the counts of the window's first `step`
+// positions (all of them by sites): the tiles of a scan partition its
+// positions, so they are the blocks of the genome-wide fit even where
+// windows overlap. `isShort` marks a window cut by the end of its
+// chromosome (or of the region): narrower than `width`, or with fewer than
+// `sites` usable sites.
+struct WindowCounts {
+    std::int64_t index = 0;
+    std::string chromosome;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool isShort = false;
+    double sites = 0.0;
+    double skipped = 0.0;
+    ClassCounts counts{};
+    ClassCounts tile{};
+    std::vector<ClassCounts> subBlocks;
+};
+
+// Turns run batches into windows, handing each to `emit` as soon as no
+// later run can reach it, in genome order. Memory holds the open windows
+// only (width / step of them on coordinates, one by sites).
+class WindowBuilder {
+public:
+    using Emit = std::function<void(WindowCounts &&)>;
+    WindowBuilder(WindowLayout layout, Emit emit);
+
+    void add(const RunBatch &batch);
+    // Closes the windows still open; call once at the end of the input.
+    void finish();
+
+private:
+    void startChromosome(const std::string &name);
+    void closeChromosome();
+    void addCoordinateRun(const SiteRun &run);
+    void addSiteRun(const SiteRun &run);
+    // Opens the windows not yet open that hold any of positions [from, to].
+    void openThrough(std::int64_t from, std::int64_t to);
+    WindowCounts &openAt(std::int64_t start);
+    void addToWindow(WindowCounts &w, std::int64_t from, std::int64_t to, const SiteRun &run);
+    void emitFront();
+
+    WindowLayout layout_;
+    Emit emit_;
+    bool inChromosome_ = false;
+    std::string chromosome_;
+    std::int64_t origin_ = 0;
+    std::int64_t limit_ = 0;
+    std::int64_t seenEnd_ = 0;      // the end of the last run of the chromosome
+    std::int64_t nextWindow_ = 0;   // coordinates: the next window's number on the chromosome
+    std::int64_t nextStart_ = 0;    // sites: where the next window starts
+    std::int64_t windowSites_ = 0;  // sites: usable sites of the open window so far
+    std::int64_t nextIndex_ = 0;
+    std::int64_t locus_ = 0;
+    std::deque<WindowCounts> open_;
+};
+
+// Where sub-block j of n begins within a window of `length` units
+// (positions or sites): floor(j * length / n), so the n sub-blocks differ
+// by at most one unit.
+std::int64_t subBlockStart(std::int64_t length, int n, int j);
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,87 @@
+"""scan and plot_scan on the bundled two-chromosome example: the library's
+rows as columns, the planted regions found, the plot drawn to a PNG."""
+
+import math
+import os
+import tempfile
+import unittest
+
+import tarnwick
+from tarnwick import scanning
+
+EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__)))), "docs", "examples", "scan_example.maf.gz")
+
+
+def column(result, name):
+    values = result[name]
+    return list(values.tolist() if hasattr(values, "tolist") else values)
+
+
+class ScanOfTheExample(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.result = tarnwick.scan(EXAMPLE, window="20kb", sub_blocks=10, threads=2)
+
+    def test_rows_start_with_bed_columns_and_cover_both_chromosomes(self):
+        names = list(self.result.keys()) if isinstance(self.result, dict) else list(
+            self.result.columns)
+        self.assertEqual(names[:3], ["chrom", "start", "end"])
+        self.assertEqual(sorted(set(column(self.result, "chrom"))), ["chr1", "chr2"])
+        self.assertEqual(len(column(self.result, "start")), 30)
+        self.assertTrue(all(e - s == 20000 for s, e in zip(column(self.result, "start"),
+                                                           column(self.result, "end"))))
+
+    def test_the_planted_regions_are_the_outliers(self):
+        chrom, start = column(self.result, "chrom"), column(self.result, "start")
+        tau_q, d_q = column(self.result, "tau_q"), column(self.result, "D_q")
+        tau = [(c, s) for c, s, q in zip(chrom, start, tau_q) if q < 0.05]
+        d = [(c, s) for c, s, q in zip(chrom, start, d_q) if q < 0.05]
+        self.assertEqual(tau, [("chr1", 120000), ("chr1", 140000), ("chr2", 160000),
+                               ("chr2", 180000)])
+        self.assertEqual(d, [("chr2", 160000), ("chr2", 180000)])
+
+    def test_the_genome_wide_fit_comes_along(self):
+        genome = (self.result.attrs["genome"] if hasattr(self.result, "attrs")
+                  else self.result.genome)
+        self.assertEqual(genome["chrom"], "genome")
+        self.assertEqual(genome["sites"], 600000.0)
+        self.assertTrue(math.isnan(genome["start"]))
+
+    def test_without_pandas_the_columns_are_numpy_arrays(self):
+        saved = scanning.pandas
+        scanning.pandas = None
+        try:
+            result = tarnwick.scan(EXAMPLE, window=100000)
+        finally:
+            scanning.pandas = saved
+        self.assertIsInstance(result, tarnwick.ScanColumns)
+        self.assertEqual(result["tau"].dtype.kind, "f")
+        self.assertEqual(result["chrom"].tolist(), ["chr1"] * 3 + ["chr2"] * 3)
+
+    def test_the_plot_is_drawn_to_a_png(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "scan.png")
+            tarnwick.plot_scan(self.result, path)
+            with open(path, "rb") as image:
+                head = image.read(8)
+            self.assertEqual(head, b"\x89PNG\r\n\x1a\n")
+            self.assertGreater(os.path.getsize(path), 10000)
+
+
+class ScanArguments(unittest.TestCase):
+    def test_bad_arguments_name_themselves(self):
+        with self.assertRaisesRegex(ValueError, "window"):
+            tarnwick.scan(EXAMPLE)
+        with self.assertRaisesRegex(ValueError, "sub_blocks"):
+            tarnwick.scan(EXAMPLE, window="20kb", sub_blocks=1)
+        with self.assertRaisesRegex(TypeError, "threads"):
+            tarnwick.scan(EXAMPLE, window="20kb", threads=2.5)
+        with self.assertRaisesRegex(ValueError, "step"):
+            tarnwick.scan(EXAMPLE, window="20kb", step="40kb")
+        with self.assertRaises(OSError):
+            tarnwick.scan(os.path.join(tempfile.gettempdir(), "absent.maf"), window="20kb")
+
+
+if __name__ == "__main__":
+    unittest.main()

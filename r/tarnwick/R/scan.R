@@ -1,0 +1,206 @@
+#' Genome scan: the species tree's estimates in windows along the genome
+#'
+#' Fits the model in windows along the reference's chromosomes, with an
+#' interval for every estimate, the symmetry test of taxa 1 and 2 and each
+#' window's place against the genome-wide fit, as \code{tarnwick scan} does
+#' (the inference library computes everything; see \file{docs/scan.md} for
+#' every column).
+#'
+#' Windows are laid on the reference's coordinates (\code{window} bases,
+#' starting every \code{step} bases) or hold \code{windowSites} usable sites
+#' each; they never cross chromosomes, and the last window of a chromosome
+#' ends at its last position and is flagged \code{short}. Each window's
+#' interval is its profile-likelihood interval, or with \code{subBlocks}
+#' the delete-one jackknife over that many sub-blocks of the window.
+#' \code{tau_z} is \eqn{(\tau_w - \tau_G)/s} against the genome-wide
+#' \eqn{\tau_G}, \code{tau_p} its two-sided p and \code{tau_q} and
+#' \code{D_q} Benjamini-Hochberg q values across windows.
+#'
+#' @param path The input: a FASTA, PHYLIP or MAF file (plain or compressed),
+#'   or VCF/BCF, as \code{tarnwick count} reads it.
+#' @param window Window length in bases: a number, or text such as
+#'   \code{"100kb"} or \code{"1Mb"}. Give this or \code{windowSites}.
+#' @param step Distance between window starts (default: the window); smaller
+#'   than the window gives overlapping windows.
+#' @param windowSites Windows of this many usable sites instead.
+#' @param subBlocks \code{NULL}, or the number of sub-blocks (2 or more) of
+#'   each window for jackknife intervals and z.
+#' @param taxa \code{NULL}, or three names (taxon 3 last; the first is the
+#'   reference).
+#' @param samples,region,callable A sample-to-species file, a region
+#'   \code{"chr:start-end"} (1-based, inclusive) and a BED file of callable
+#'   regions, as for counting.
+#' @param keepFiltered Keep VCF records whose FILTER fails.
+#' @param threads Fitting threads (\code{NULL}: every processor the process
+#'   may use). The result is the same for every number.
+#' @return A data frame of class \code{tarnwick_scan}, one row per window in
+#'   genome order with the columns of \code{tarnwick scan} (\code{chrom},
+#'   \code{start}, \code{end} in BED convention first), and the genome-wide
+#'   fit as the one-row data frame \code{attr(x, "genome")}.
+#' @seealso \code{\link{plot.tarnwick_scan}}, \code{\link{tarnwick_fit}}.
+#' @examples
+#' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
+#' scan <- tarnwick_scan(path, window = "20kb", subBlocks = 10, threads = 2)
+#' scan
+#' head(scan[, c("chrom", "start", "end", "tau", "tau_lower", "tau_upper", "tau_q")])
+#' plot(scan)
+#' @export
+tarnwick_scan <- function(path, window = NULL, step = NULL, windowSites = NULL,
+                          subBlocks = NULL, taxa = NULL, samples = NULL, region = NULL,
+                          callable = NULL, keepFiltered = FALSE, threads = NULL) {
+  call <- sys.call()
+  text <- function(x, name) {
+    if (is.null(x)) {
+      return("")
+    }
+    if (!is.character(x) || length(x) != 1L || is.na(x)) {
+      abort(sprintf("%s must be NULL or one string, not %s", name, describe(x)), call = call)
+    }
+    x
+  }
+  length_text <- function(x, name) {
+    if (is.numeric(x) && length(x) == 1L && !is.na(x)) {
+      return(format(x, scientific = FALSE, trim = TRUE))
+    }
+    text(x, name)
+  }
+  if (!is.character(path) || length(path) != 1L || is.na(path)) {
+    abort(sprintf("path must be the path of a genome input, not %s", describe(path)), call = call)
+  }
+  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa))) {
+    abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
+  }
+  sites <- if (is.null(windowSites)) 0 else
+    whole_argument(windowSites, "windowSites", call, 1, 1e15, "a whole number of sites, at least 1")
+  blocks <- if (is.null(subBlocks)) 0L else
+    as.integer(whole_argument(subBlocks, "subBlocks", call, 2, .Machine$integer.max,
+                              "a whole number of sub-blocks, at least 2"))
+  workers <- if (is.null(threads)) 0L else
+    as.integer(whole_argument(threads, "threads", call, 1, 1024, "a whole number from 1 to 1024"))
+  output <- tempfile(fileext = ".tsv")
+  genome_output <- tempfile(fileext = ".tsv")
+  on.exit(unlink(c(output, genome_output)), add = TRUE)
+  r <- .C(C_tarnwick_scan, path.expand(path),
+          if (is.null(taxa)) "" else paste(taxa, collapse = ","),
+          text(samples, "samples"), text(region, "region"), text(callable, "callable"),
+          flag_argument(keepFiltered, "keepFiltered", call),
+          length_text(window, "window"), length_text(step, "step"), sites, blocks, workers,
+          scan_format_tsv, "", 0L, 0L, output, genome_output,
+          genome = double(fit_result_size), windows = double(1),
+          status = integer(1), message = raw(message_size), message_size)
+  stop_for_status(r$status, r$message, call)
+  rows <- read_scan_table(output)
+  structure(rows, class = c("tarnwick_scan", "data.frame"),
+            genome = read_scan_table(genome_output), call = call)
+}
+
+scan_format_tsv <- 0L
+fit_result_size <- 192L
+scan_text_columns <- c("chrom", "status", "interval", "tau_trusted")
+
+# The library's TSV as a data frame: text columns as text, every other
+# column numeric, NA where the library wrote NA.
+read_scan_table <- function(path) {
+  header <- strsplit(readLines(path, n = 1L), "\t", fixed = TRUE)[[1L]]
+  classes <- ifelse(header %in% scan_text_columns, "character", "numeric")
+  utils::read.delim(path, colClasses = classes, na.strings = "NA", quote = "",
+                    comment.char = "", check.names = FALSE)
+}
+
+#' @export
+print.tarnwick_scan <- function(x, ...) {
+  genome <- attr(x, "genome")
+  cat(sprintf("tarnwick scan: %d windows on %d chromosome(s)\n", nrow(x),
+              length(unique(x$chrom))))
+  if (!is.null(genome) && nrow(genome) == 1L && is.finite(genome$tau)) {
+    cat(sprintf("genome-wide: tau %.4g [%.4g, %.4g], ILS probability %.3g, D %.3g, %s sites\n",
+                genome$tau, genome$tau_lower, genome$tau_upper, genome$ils, genome$D,
+                format(genome$sites, big.mark = ",")))
+  }
+  statuses <- table(factor(x$status, levels = c("fitted", "boundary", "too_few_sites",
+                                                 "not_identifiable")))
+  cat("windows:", paste(names(statuses), statuses, sep = " ", collapse = ", "), "\n")
+  cat(sprintf("outliers (q < 0.05): tau %d, D %d\n", sum(x$tau_q < 0.05, na.rm = TRUE),
+              sum(x$D_q < 0.05, na.rm = TRUE)))
+  invisible(x)
+}
+
+# The height a panel shows: its estimates with half their spread again on
+# either side, within the values the field can take. Interval ends beyond
+# that (a jackknife interval of a tau near 0 reaches far on the log scale)
+# are cut off by the panel's edge.
+panel_limits <- function(field, estimate) {
+  bounds <- switch(field, D = c(-1, 1), ils = c(0, 2 / 3), c(0, Inf))
+  span <- range(estimate, na.rm = TRUE, finite = TRUE)
+  if (!all(is.finite(span))) {
+    return(if (all(is.finite(bounds))) bounds else c(0, 1))
+  }
+  pad <- if (diff(span) > 0) diff(span) / 2 else max(abs(span[1]) / 2, 1e-3)
+  c(max(bounds[1], span[1] - pad), min(bounds[2], span[2] + pad))
+}
+
+#' Plot a genome scan
+#'
+#' Draws panels of tau, the probability of incomplete lineage sorting and D
+#' along the genome: chromosomes side by side on one axis in Mb (separated
+#' by dotted lines), each window's estimate at its midpoint joined along a
+#' chromosome, its interval as a ribbon, and the windows whose q is below
+#' \code{q} marked (tau's q in the tau panel, D's in the D panel).
+#'
+#' @param x A \code{tarnwick_scan}.
+#' @param fields The columns to draw, one panel each.
+#' @param q The false-discovery level at which windows are marked.
+#' @param ... Ignored.
+#' @return \code{x}, invisibly.
+#' @examples
+#' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
+#' plot(tarnwick_scan(path, window = "20kb", subBlocks = 10, threads = 2))
+#' @export
+plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) {
+  labels <- c(tau = "tau (inner branch)", ils = "P(ILS)", D = "D", m12 = "m12",
+              t12 = "t12", theta = "theta")
+  q_of <- c(tau = "tau_q", D = "D_q")
+  chromosomes <- unique(x$chrom)
+  ends <- vapply(chromosomes, function(ch) max(x$end[x$chrom == ch]), 0)
+  offsets <- stats::setNames(c(0, cumsum(ends))[seq_along(chromosomes)], chromosomes)
+  middle <- (x$start + x$end) / 2 + offsets[x$chrom]
+  mb <- 1e6
+  old <- graphics::par(mfrow = c(length(fields), 1L), mar = c(0.6, 5.6, 0.6, 0.8),
+                       oma = c(4, 0, 1.6, 0))
+  on.exit(graphics::par(old))
+  for (i in seq_along(fields)) {
+    field <- fields[[i]]
+    estimate <- x[[field]]
+    lower <- x[[paste0(field, "_lower")]]
+    upper <- x[[paste0(field, "_upper")]]
+    graphics::plot(middle / mb, estimate, type = "n", xaxt = "n", ylim = panel_limits(field, estimate),
+                   xlab = "", ylab = "", las = 1)
+    graphics::title(ylab = if (field %in% names(labels)) labels[[field]] else field, line = 4.2)
+    for (ch in chromosomes) {
+      on <- x$chrom == ch
+      known <- on & is.finite(lower) & is.finite(upper)
+      # A ribbon per run of windows with an interval, broken where one lacks it.
+      runs <- split(which(known), cumsum(!known)[known])
+      for (run in runs) {
+        graphics::polygon(c(middle[run], rev(middle[run])) / mb, c(lower[run], rev(upper[run])),
+                          col = grDevices::adjustcolor("steelblue", 0.25), border = NA)
+      }
+      graphics::lines(middle[on] / mb, estimate[on], col = "steelblue4", lwd = 0.8)
+      graphics::points(middle[on] / mb, estimate[on], col = "steelblue4", pch = 20, cex = 0.7)
+    }
+    if (field == "D") {
+      graphics::abline(h = 0, col = "grey50", lty = 3)
+    }
+    graphics::abline(v = offsets[-1L] / mb, col = "grey40", lty = 3)
+    flagged <- if (field %in% names(q_of)) which(x[[q_of[[field]]]] < q) else integer(0)
+    graphics::points(middle[flagged] / mb, estimate[flagged], pch = 19, col = "firebrick",
+                     cex = 1.1)
+    if (i == 1L) {
+      graphics::mtext(chromosomes, side = 3, line = 0.3, at = (offsets + ends / 2) / mb,
+                      cex = 0.8)
+    }
+  }
+  graphics::axis(1)
+  graphics::mtext("position on the genome (Mb)", side = 1, line = 2.6, outer = TRUE, cex = 0.8)
+  invisible(x)
+}

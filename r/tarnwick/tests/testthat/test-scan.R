@@ -1,0 +1,53 @@
+# The genome scan from R: the library's rows as a data frame, the planted
+# regions of the bundled example found, the plot drawn.
+
+example_path <- function() system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
+
+test_that("a scan of the bundled example finds its planted regions and nothing else", {
+  scan <- tarnwick_scan(example_path(), window = "20kb", subBlocks = 10, threads = 2)
+  expect_s3_class(scan, "tarnwick_scan")
+  expect_equal(nrow(scan), 30L)
+  expect_identical(names(scan)[1:3], c("chrom", "start", "end"))
+  expect_type(scan$start, "double")
+  expect_true(all(scan$end - scan$start == 20000))
+  low_tau <- scan$chrom == "chr1" & scan$start >= 120000 & scan$end <= 160000
+  flow <- scan$chrom == "chr2" & scan$start >= 160000 & scan$end <= 200000
+  # Gene flow between taxa 2 and 3 makes discordant gene trees too: tau
+  # falls there as well as where it was planted low.
+  expect_identical(which(scan$tau_q < 0.05), which(low_tau | flow))
+  expect_identical(which(scan$D_q < 0.05), which(flow))
+  expect_true(all(scan$D[flow] > 0))
+  genome <- attr(scan, "genome")
+  expect_equal(nrow(genome), 1L)
+  expect_equal(genome$sites, sum(scan$sites))
+})
+
+test_that("the rows are the same for one thread and eight, and by window sites", {
+  one <- tarnwick_scan(example_path(), window = 50000, threads = 1)
+  eight <- tarnwick_scan(example_path(), window = "50kb", threads = 8)
+  attr(one, "call") <- attr(eight, "call") <- NULL
+  expect_identical(one, eight)
+  by_sites <- tarnwick_scan(example_path(), windowSites = 40000, region = "chr2")
+  expect_true(all(by_sites$chrom == "chr2"))
+  expect_equal(by_sites$sites[-nrow(by_sites)], rep(40000, nrow(by_sites) - 1L))
+  expect_equal(by_sites$short, c(rep(0, nrow(by_sites) - 1L), 1))
+})
+
+test_that("bad arguments are errors that name them", {
+  expect_error(tarnwick_scan(example_path()), "window", class = "tarnwick_bad_argument")
+  expect_error(tarnwick_scan(example_path(), window = "20kb", subBlocks = 1), "subBlocks")
+  expect_error(tarnwick_scan(example_path(), window = "20kb", step = "30kb"), "step",
+               class = "tarnwick_bad_argument")
+  expect_error(tarnwick_scan(file.path(tempdir(), "absent.maf"), window = "20kb"),
+               class = "tarnwick_file_error")
+})
+
+test_that("the plot of a scan is drawn to a PNG", {
+  scan <- tarnwick_scan(example_path(), window = "20kb", subBlocks = 10, threads = 2)
+  png_path <- tempfile(fileext = ".png")
+  grDevices::png(png_path, width = 900, height = 700)
+  plot(scan)
+  grDevices::dev.off()
+  expect_gt(file.size(png_path), 5000)
+  expect_output(print(scan), "30 windows on 2 chromosome")
+})

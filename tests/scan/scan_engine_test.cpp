@@ -1,0 +1,609 @@
+// The scan's engine on runs held in memory: windows hold exactly the sites
+// of their span (sub-blocks likewise), never cross chromosomes, end short at
+// a chromosome's end; rows are the fits of their counts, the same for every
+// number of threads; on simulated genomes a planted region of low tau is
+// found and a genome without one yields no false discovery.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coalescent_simulator.hpp"
+#include "common/report.hpp"
+#include "scan/context.hpp"
+#include "scan/progress.hpp"
+#include "scan/scan.hpp"
+#include "scan/table.hpp"
+#include "scan/window_fit.hpp"
+#include "scan/windows.hpp"
+#include "tarnwick_inference.h"
+
+namespace {
+
+using tarnwick_inference::ClassCounts;
+using tarnwick_inference::RunBatch;
+using tarnwick_inference::RunReader;
+using tarnwick_inference::ScanSettings;
+using tarnwick_inference::SiteRun;
+using tarnwick_inference::SkipReason;
+using tarnwick_inference::WindowCounts;
+using tarnwick_inference::WindowLayout;
+using tarnwick_inference::WindowRow;
+
+// A chromosome as one code per position: a class 0..4, or -1 for a skipped
+// position; `insertions[p]` columns without a reference position precede p.
+struct Chromosome {
+    std::string name;
+    std::vector<int> codes;
+    std::vector<int> insertions;
+};
+
+// Serves chromosomes as runs (equal neighbours merged, as readers do),
+// cut into batches at random places; each chromosome is a locus.
+class MemoryReader : public RunReader {
+public:
+    MemoryReader(const std::vector<Chromosome> &genome, std::uint64_t seed) {
+        std::mt19937_64 rng(seed);
+        for (const Chromosome &c : genome) {
+            RunBatch batch;
+            batch.chromosome = c.name;
+            batch.locus = static_cast<std::int64_t>(batches_.size());
+            for (std::int64_t p = 0; p < static_cast<std::int64_t>(c.codes.size());) {
+                if (!c.insertions.empty() && c.insertions[static_cast<size_t>(p)] > 0) {
+                    SiteRun gap;
+                    gap.start = gap.end = p;
+                    gap.reason = SkipReason::Gap;
+                    gap.columns = c.insertions[static_cast<size_t>(p)];
+                    batch.runs.push_back(gap);
+                }
+                const int code = c.codes[static_cast<size_t>(p)];
+                std::int64_t end = p + 1;
+                while (end < static_cast<std::int64_t>(c.codes.size()) &&
+                       c.codes[static_cast<size_t>(end)] == code &&
+                       (c.insertions.empty() || c.insertions[static_cast<size_t>(end)] == 0)) {
+                    ++end;
+                }
+                SiteRun run;
+                run.start = p;
+                run.end = end;
+                run.columns = end - p;
+                if (code < 0) {
+                    run.reason = SkipReason::Ambiguous;
+                } else {
+                    run.classes[static_cast<size_t>(code)] = 1.0;
+                }
+                batch.runs.push_back(run);
+                p = end;
+                if (rng() % 50 == 0) {
+                    batches_.push_back(batch);
+                    batch.runs.clear();
+                }
+            }
+            batches_.push_back(batch);
+        }
+    }
+    bool next(RunBatch &batch) override {
+        if (at_ >= batches_.size()) {
+            return false;
+        }
+        batch = batches_[at_++];
+        return true;
+    }
+    std::array<std::string, 3> names() const override { return {"a", "b", "c"}; }
+    std::uint64_t bytesRead() const override { return at_; }
+    std::uint64_t bytesTotal() const override { return batches_.size(); }
+    bool invariantSitesKnown() const override { return true; }
+
+private:
+    std::vector<RunBatch> batches_;
+    size_t at_ = 0;
+};
+
+// Random codes: mostly xxx in long stretches, skipped stretches, and
+// columns without a reference position here and there.
+Chromosome randomChromosome(const std::string &name, std::int64_t length, std::mt19937_64 &rng) {
+    Chromosome c{name, std::vector<int>(static_cast<size_t>(length)),
+                 std::vector<int>(static_cast<size_t>(length))};
+    int code = 0;
+    for (std::int64_t p = 0; p < length; ++p) {
+        // Mostly short runs, now and then one longer than a window.
+        const bool varied = p % 5000 < 2000;
+        if (varied && rng() % 5 == 0) {
+            const int draw = static_cast<int>(rng() % 7);
+            code = draw == 6 ? -1 : draw % 5;
+        }
+        c.codes[static_cast<size_t>(p)] = code;
+        c.insertions[static_cast<size_t>(p)] =
+            varied && rng() % 97 == 0 ? 1 + static_cast<int>(rng() % 3) : 0;
+    }
+    return c;
+}
+
+std::vector<WindowCounts> windowsOf(const std::vector<Chromosome> &genome, const WindowLayout &l,
+                                    std::uint64_t seed) {
+    MemoryReader reader(genome, seed);
+    std::vector<WindowCounts> out;
+    tarnwick_inference::WindowBuilder builder(l, [&](WindowCounts &&w) { out.push_back(w); });
+    RunBatch batch;
+    while (reader.next(batch)) {
+        builder.add(batch);
+    }
+    builder.finish();
+    return out;
+}
+
+// The counts of positions [from, to) of a chromosome, one at a time.
+ClassCounts directCounts(const Chromosome &c, std::int64_t from, std::int64_t to) {
+    ClassCounts n{};
+    for (std::int64_t p = from; p < to; ++p) {
+        const int code = c.codes[static_cast<size_t>(p)];
+        if (code >= 0) {
+            n[static_cast<size_t>(code)] += 1.0;
+        }
+    }
+    return n;
+}
+
+const Chromosome &named(const std::vector<Chromosome> &genome, const std::string &name) {
+    for (const Chromosome &c : genome) {
+        if (c.name == name) {
+            return c;
+        }
+    }
+    throw std::runtime_error("no chromosome " + name);
+}
+
+struct LayoutCase {
+    const char *label;
+    WindowLayout layout;
+};
+
+std::vector<LayoutCase> layoutCases() {
+    WindowLayout tiled;
+    tiled.width = tiled.step = 1000;
+    WindowLayout overlapping;
+    overlapping.width = 1000;
+    overlapping.step = 300;
+    overlapping.subBlocks = 7;
+    WindowLayout withBlocks = tiled;
+    withBlocks.subBlocks = 10;
+    WindowLayout bySites;
+    bySites.sites = 850;
+    WindowLayout bySitesBlocks = bySites;
+    bySitesBlocks.subBlocks = 6;
+    WindowLayout inRegion = overlapping;
+    inRegion.originChromosome = "chr2";
+    inRegion.origin = 1234;
+    inRegion.limit = 4321;
+    return {{"tiled", tiled},
+            {"overlapping with sub-blocks", overlapping},
+            {"tiled with sub-blocks", withBlocks},
+            {"by sites", bySites},
+            {"by sites with sub-blocks", bySitesBlocks},
+            {"in a region", inRegion}};
+}
+
+TEST(ScanWindows, HoldExactlyTheSitesOfTheirSpanAndNeverCrossChromosomes) {
+    std::mt19937_64 rng(17);
+    const std::vector<Chromosome> genome = {randomChromosome("chr1", 5321, rng),
+                                            randomChromosome("chr2", 4800, rng),
+                                            randomChromosome("chr3", 999, rng)};
+    for (const LayoutCase &c : layoutCases()) {
+        SCOPED_TRACE(c.label);
+        const WindowLayout &l = c.layout;
+        const std::vector<WindowCounts> windows = windowsOf(genome, l, 5);
+        ASSERT_FALSE(windows.empty());
+        std::int64_t index = 0;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const WindowCounts &w = windows[i];
+            const Chromosome &chromosome = named(genome, w.chromosome);
+            EXPECT_EQ(w.index, index++);
+            ASSERT_LE(w.end, static_cast<std::int64_t>(chromosome.codes.size()));
+            ASSERT_LT(w.start, w.end);
+            const ClassCounts expected = directCounts(chromosome, w.start, w.end);
+            EXPECT_EQ(w.counts, expected) << w.chromosome << ":" << w.start << "-" << w.end;
+            double sites = 0.0;
+            for (const double n : expected) {
+                sites += n;
+            }
+            EXPECT_EQ(w.sites, sites);
+            if (!l.originChromosome.empty()) {
+                EXPECT_EQ(w.chromosome, l.originChromosome);
+                EXPECT_GE(w.start, l.origin);
+                EXPECT_LE(w.end, l.limit);
+            }
+            const bool lastOfChromosome =
+                i + 1 == windows.size() || windows[i + 1].chromosome != w.chromosome;
+            const std::int64_t chromosomeEnd =
+                std::min<std::int64_t>(static_cast<std::int64_t>(chromosome.codes.size()), l.limit);
+            if (l.sites > 0) {
+                // Windows of sites tile the chromosome; only the last one is short.
+                EXPECT_EQ(w.isShort, lastOfChromosome);
+                EXPECT_EQ(w.sites == static_cast<double>(l.sites), !w.isShort);
+                if (!lastOfChromosome) {
+                    EXPECT_EQ(windows[i + 1].start, w.end);
+                }
+            } else {
+                EXPECT_EQ((w.start - (l.originChromosome.empty() ? 0 : l.origin)) % l.step, 0);
+                EXPECT_EQ(w.isShort, w.end - w.start < l.width);
+                EXPECT_EQ(w.isShort, w.start + l.width > chromosomeEnd);
+                ClassCounts tile =
+                    directCounts(chromosome, w.start, std::min(w.end, w.start + l.step));
+                EXPECT_EQ(w.tile, tile);
+            }
+            if (lastOfChromosome) {
+                EXPECT_EQ(w.end, chromosomeEnd);
+            }
+            if (l.subBlocks > 1) {
+                ASSERT_EQ(w.subBlocks.size(), static_cast<size_t>(l.subBlocks));
+                ClassCounts sum{};
+                for (int j = 0; j < l.subBlocks; ++j) {
+                    const ClassCounts &b = w.subBlocks[static_cast<size_t>(j)];
+                    for (size_t k = 0; k < 5; ++k) {
+                        sum[k] += b[k];
+                    }
+                    if (l.sites == 0) {
+                        const std::int64_t from =
+                            w.start + tarnwick_inference::subBlockStart(l.width, l.subBlocks, j);
+                        const std::int64_t to = w.start + tarnwick_inference::subBlockStart(
+                                                              l.width, l.subBlocks, j + 1);
+                        EXPECT_EQ(b, directCounts(chromosome, std::min(from, w.end),
+                                                  std::min(to, w.end)));
+                    }
+                }
+                EXPECT_EQ(sum, w.counts);
+            }
+        }
+        // The tiles partition the positions scanned: their sum is the genome's count.
+        ClassCounts tiles{};
+        ClassCounts all{};
+        for (const WindowCounts &w : windows) {
+            for (size_t k = 0; k < 5; ++k) {
+                tiles[k] += w.tile[k];
+            }
+        }
+        for (const Chromosome &chromosome : genome) {
+            if (!l.originChromosome.empty() && chromosome.name != l.originChromosome) {
+                continue;
+            }
+            const std::int64_t from = l.originChromosome.empty() ? 0 : l.origin;
+            const std::int64_t to =
+                std::min<std::int64_t>(static_cast<std::int64_t>(chromosome.codes.size()), l.limit);
+            const ClassCounts n = directCounts(chromosome, from, to);
+            for (size_t k = 0; k < 5; ++k) {
+                all[k] += n[k];
+            }
+        }
+        EXPECT_EQ(tiles, all);
+    }
+}
+
+TEST(ScanWindows, ColumnsWithoutAReferencePositionAreSkippedInTheWindowThatHoldsThem) {
+    Chromosome c{"chr1", std::vector<int>(100, 0), std::vector<int>(100, 0)};
+    c.insertions[10] = 3;
+    c.insertions[60] = 2;
+    WindowLayout l;
+    l.width = l.step = 50;
+    const std::vector<WindowCounts> w = windowsOf({c}, l, 1);
+    ASSERT_EQ(w.size(), 2U);
+    EXPECT_EQ(w[0].skipped, 3.0);
+    EXPECT_EQ(w[1].skipped, 2.0);
+    EXPECT_EQ(w[0].sites, 50.0);
+}
+
+TEST(ScanWindows, ALocusThatStartsAgainIsASequenceOfItsOwn) {
+    // Two loci of a multi-locus alignment, both named by their reference record.
+    const Chromosome first{"human", std::vector<int>(150, 0), {}};
+    const Chromosome second{"human", std::vector<int>(70, 1), {}};
+    WindowLayout l;
+    l.width = l.step = 100;
+    const std::vector<WindowCounts> w = windowsOf({first, second}, l, 1);
+    ASSERT_EQ(w.size(), 3U);
+    EXPECT_EQ(w[0].sites, 100.0);
+    EXPECT_EQ(w[1].end, 150);
+    EXPECT_TRUE(w[1].isShort);
+    EXPECT_EQ(w[2].start, 0);
+    EXPECT_EQ(w[2].end, 70);
+    EXPECT_EQ(w[2].counts[1], 70.0);
+}
+
+TEST(ScanWindows, RunsThatGoBackAreRefused) {
+    WindowLayout l;
+    l.width = l.step = 10;
+    tarnwick_inference::WindowBuilder builder(l, [](WindowCounts &&) {});
+    RunBatch batch;
+    batch.chromosome = "chr1";
+    SiteRun run;
+    run.start = 5;
+    run.end = 20;
+    run.columns = 15;
+    run.classes[0] = 1.0;
+    batch.runs = {run};
+    builder.add(batch);
+    run.start = 8;
+    batch.runs = {run};
+    EXPECT_THROW(builder.add(batch), tarnwick_inference::Failure);
+}
+
+// Fits a window's blocks as any caller of the library would.
+std::array<double, TARNWICK_FIT_RESULT_SIZE> directFit(const std::vector<double> &blocks) {
+    std::array<double, TARNWICK_FIT_RESULT_SIZE> result{};
+    const int count = static_cast<int>(blocks.size() / 5);
+    const int mode = TARNWICK_FIT_ONE_THETA;
+    const double fixedValue = 0.0;
+    const int bootstrap = 0;
+    const double seed = 0.0;
+    const double level = 0.95;
+    const int trace = 0;
+    int status = 0;
+    char message[TARNWICK_MESSAGE_SIZE];
+    const int messageSize = sizeof message;
+    tarnwick_fit(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level, &trace,
+                 result.data(), &status, message, &messageSize);
+    EXPECT_EQ(status, TARNWICK_OK) << message;
+    return result;
+}
+
+// A genome drawn by the coalescent simulator, each site on its own gene
+// tree; `tauAt` gives the inner branch at a position.
+template <typename TauAt>
+std::vector<Chromosome> simulatedGenome(const std::vector<std::int64_t> &lengths, TauAt tauAt,
+                                        std::uint64_t seed) {
+    std::vector<Chromosome> genome;
+    std::mt19937_64 seeds(seed);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        Chromosome c{
+            "chr" + std::to_string(i + 1), std::vector<int>(static_cast<size_t>(lengths[i])), {}};
+        double current = -1.0;
+        std::unique_ptr<tarnwick_test::CoalescentSimulator> simulator;
+        for (std::int64_t p = 0; p < lengths[i]; ++p) {
+            const double tau = tauAt(i, p);
+            if (tau != current) {
+                current = tau;
+                simulator = std::make_unique<tarnwick_test::CoalescentSimulator>(
+                    tarnwick_test::Species{tau, 0.01, 0.02, 0.02}, seeds());
+            }
+            c.codes[static_cast<size_t>(p)] = static_cast<int>(simulator->site());
+        }
+        genome.push_back(std::move(c));
+    }
+    return genome;
+}
+
+// Equal, or both NaN.
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+std::vector<WindowRow> scanRows(const std::vector<Chromosome> &genome, const ScanSettings &s,
+                                tarnwick_inference::ScanOutcome *outcome = nullptr) {
+    MemoryReader reader(genome, 3);
+    std::vector<WindowRow> rows;
+    const tarnwick_inference::ScanOutcome o =
+        tarnwick_inference::runScan(reader, s, [&](const WindowRow &row) { rows.push_back(row); });
+    if (outcome != nullptr) {
+        *outcome = o;
+    }
+    return rows;
+}
+
+std::string tableOf(const std::vector<WindowRow> &rows) {
+    const tarnwick_inference::ScanTable table(tarnwick_inference::ScanFormat::Tsv, "");
+    std::string text = table.header();
+    for (const WindowRow &r : rows) {
+        text += table.row(r);
+    }
+    return text;
+}
+
+TEST(ScanRows, AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads) {
+    const std::vector<Chromosome> genome = simulatedGenome(
+        {60000, 35000}, [](size_t, std::int64_t) { return 0.01; }, 11);
+    for (const int subBlocks : {0, 8}) {
+        SCOPED_TRACE(subBlocks);
+        ScanSettings s;
+        s.layout.width = 10000;
+        s.layout.step = 5000;
+        s.layout.subBlocks = subBlocks;
+        s.threads = 1;
+        const std::vector<WindowRow> one = scanRows(genome, s);
+        s.threads = 8;
+        const std::vector<WindowRow> eight = scanRows(genome, s);
+        EXPECT_EQ(tableOf(one), tableOf(eight));
+        ASSERT_EQ(one.size(), 12U + 7U);
+        int withIlsInterval = 0;
+        for (const WindowRow &r : one) {
+            const Chromosome &c = named(genome, r.window.chromosome);
+            std::vector<double> blocks;
+            if (subBlocks > 0) {
+                for (int j = 0; j < subBlocks; ++j) {
+                    const std::int64_t from = r.window.start + tarnwick_inference::subBlockStart(
+                                                                   s.layout.width, subBlocks, j);
+                    const std::int64_t to = r.window.start + tarnwick_inference::subBlockStart(
+                                                                 s.layout.width, subBlocks, j + 1);
+                    if (from < r.window.end) {
+                        const ClassCounts n = directCounts(c, from, std::min(to, r.window.end));
+                        blocks.insert(blocks.end(), n.begin(), n.end());
+                    }
+                }
+            } else {
+                const ClassCounts n = directCounts(c, r.window.start, r.window.end);
+                blocks.assign(n.begin(), n.end());
+            }
+            const auto fit = directFit(blocks);
+            const int lower =
+                subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_PROFILE_LOWER;
+            const int upper =
+                subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_PROFILE_UPPER;
+            for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+                EXPECT_TRUE(
+                    same(r.fit.estimate[static_cast<size_t>(j)], fit[static_cast<size_t>(j)]));
+                EXPECT_TRUE(
+                    same(r.fit.lower[static_cast<size_t>(j)], fit[static_cast<size_t>(lower + j)]));
+                EXPECT_TRUE(
+                    same(r.fit.upper[static_cast<size_t>(j)], fit[static_cast<size_t>(upper + j)]));
+            }
+            EXPECT_EQ(r.fit.d, fit[TARNWICK_FIT_SYMMETRY_D]);
+            const double expectedIls = 2.0 / 3.0 * std::exp(-2.0 * fit[0] / fit[3]);
+            EXPECT_DOUBLE_EQ(r.fit.ils, expectedIls);
+            EXPECT_EQ(r.fit.interval, subBlocks > 0 ? tarnwick_inference::IntervalMethod::Jackknife
+                                                    : tarnwick_inference::IntervalMethod::Profile);
+            if (std::isfinite(r.fit.ilsLower)) {
+                EXPECT_LE(r.fit.ilsLower, r.fit.ils);
+                EXPECT_GE(r.fit.ilsUpper, r.fit.ils);
+                EXPECT_LT(r.fit.ilsLower, r.fit.ilsUpper);
+                ++withIlsInterval;
+            }
+        }
+        EXPECT_GT(withIlsInterval, 5);
+    }
+}
+
+TEST(ScanRows, AWindowTooSmallKeepsItsRowWithItsCountsAndStatus) {
+    const std::vector<Chromosome> genome = simulatedGenome(
+        {20050}, [](size_t, std::int64_t) { return 0.01; }, 2);
+    ScanSettings s;
+    s.layout.width = s.layout.step = 10000;
+    const std::vector<WindowRow> rows = scanRows(genome, s);
+    ASSERT_EQ(rows.size(), 3U);
+    const WindowRow &last = rows.back();
+    EXPECT_TRUE(last.window.isShort);
+    EXPECT_EQ(last.window.sites, 50.0);
+    EXPECT_EQ(last.fit.status, tarnwick_inference::WindowStatus::TooFewSites);
+    EXPECT_TRUE(std::isnan(last.fit.estimate[0]));
+    EXPECT_TRUE(std::isnan(last.tauP));
+    EXPECT_NE(rows[0].fit.status, tarnwick_inference::WindowStatus::TooFewSites);
+    EXPECT_FALSE(std::isnan(rows[0].fit.estimate[0]));
+}
+
+TEST(ScanContext, APlantedRegionOfLowTauIsFoundAndNothingElse) {
+    // Two chromosomes of 25 windows of 20 kb; chr2's windows 5 to 7 have a
+    // tenth of the inner branch.
+    const auto tauAt = [](size_t chromosome, std::int64_t p) {
+        return chromosome == 1 && p >= 100000 && p < 160000 ? 0.001 : 0.01;
+    };
+    const std::vector<Chromosome> genome = simulatedGenome({500000, 500000}, tauAt, 21);
+    ScanSettings s;
+    s.layout.width = s.layout.step = 20000;
+    s.threads = 4;
+    tarnwick_inference::ScanOutcome outcome;
+    const std::vector<WindowRow> rows = scanRows(genome, s, &outcome);
+    ASSERT_EQ(rows.size(), 50U);
+    for (const WindowRow &r : rows) {
+        const bool planted = tauAt(r.window.chromosome == "chr2" ? 1 : 0, r.window.start) < 0.005;
+        EXPECT_EQ(r.tauQ < 0.05, planted) << r.window.chromosome << ":" << r.window.start;
+        if (planted) {
+            EXPECT_LT(r.tauZ, 0.0);
+        }
+    }
+    EXPECT_NEAR(outcome.genome[0], 0.01 * 0.94 + 0.001 * 0.06, 0.001);
+    EXPECT_EQ(outcome.sites, 1000000.0);
+}
+
+TEST(ScanContext, AGenomeWithoutPlantedRegionsHasNoFalseDiscovery) {
+    // 300 windows of 10 kb with the profile's errors, 100 with the
+    // jackknife's over ten sub-blocks.
+    for (const int subBlocks : {0, 10}) {
+        SCOPED_TRACE(subBlocks);
+        const std::int64_t length = subBlocks == 0 ? 1500000 : 500000;
+        const std::vector<Chromosome> genome = simulatedGenome(
+            {length, length}, [](size_t, std::int64_t) { return 0.01; }, 99 + subBlocks);
+        ScanSettings s;
+        s.layout.width = s.layout.step = 10000;
+        s.layout.subBlocks = subBlocks;
+        s.threads = 8;
+        const std::vector<WindowRow> rows = scanRows(genome, s);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(2 * length / 10000));
+        int tested = 0;
+        for (const WindowRow &r : rows) {
+            EXPECT_FALSE(r.tauQ < 0.05) << r.window.chromosome << ":" << r.window.start;
+            EXPECT_FALSE(r.dQ < 0.05) << r.window.chromosome << ":" << r.window.start;
+            tested += std::isfinite(r.tauQ) ? 1 : 0;
+        }
+        EXPECT_GT(tested, static_cast<int>(rows.size()) * 9 / 10);
+    }
+}
+
+TEST(ScanContext, StreamedRowsComeWithoutContext) {
+    const std::vector<Chromosome> genome = simulatedGenome(
+        {30000}, [](size_t, std::int64_t) { return 0.01; }, 4);
+    ScanSettings s;
+    s.layout.width = s.layout.step = 10000;
+    s.stream = true;
+    s.threads = 3;
+    const std::vector<WindowRow> rows = scanRows(genome, s);
+    ASSERT_EQ(rows.size(), 3U);
+    for (const WindowRow &r : rows) {
+        EXPECT_TRUE(std::isnan(r.tauZ));
+        EXPECT_TRUE(std::isnan(r.tauQ));
+        EXPECT_FALSE(std::isnan(r.fit.estimate[0]));
+    }
+}
+
+TEST(ScanContext, FalseDiscoveryRatesAndTailsAgreeWithTheirDefinitions) {
+    // R: p.adjust(c(0.01, NA, 0.04, 0.03, 0.5), "BH") = 0.04 NA 0.0533 0.0533 0.5
+    const double nan = std::nan("");
+    const std::vector<double> q =
+        tarnwick_inference::benjaminiHochberg({0.01, nan, 0.04, 0.03, 0.5});
+    EXPECT_DOUBLE_EQ(q[0], 0.04);
+    EXPECT_TRUE(std::isnan(q[1]));
+    EXPECT_DOUBLE_EQ(q[2], 0.04 * 4 / 3);
+    EXPECT_DOUBLE_EQ(q[3], 0.04 * 4 / 3);
+    EXPECT_DOUBLE_EQ(q[4], 0.5);
+    // R: 2 * pt(-2, 5), 2 * pt(-3.5, 9), 2 * pnorm(-2)
+    EXPECT_NEAR(tarnwick_inference::studentTwoSided(2.0, 5.0), 0.1019394788, 1e-9);
+    EXPECT_NEAR(tarnwick_inference::studentTwoSided(-3.5, 9.0), 0.006723515763, 1e-11);
+    EXPECT_NEAR(tarnwick_inference::studentTwoSided(2.0, INFINITY), 0.0455002639, 1e-10);
+}
+
+// What a progress line drew, read back from the file it was drawn into.
+std::string drawn(const std::vector<tarnwick_inference::ScanPlace> &places) {
+    std::FILE *file = std::tmpfile();
+    {
+        tarnwick_inference::ProgressLine line(file);
+        for (const auto &place : places) {
+            line.update(place);
+        }
+        line.finish();
+    }
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(file);
+    return text;
+}
+
+TEST(ScanProgress, TheLineShowsBytesOfAllOrThePlaceReachedAndEndsOnce) {
+    tarnwick_inference::ScanPlace bytes;
+    bytes.read = 1500000;
+    bytes.total = 3000000;
+    bytes.windows = 12;
+    const std::string byBytes = drawn({bytes});
+    EXPECT_EQ(byBytes.rfind("\rscan: 1.5 MB of 3 MB (50%), 12 windows, ", 0), 0U) << byBytes;
+    EXPECT_NE(byBytes.find(" left\033[K\n"), std::string::npos) << byBytes;
+
+    tarnwick_inference::ScanPlace place;
+    place.chromosome = "chr1";
+    place.position = 2000000;
+    place.windows = 3;
+    tarnwick_inference::ScanPlace later = place;
+    later.chromosome = "chr2";
+    later.position = 250000;
+    const std::string byPlace = drawn({place, later});
+    EXPECT_EQ(byPlace.rfind("\rscan: chr2 at 250 kb, 3 windows", 0), 0U) << byPlace;
+    EXPECT_EQ(byPlace.back(), '\n');
+    EXPECT_EQ(std::count(byPlace.begin(), byPlace.end(), '\n'), 1);
+
+    EXPECT_EQ(tarnwick_inference::byteText(999), "999 B");
+    EXPECT_EQ(tarnwick_inference::baseText(12500000), "12.5 Mb");
+    EXPECT_EQ(tarnwick_inference::durationText(65), "1:05");
+    EXPECT_EQ(tarnwick_inference::durationText(3909), "1:05:09");
+}
+
+}  // namespace
