@@ -32,7 +32,7 @@ library(tarnwick)
 output <- if (length(arguments) >= 1L) arguments[[1]] else "docs/scan.png"
 example <- if (length(arguments) >= 2L) arguments[[2]] else "docs/examples/scan_example.maf.gz"
 
-scan <- tarnwick_scan(example, window = "20kb", subBlocks = 10, threads = 2)
+scan <- tarnwick_scan(example, window = "20kb", sub_blocks = 10, threads = 2)
 print(scan)
 
 type <- if (isTRUE(capabilities("cairo"))) "cairo" else getOption("bitmapType")
