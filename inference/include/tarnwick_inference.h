@@ -375,12 +375,13 @@ enum {
     TARNWICK_FIT_COUNTS = 116,     /* the five summed class counts */
     /* The interval to trust for each parameter, chosen by the library (every
      * host quotes it): its method (TARNWICK_INTERVAL_*; NONE with NaN ends
-     * where no interval can be trusted) and its ends. A weak parameter: its
-     * profile interval; a well-determined one: its profile interval with
-     * one block, the profile at the critical value times its own inflation
-     * (SE_jackknife / SE_Wald)^2 with linked blocks (Wald, resp. the
-     * jackknife, where it has no profile); a fixed one, or a weak one
-     * without a finite profile: none. No end below 0; with one theta t12
+     * where no interval can be trusted) and its ends. With one block the
+     * profile interval (Wald's where a well-determined parameter has none);
+     * with linked blocks the profile at the critical value times the
+     * variance inflation: a well-determined parameter's own
+     * (SE_jackknife / SE_Wald)^2, a weak one's TARNWICK_FIT_INFLATION (the
+     * jackknife interval where a well-determined one has no profile); a
+     * fixed one, or a weak one without a finite profile: none. No end below 0; with one theta t12
      * and theta at most m12's and twice m12's upper end, and none for a weak
      * t12 or theta whose interval reaches from 0 to 0.9 of that bound (the
      * data do not split m12 into t12 and theta). */

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizers: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (LeakSanitizer included, so the reload cycles
-# must leave nothing behind); the threads test under ThreadSanitizer; and
+# must leave nothing behind); the threads test and the scan on several
+# threads under ThreadSanitizer; and
 # valgrind on the command-line host's demonstration, a single call, a table
 # and a simulation.
 set -euo pipefail
@@ -18,8 +19,11 @@ echo "-- ThreadSanitizer: sixteen threads on the module"
 cmake -S . -B "$root/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_SANITIZE=thread -DTARNWICK_WERROR=ON \
   -DTARNWICK_BUILD_TOOLS=OFF -DTARNWICK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/tsan" -j "$jobs" --target threads_test
+cmake --build "$root/tsan" -j "$jobs" --target threads_test scan_engine_test
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" "$root/tsan/threads_test"
+echo "-- ThreadSanitizer: the scan's windows fitted on eight threads"
+TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" "$root/tsan/scan_engine_test" \
+  --gtest_filter='ScanRows.AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads'
 
 echo "-- valgrind: the command-line host"
 ci="$root/ci"

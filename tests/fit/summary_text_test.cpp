@@ -91,7 +91,10 @@ Result filledResult() {
     trust(r, TARNWICK_PARAM_THETA_ROOT, TARNWICK_INTERVAL_NONE, kNaN, kNaN);
     r[TARNWICK_FIT_WEAK + TARNWICK_PARAM_T12] = 1;
     r[TARNWICK_FIT_WEAK + TARNWICK_PARAM_THETA_ROOT] = 1;
-    r[TARNWICK_FIT_INFLATION] = 1.25;
+    r[TARNWICK_FIT_INFLATION] = 1.1;
+    // m12's interval is widened by its own inflation (SE_jackknife / SE_Wald)^2.
+    r[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_M12] = 1e-4;
+    r[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_M12] = std::sqrt(1.25) * 1e-4;
     r[TARNWICK_FIT_GOF_P] = 0.5;
     r[TARNWICK_FIT_GOF_P_ADJUSTED] = 0.6;
     r[TARNWICK_FIT_TAU0_P_ADJUSTED] = 1e-20;

@@ -16,6 +16,7 @@
 
 #include "coalescent_simulator.hpp"
 #include "common/report.hpp"
+#include "fit/distributions.hpp"
 #include "scan/context.hpp"
 #include "scan/progress.hpp"
 #include "scan/scan.hpp"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace tarnwick_inference {
 namespace {
@@ -135,6 +136,19 @@ double betaContinuedFraction(double a, double b, double x) {
     return h;
 }
 
+// log Gamma(x) without the sign that std::lgamma leaves in the global
+// signgam, so that fits on several threads do not race on it.
+double logGamma(double x) {
+#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
+    int sign = 0;
+    return lgamma_r(x, &sign);
+#else
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    return std::lgamma(x);
+#endif
+}
+
 // I_x(a, b), the regularized incomplete beta function.
 double regularizedBeta(double a, double b, double x) {
     if (x <= 0.0) {
@@ -144,7 +158,7 @@ double regularizedBeta(double a, double b, double x) {
         return 1.0;
     }
     const double logFront =
-        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x);
+        logGamma(a + b) - logGamma(a) - logGamma(b) + a * std::log(x) + b * std::log1p(-x);
     const double front = std::exp(logFront);
     if (x < (a + 1.0) / (a + b + 2.0)) {
         return front * betaContinuedFraction(a, b, x) / a;
@@ -176,6 +190,16 @@ double binomialHalfTwoSided(double k, double m) {
     const double tail = regularizedBeta(m - j, j + 1.0, 0.5);
     const double p = 2.0 * tail;
     return p < 1.0 ? p : 1.0;
+}
+
+double studentTwoSided(double t, double df) {
+    if (std::isnan(t) || !(df > 0.0)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (std::isinf(df)) {
+        return std::erfc(std::fabs(t) / std::sqrt(2.0));
+    }
+    return regularizedBeta(df / 2.0, 0.5, df / (df + t * t));
 }
 
 }  // namespace tarnwick_inference

@@ -17,6 +17,11 @@ double chiSquare1UpperTail(double x);
 // min(1, 2 P(X <= min(k, m - k))), which is what R's binom.test reports for p = 1/2.
 double binomialHalfTwoSided(double k, double m);
 
+// P(|T| > |t|) for T Student-t with `df` degrees of freedom (normal for
+// infinite df): I_{df / (df + t^2)}(df / 2, 1 / 2), the regularized
+// incomplete beta function.
+double studentTwoSided(double t, double df);
+
 }  // namespace tarnwick_inference
 
 #endif

@@ -317,11 +317,16 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
                 result[TARNWICK_FIT_WEAK + j] = 1.0;
             }
         }
-        // A well-determined parameter of linked blocks: the profile at the
-        // critical value times its own inflation (SE_jackknife / SE_Wald)^2.
-        const double own = ownInflation(blocks.size(), result, i);
-        if (result[TARNWICK_FIT_WEAK + i] == 0.0 && own > 1.0) {
+        // Linked blocks: the profile at the critical value times the
+        // inflation, a well-determined parameter's own (SE_jackknife /
+        // SE_Wald)^2, a weak one's that of the well-determined directions.
+        const bool weak = result[TARNWICK_FIT_WEAK + i] != 0.0;
+        const double own = weak ? inflation : ownInflation(blocks.size(), result, i);
+        if (own > 1.0) {
             inflated[i] = profileInterval(data, e, natural, z * z * own, logError);
+            if (e.base.tied && i == kThetaRoot) {
+                inflated[kThetaInner] = inflated[i];
+            }
         }
     }
     trustedIntervals(blocks.size(), inflated, e.base.tied, result);

@@ -26,7 +26,9 @@ public:
     // the interior and every face where some of them are 0 (a nuisance
     // parameter may reach 0, or leave it, as v moves), each climbed from
     // the neighbouring profile point (the estimate, carried to v, at the
-    // first) and from the maxima of the faces next to it.
+    // first) and from the maxima of the faces next to it; with two thetas,
+    // whose likelihood has several valleys (thetaRoot at 0 in one, near its
+    // truth in another), from the grid of starts too.
     double excess(double v, const Parameters *warm) {
         Submodel model;
         if (natural_ == kMeanAge) {
@@ -49,7 +51,7 @@ public:
             }
             near.push_back(x);
         }
-        const Search search = maximise(data_, model, near, false);
+        const Search search = maximise(data_, model, near, !model.tied);
         if (!search.best.ok) {
             return -kInfinity;
         }

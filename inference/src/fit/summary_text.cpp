@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/report.hpp"
+#include "fit/inflation.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -240,13 +241,17 @@ private:
         if (method == TARNWICK_INTERVAL_NONE) {
             return lost ? "none: not identifiable here" : weak ? "none: weakly determined" : "none";
         }
-        const bool inflated = method == TARNWICK_INTERVAL_PROFILE_INFLATED &&
-                              std::isfinite(at(TARNWICK_FIT_INFLATION));
+        // The factor the critical value was widened by: a weak parameter's
+        // is the inflation of the well-determined directions, a
+        // well-determined one's its own (SE_jackknife / SE_Wald)^2.
+        const double factor =
+            weak ? at(TARNWICK_FIT_INFLATION)
+                 : ownInflation(static_cast<std::size_t>(at(TARNWICK_FIT_BLOCKS)), r_, p.index);
+        const bool inflated = method == TARNWICK_INTERVAL_PROFILE_INFLATED && std::isfinite(factor);
         return cat({padded(cat({"[", readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)), ", ",
                                 readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)), "]"}),
                            kIntervalWidth),
-                    methodText(method),
-                    inflated ? cat({" (x", readable(at(TARNWICK_FIT_INFLATION)), ")"}) : "",
+                    methodText(method), inflated ? cat({" (x", readable(factor), ")"}) : "",
                     weak ? ", weakly determined" : ""});
     }
 

@@ -30,7 +30,7 @@ void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool ti
         const bool widened = std::isfinite(inflated[j].upper) && !std::isnan(inflated[j].lower);
         if (result[TARNWICK_FIT_FREE + j] == 0.0) {
             // fixed: nothing to trust
-        } else if (linked && !weak && widened) {
+        } else if (linked && widened) {
             method = TARNWICK_INTERVAL_PROFILE_INFLATED;
             lower = inflated[j].lower;
             upper = inflated[j].upper;

@@ -16,14 +16,14 @@ namespace tarnwick_inference {
 // (`inflated`, NaN where not computed). The rule, chosen by the coverage
 // measured in docs/inference-calibration.md:
 // - a fixed parameter: none;
-// - a weak parameter (t12 and theta, as a rule): its profile interval, with
-//   independent or linked sites alike (its flat profile, not the linkage,
-//   sets its width; widened by the inflation it covers 99-100 %); none
-//   where the profile has no finite upper end;
+// - a weak parameter (t12 and theta, as a rule): its profile interval with
+//   independent sites; with linked blocks the profile at the critical value
+//   times the variance inflation of the well-determined directions
+//   (TARNWICK_FIT_INFLATION); none where the profile has no finite upper end;
 // - a well-determined one (tau, m12) of independent sites: its profile
 //   interval, else Wald's;
-// - a well-determined one of linked blocks: the inflated profile interval,
-//   else the jackknife's;
+// - a well-determined one of linked blocks: the profile at the critical
+//   value times its own inflation, else the jackknife's interval;
 // then kept within the model: no end below 0, and with one theta
 // t12 <= m12 and theta <= 2 m12 at m12's upper end; a weak t12 or theta
 // whose interval then reaches from 0 to 0.9 of that bound or more says no

@@ -5,71 +5,14 @@
 #include <limits>
 #include <numeric>
 
+#include "fit/distributions.hpp"
 #include "scan/window_fit.hpp"
 
 namespace tarnwick_inference {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kBetaTerms = 300;
-constexpr double kBetaTolerance = 1e-15;
-constexpr double kTiny = 1e-300;
-
-double clampAway(double v) { return std::fabs(v) < kTiny ? kTiny : v; }
-
-// The continued fraction of the regularised incomplete beta function,
-// evaluated by the modified Lentz method; it converges fast for
-// x < (a + 1) / (a + b + 2).
-double betaFraction(double a, double b, double x) {
-    double c = 1.0;
-    double d = 1.0 / clampAway(1.0 - (a + b) * x / (a + 1.0));
-    double h = d;
-    for (int m = 1; m <= kBetaTerms; ++m) {
-        const double m2 = 2.0 * m;
-        const double even = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
-        d = 1.0 / clampAway(1.0 + even * d);
-        c = clampAway(1.0 + even / c);
-        h *= d * c;
-        const double odd = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
-        d = 1.0 / clampAway(1.0 + odd * d);
-        c = clampAway(1.0 + odd / c);
-        const double step = d * c;
-        h *= step;
-        if (std::fabs(step - 1.0) < kBetaTolerance) {
-            break;
-        }
-    }
-    return h;
-}
-
-// I_x(a, b) from its continued fraction, through the symmetry
-// I_x(a, b) = 1 - I_{1-x}(b, a) where that converges faster.
-double regularisedBeta(double a, double b, double x) {
-    if (x <= 0.0) {
-        return 0.0;
-    }
-    if (x >= 1.0) {
-        return 1.0;
-    }
-    const double front = std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) +
-                                  a * std::log(x) + b * std::log1p(-x));
-    if (x < (a + 1.0) / (a + b + 2.0)) {
-        return front * betaFraction(a, b, x) / a;
-    }
-    return 1.0 - front * betaFraction(b, a, 1.0 - x) / b;
-}
-
 }  // namespace
-
-double studentTwoSided(double t, double df) {
-    if (std::isnan(t) || !(df > 0.0)) {
-        return kNaN;
-    }
-    if (std::isinf(df)) {
-        return std::erfc(std::fabs(t) / std::sqrt(2.0));
-    }
-    return regularisedBeta(df / 2.0, 0.5, df / (df + t * t));
-}
 
 std::vector<double> benjaminiHochberg(const std::vector<double> &p) {
     std::vector<size_t> order;

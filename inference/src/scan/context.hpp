@@ -19,11 +19,6 @@ using FitResult = std::array<double, TARNWICK_FIT_RESULT_SIZE>;
 // site or the fit fails.
 FitResult genomeFit(const std::vector<double> &tiles);
 
-// P(|T| > |t|) for T Student-t with `df` degrees of freedom (normal for
-// infinite df): I_{df / (df + t^2)}(df / 2, 1 / 2), the regularised
-// incomplete beta function.
-double studentTwoSided(double t, double df);
-
 // Benjamini–Hochberg q values of the finite entries of p (the others stay
 // NaN): with p_(1) <= ... <= p_(m), q_(i) = min over j >= i of
 // min(1, m p_(j) / j). Taking the minimum from the largest p down makes q

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/report.hpp"
+#include "fit/distributions.hpp"
 
 namespace tarnwick_inference {
 namespace {
