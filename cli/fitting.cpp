@@ -59,8 +59,7 @@ FitSettings settingsOf(const CommandLine &c) {
         }
         if (fixedBy != nullptr) {
             throw badInput(std::string("fit fixes at most one parameter, not ") + fixedBy +
-                           " and " + f.option +
-                           " (with all four free the counts cannot tell them apart)");
+                           " and " + f.option);
         }
         fixedBy = f.option;
         s.mode = f.mode;

@@ -455,8 +455,7 @@ def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False
 def _mode(fixing):
     given = [(name, value) for name, value in fixing if value is not None]
     if len(given) > 1:
-        raise ValueError("fix at most one of theta, theta_root, theta_inner, t12, tau; given: "
-                         + ", ".join(name for name, _ in given))
+        raise ValueError(f"fit fixes at most one parameter, not {given[0][0]} and {given[1][0]}")
     if not given:
         return 0, 0.0
     name, value = given[0]

@@ -51,7 +51,9 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
             if (where != nullptr) {
                 where[1] = static_cast<int>(i);
             }
-            checkParameters(p, kParameterNames, i, where);
+            // One parameter set is named as the command line names it, without
+            // an element.
+            checkParameters(p, kParameterNames, count > 1 ? i : -1, where);
         }
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         for (long i = 0; i < count; ++i) {
@@ -131,14 +133,18 @@ extern "C" void tarnwick_simulate(const int *seq, const int *siteCount, const do
             if (where != nullptr) {
                 where[0] = 1;
             }
-            throw badArgument("branch must be finite and >= 0");
+            // The command line's words for the same value.
+            throw badArgument(std::string(std::isfinite(*branch) ? "branch must not be negative"
+                                                                 : "branch must be finite") +
+                              ", not " + numberText(*branch));
         }
         const bool seeded = *useSeed != 0;
         if (seeded && !(*seed >= 0.0 && *seed <= kLargestSeed && std::floor(*seed) == *seed)) {
             if (where != nullptr) {
                 where[0] = 2;
             }
-            throw badArgument("seed must be a whole number from 0 to 4294967295");
+            throw badArgument("seed must be a whole number from 0 to 4294967295, not " +
+                              numberText(*seed));
         }
         for (int i = 0; i < count; ++i) {
             if (seq[i] < 1 || seq[i] > 4) {

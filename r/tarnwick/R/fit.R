@@ -151,11 +151,12 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
                    need_invariant = TRUE)
   mode <- fit_mode(theta, fix, call)
   bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,
-                              "a whole number of replicates, at least 0")
+                              "a whole number from 0 to 2147483647")
   if (is.null(seed)) {
     seed <- if (bootstrap > 0) floor(stats::runif(1L) * 2^31) else 0
   } else {
-    seed <- whole_argument(seed, "seed", call, 0, 2^53, "a whole number from 0 to 2^53")
+    seed <- whole_argument(seed, "seed", call, 0, 2^53,
+                           "a whole number from 0 to 9007199254740992")
   }
   settings <- list(
     mode = mode, bootstrap = as.integer(bootstrap), seed = seed,
@@ -277,7 +278,8 @@ scalar_fields <- function(result, code) {
 # The library's mode code and fixed value for theta and fix.
 fit_mode <- function(theta, fix, call) {
   if (!is.null(theta) && !is.null(fix)) {
-    abort("give theta or fix, not both: theta fixes thetaRoot = thetaInner = theta", call = call)
+    abort(sprintf("fit fixes at most one parameter, not theta and %s",
+                  if (is.null(names(fix))) "fix" else names(fix)[[1L]]), call = call)
   }
   if (!is.null(fix)) {
     if (!is.numeric(fix) || length(fix) != 1L || is.null(names(fix))) {

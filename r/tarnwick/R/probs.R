@@ -10,7 +10,8 @@
 #' zero gives zero rows. Every parameter set must lie in the region where the
 #' closed form is accurate (every probability in [0, 1], the five adding up
 #' to 1 within a few units in the last place); a value outside it stops with
-#' a message that names the argument and its element and states the region.
+#' a message that names the argument (and its element, when there are
+#' several sets) and states the region, as the command line does.
 #' The loop over the sets runs in compiled code.
 #'
 #' @param tau Length of the inner branch, between the two speciations.

@@ -64,7 +64,8 @@ The four arguments are recycled to a common length, as in
 zero gives zero rows. Every parameter set must lie in the region where the
 closed form is accurate (every probability in [0, 1], the five adding up
 to 1 within a few units in the last place); a value outside it stops with
-a message that names the argument and its element and states the region.
+a message that names the argument (and its element, when there are
+several sets) and states the region, as the command line does.
 The loop over the sets runs in compiled code.
 }
 \examples{
