@@ -96,7 +96,10 @@ double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
 // has been carried to 0 by the climb: the maximum lies on a further boundary.
 constexpr double kNegligible = 1e-8;
 constexpr double kNegligibleAbsolute = 1e-15;
-constexpr double kRidge = 1e3;
+// On the ridge where thetaInner goes to 0 the data see tau only through
+// tau / thetaInner once tau is too short to carry mutations of its own: a tau
+// this small against the tree's depth (tau + m12) has gone to 0 with theta.
+constexpr double kRidge = 1e-4;
 
 // Marks the parameters at 0: those of the face of the chosen maximum (a tied
 // theta as both), and free ones the climb carried down to a negligible value.
@@ -110,10 +113,12 @@ void markZeros(Estimate &e, const std::array<bool, kNaturals> &face) {
             (x[i] <= floor || x[i] < kNegligible * scale || x[i] < kNegligibleAbsolute);
         e.atZero[i] = face[i] || negligible;
     }
-    // With thetaInner at 0 the data see tau only through tau / thetaInner:
-    // a tau of the order of the least theta has gone to 0 along with it.
+    // With thetaInner at 0 a tau negligible against the depth of the tree
+    // has gone to 0 along with it; a longer tau is measured by the mutations
+    // on its branch, whatever its ratio to theta.
+    const double depth = x[kTau] + x[kT12] + 0.5 * x[kThetaRoot];
     if ((e.atZero[kThetaInner] || (e.base.tied && e.atZero[kThetaRoot])) &&
-        e.best.model.isFree(kTau) && x[kTau] < kRidge * zeroTheta()) {
+        e.best.model.isFree(kTau) && x[kTau] < kRidge * depth) {
         e.atZero[kTau] = true;
     }
 }
