@@ -6,7 +6,7 @@
 // the table of docs/inference-calibration.md. With a second argument
 // (thetaRoot, thetaInner, t12 or tau) it fits two thetas with that parameter
 // fixed at its truth instead, on one tree at the large scale, and prints the
-// two-theta table.
+// two-theta table; a third argument seeds the simulator.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +42,7 @@ const char *kMethods[] = {"none", "Wald", "jackknife", "profile", "bootstrap", "
 
 // Two thetas, one parameter fixed at its truth: the coverage of each free
 // parameter's trusted interval, 2000 loci of 500 sites.
-int twoThetas(int replicates, const char *fixedName) {
+int twoThetas(int replicates, const char *fixedName, std::uint64_t seed) {
     const Species truth{0.004, 0.01, 0.008, 0.004};
     const struct {
         const char *name;
@@ -66,7 +66,7 @@ int twoThetas(int replicates, const char *fixedName) {
         s.mode = m.mode;
         s.fixed = m.value;
         for (const bool linked : {false, true}) {
-            tarnwick_test::CoalescentSimulator simulator(truth, 20261224 + (linked ? 1 : 0));
+            tarnwick_test::CoalescentSimulator simulator(truth, seed + (linked ? 1 : 0));
             int trusted[5] = {};
             int covered[5] = {};
             int byMethod[5][6] = {};
@@ -113,7 +113,8 @@ int twoThetas(int replicates, const char *fixedName) {
 int main(int argc, char **argv) {
     const int replicates = argc > 1 ? std::atoi(argv[1]) : 200;
     if (argc > 2) {
-        return twoThetas(replicates, argv[2]);
+        return twoThetas(replicates, argv[2],
+                         argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20261224);
     }
     struct Tree {
         const char *name;
