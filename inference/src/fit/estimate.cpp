@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/report.hpp"
@@ -15,6 +16,11 @@ namespace {
 // wins over an interior point that merely approaches it.
 constexpr double kSameMaximum = 1e-7;
 constexpr int kClimbIterations = 100;
+// The faces with tau at 0 are left out where asked when the star tree's
+// bound lies this far below the best maximum with tau free: so far below
+// the chosen maximum, and below every face that can be chosen, that
+// leaving them out changes no choice (ties are within kSameMaximum).
+constexpr double kBelowBest = 1.0;
 
 // Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
 constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
@@ -307,6 +313,20 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);
 }
 
+// With tau at 0 the tree is a star: the model gives xxy, yxx and xyx one
+// probability p, and no parameters at tau = 0 fit better than the
+// multinomial with that one constraint, whose maximum has p = (n_xxy +
+// n_yxx + n_xyx) / 3n and the other classes at their frequencies. This is
+// the bound sum_k n_k log p_k at those p.
+double starTreeBound(const Likelihood &data) {
+    const Counts &n = data.counts();
+    const double total = data.sites();
+    const double pairs = n[1] + n[2] + n[3];
+    auto nLogP = [](double count, double p) { return count > 0.0 ? count * std::log(p) : 0.0; };
+    return nLogP(n[0], n[0] / total) + nLogP(pairs, pairs / (3.0 * total)) +
+           nLogP(n[4], n[4] / total);
+}
+
 }  // namespace
 
 // Faces are sets of the submodel's free parameters held at 0, as bit masks
@@ -316,7 +336,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
 // highest, a face with more parameters at 0 winning ties within
 // kSameMaximum (an interior point that merely approaches a face is that face).
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid) {
+                bool grid, bool tauZeroFaces) {
     Search search;
     std::vector<int> naturals;
     for (int i = 0; i < kNaturals; ++i) {
@@ -339,7 +359,23 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
     std::stable_sort(order.begin(), order.end(),
                      [&](unsigned a, unsigned b) { return bits(a) < bits(b); });
     search.faces.assign(faces, Maximum{});
+    // Every face with tau at 0 is fitted after those with tau free: none of
+    // the latter starts from one of the former, so the order changes no
+    // maximum, and the star tree's bound is then weighed against the best
+    // of them.
+    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
+    std::stable_partition(order.begin(), order.end(),
+                          [&](unsigned mask) { return tauBit != 0 || (mask & 1u) == 0; });
+    double bestTauFree = -std::numeric_limits<double>::infinity();
+    bool skipTauZero = false;
     for (const unsigned mask : order) {
+        const bool tauZero = tauBit == 0 && (mask & 1u) != 0;
+        if (tauZero && mask == 1u && !tauZeroFaces) {
+            skipTauZero = starTreeBound(data) < bestTauFree - kBelowBest;
+        }
+        if (tauZero && skipTauZero) {
+            continue;
+        }
         Submodel model = base;
         std::vector<Parameters> from = near;
         for (std::size_t k = 0; k < naturals.size(); ++k) {
@@ -354,10 +390,12 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
         }
         search.faces[mask] = fitFace(data, model, from, grid);
         search.iterations += search.faces[mask].iterations;
+        if (!tauZero && search.faces[mask].ok) {
+            bestTauFree = std::fmax(bestTauFree, search.faces[mask].logLikelihood);
+        }
     }
     // From the most parameters at 0 to none, a face replaces the one chosen
     // only when clearly higher.
-    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
     bool haveTauZero = false;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const Maximum &m = search.faces[*it];

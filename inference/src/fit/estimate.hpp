@@ -43,9 +43,12 @@ struct Search {
 };
 
 // Every face fitted from the points near `near` and from the closed forms,
-// and with `grid` from a grid of starts over its free parameters.
+// and with `grid` from a grid of starts over its free parameters. Without
+// `tauZeroFaces` the faces with tau at 0 are left out (and tauZero and their
+// `faces` left unset) where the star tree cannot come near the best with
+// tau free: `best` and `face` are those of the full search.
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid);
+                bool grid, bool tauZeroFaces = true);
 
 // The mode's submodel: which parameters are free and the fixed value.
 Submodel modeSubmodel(int mode, double fixedValue);

@@ -51,7 +51,7 @@ public:
             }
             near.push_back(x);
         }
-        const Search search = maximise(data_, model, near, !model.tied);
+        const Search search = maximise(data_, model, near, !model.tied, false);
         if (!search.best.ok) {
             return -kInfinity;
         }
