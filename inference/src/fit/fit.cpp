@@ -212,7 +212,8 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
 }
 
 void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
-         int replicates, std::uint64_t seed, double level, double *result, std::string &caveat) {
+         int replicates, std::uint64_t seed, double level, int omit, double *result,
+         std::string &caveat) {
     for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
         result[i] = kNaN;
     }
@@ -370,13 +371,17 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
                                                    pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
-    const Rootings rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
-    for (int r = 0; r < kRootings; ++r) {
-        result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
+    const bool withRootings = (omit & TARNWICK_FIT_OMIT_ROOTINGS) == 0;
+    Rootings rootings;
+    if (withRootings) {
+        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
+        for (int r = 0; r < kRootings; ++r) {
+            result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
+        }
+        result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
+        result[TARNWICK_FIT_TREE_P] = rootings.p;
+        result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
     }
-    result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
-    result[TARNWICK_FIT_TREE_P] = rootings.p;
-    result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
     const bool lost = identifiabilityLost(
@@ -395,7 +400,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(evaluationCount() - evaluationsBefore);
 
     // The tree and the model come first: every other caveat presumes them.
-    caveat = rootingCaveat(rootings);
+    caveat = withRootings ? rootingCaveat(rootings) : std::string();
     if (fitOfModel.rejected) {
         caveat += (caveat.empty() ? "" : "; ") +
                   goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
@@ -416,20 +421,34 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
 }  // namespace
 }  // namespace tarnwick_inference
 
-extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
-                             const double *fixedValue, const int *bootstrap, const double *seed,
-                             const double *level, const int *trace, double *result, int *status,
-                             char *message, const int *messageSize) {
+extern "C" void tarnwick_fit_omitting(const int *blockCount, const double *counts, const int *mode,
+                                      const double *fixedValue, const int *bootstrap,
+                                      const double *seed, const double *level, const int *trace,
+                                      const int *omit, double *result, int *status, char *message,
+                                      const int *messageSize) {
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
         Counts total{};
         const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
         checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
+        if ((*omit & ~TARNWICK_FIT_OMIT_ROOTINGS) != 0) {
+            throw badArgument("omit must be 0 or TARNWICK_FIT_OMIT_ROOTINGS (1), not " +
+                              std::to_string(*omit));
+        }
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         std::string caveat;
         fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
-            *level, result, caveat);
+            *level, *omit, result, caveat);
         report.set(TARNWICK_OK, caveat);
     });
+}
+
+extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
+                             const double *fixedValue, const int *bootstrap, const double *seed,
+                             const double *level, const int *trace, double *result, int *status,
+                             char *message, const int *messageSize) {
+    const int omit = 0;
+    tarnwick_fit_omitting(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace,
+                          &omit, result, status, message, messageSize);
 }
