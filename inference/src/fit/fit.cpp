@@ -300,7 +300,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         }
         const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
         const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
-        const Interval interval = profileInterval(data, e, natural, z * z, logError);
+        ProfileMaxima maxima;
+        const Interval interval = profileInterval(data, e, natural, z * z, logError, &maxima);
         // Weak: a profile interval that reaches 0, is wider than the estimate,
         // or is far wider than the Wald interval (the likelihood is then far
         // from its quadratic approximation, as where another parameter sits
@@ -324,7 +325,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         const bool weak = result[TARNWICK_FIT_WEAK + i] != 0.0;
         const double own = weak ? inflation : ownInflation(blocks.size(), result, i);
         if (own > 1.0) {
-            inflated[i] = profileInterval(data, e, natural, z * z * own, logError);
+            inflated[i] = profileInterval(data, e, natural, z * z * own, logError, &maxima);
             if (e.base.tied && i == kThetaRoot) {
                 inflated[kThetaInner] = inflated[i];
             }
