@@ -16,11 +16,14 @@ namespace {
 // wins over an interior point that merely approaches it.
 constexpr double kSameMaximum = 1e-7;
 constexpr int kClimbIterations = 100;
-// The faces with tau at 0 are left out where asked when the star tree's
-// bound lies this far below the best maximum with tau free: so far below
-// the chosen maximum, and below every face that can be chosen, that
-// leaving them out changes no choice (ties are within kSameMaximum).
+// A face is left out, where asked, when a bound on its likelihood lies this
+// far below the best maximum found before it: so far below the chosen
+// maximum, and below every face that can be chosen, that leaving it out
+// changes no choice (ties are within kSameMaximum). The part per site
+// covers the rounding of the module's probabilities against the bound's
+// closed forms.
 constexpr double kBelowBest = 1.0;
+constexpr double kBelowBestPerSite = 1e-9;
 
 // Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
 constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
@@ -313,6 +316,26 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);
 }
 
+// With one theta, taxa 1 and 2 differ at a site with probability
+// d12 = 3/4 (1 - exp(-8/3 t12) / (1 + 4 theta / 3)) = 3/4 (4/3 theta -
+// expm1(-8/3 t12)) / (1 + 4/3 theta), whatever tau: the classes yxx, xyx and
+// xyz, where they differ, share d12, xxx and xxy the rest. Where a face fixes
+// t12 and theta, no parameters on it fit better than the multinomial with
+// that one constraint, whose maximum splits 1 - d12 between xxx and xxy and
+// d12 between the pair classes (each yxx and xyx at the same p) and xyz in
+// the proportions of their counts. This is the bound sum_k n_k log p_k there.
+double pairDistanceBound(const Likelihood &data, double t12, double theta) {
+    const Counts &n = data.counts();
+    const double b = 4.0 / 3.0 * theta;
+    const double d = 0.75 * (b - std::expm1(-8.0 / 3.0 * t12)) / (1.0 + b);
+    const double same = n[0] + n[1];
+    const double pairs = n[2] + n[3];
+    const double differ = pairs + n[4];
+    auto nLogP = [](double count, double p) { return count > 0.0 ? count * std::log(p) : 0.0; };
+    return nLogP(n[0], (1.0 - d) * n[0] / same) + nLogP(n[1], (1.0 - d) * n[1] / same) +
+           nLogP(pairs, d * pairs / (2.0 * differ)) + nLogP(n[4], d * n[4] / differ);
+}
+
 // With tau at 0 the tree is a star: the model gives xxy, yxx and xyx one
 // probability p, and no parameters at tau = 0 fit better than the
 // multinomial with that one constraint, whose maximum has p = (n_xxy +
@@ -366,12 +389,13 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
     const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
     std::stable_partition(order.begin(), order.end(),
                           [&](unsigned mask) { return tauBit != 0 || (mask & 1u) == 0; });
-    double bestTauFree = -std::numeric_limits<double>::infinity();
+    double bestSoFar = -std::numeric_limits<double>::infinity();
     bool skipTauZero = false;
+    const double belowBest = kBelowBest + kBelowBestPerSite * data.sites();
     for (const unsigned mask : order) {
         const bool tauZero = tauBit == 0 && (mask & 1u) != 0;
         if (tauZero && mask == 1u && !tauZeroFaces) {
-            skipTauZero = starTreeBound(data) < bestTauFree - kBelowBest;
+            skipTauZero = starTreeBound(data) < bestSoFar - belowBest;
         }
         if (tauZero && skipTauZero) {
             continue;
@@ -388,10 +412,19 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
                 from.push_back(parent.x);
             }
         }
+        // A face that fixes t12 and the one theta (and so every face it
+        // leads to, which fixes them the same) cannot come near the best
+        // found when the bound of its pair distance lies below it.
+        if (!tauZeroFaces && model.tied && !model.isFree(kT12) && !model.isFree(kThetaRoot)) {
+            const Parameters x = model.parameters(Point{});
+            if (pairDistanceBound(data, x[kT12], x[kThetaRoot]) < bestSoFar - belowBest) {
+                continue;
+            }
+        }
         search.faces[mask] = fitFace(data, model, from, grid);
         search.iterations += search.faces[mask].iterations;
-        if (!tauZero && search.faces[mask].ok) {
-            bestTauFree = std::fmax(bestTauFree, search.faces[mask].logLikelihood);
+        if (search.faces[mask].ok) {
+            bestSoFar = std::fmax(bestSoFar, search.faces[mask].logLikelihood);
         }
     }
     // From the most parameters at 0 to none, a face replaces the one chosen
