@@ -316,24 +316,41 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);
 }
 
-// With one theta, taxa 1 and 2 differ at a site with probability
-// d12 = 3/4 (1 - exp(-8/3 t12) / (1 + 4 theta / 3)) = 3/4 (4/3 theta -
-// expm1(-8/3 t12)) / (1 + 4/3 theta), whatever tau: the classes yxx, xyx and
-// xyz, where they differ, share d12, xxx and xxy the rest. Where a face fixes
-// t12 and theta, no parameters on it fit better than the multinomial with
-// that one constraint, whose maximum splits 1 - d12 between xxx and xxy and
-// d12 between the pair classes (each yxx and xyx at the same p) and xyz in
-// the proportions of their counts. This is the bound sum_k n_k log p_k there.
-double pairDistanceBound(const Likelihood &data, double t12, double theta) {
+// With one theta, whether taxa 1 and 2 differ at a site depends on t12 and
+// theta alone (their coalescence runs at the one rate whatever tau does):
+// on a face whose only free parameter is tau, the classes where they differ,
+// yxx, xyx and xyz, share one probability d12 at every point, xxx and xxy
+// the rest. No point of the face fits better than the multinomial with that
+// one constraint, whose maximum splits 1 - d12 between xxx and xxy and d12
+// between the pair classes (yxx and xyx at one p) and xyz in the
+// proportions of their counts. This is the bound sum_k n_k log p_k there.
+double pairDistanceBound(const Likelihood &data, double d12) {
     const Counts &n = data.counts();
-    const double b = 4.0 / 3.0 * theta;
-    const double d = 0.75 * (b - std::expm1(-8.0 / 3.0 * t12)) / (1.0 + b);
     const double same = n[0] + n[1];
     const double pairs = n[2] + n[3];
     const double differ = pairs + n[4];
     auto nLogP = [](double count, double p) { return count > 0.0 ? count * std::log(p) : 0.0; };
-    return nLogP(n[0], (1.0 - d) * n[0] / same) + nLogP(n[1], (1.0 - d) * n[1] / same) +
-           nLogP(pairs, d * pairs / (2.0 * differ)) + nLogP(n[4], d * n[4] / differ);
+    return nLogP(n[0], (1.0 - d12) * n[0] / same) + nLogP(n[1], (1.0 - d12) * n[1] / same) +
+           nLogP(pairs, d12 * pairs / (2.0 * differ)) + nLogP(n[4], d12 * n[4] / differ);
+}
+
+// Whether a face of one theta moves tau alone, so that the pair distance
+// d12 is the same at every point of it; d12 then from the model at one.
+bool fixedPairDistance(const Likelihood &data, const Submodel &model, double &d12) {
+    if (!model.tied) {
+        return false;
+    }
+    for (int i = 0; i < model.size; ++i) {
+        if (model.coordinates[i] != Coordinate::LogTau) {
+            return false;
+        }
+    }
+    Merged pi{};
+    if (!data.probabilities(model.parameters(Point{}), pi)) {
+        return false;
+    }
+    d12 = pi[2] + pi[3];
+    return true;
 }
 
 // With tau at 0 the tree is a star: the model gives xxy, yxx and xyx one
@@ -412,14 +429,14 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
                 from.push_back(parent.x);
             }
         }
-        // A face that fixes t12 and the one theta (and so every face it
-        // leads to, which fixes them the same) cannot come near the best
+        // A face of one theta that moves tau alone (and so every face it
+        // leads to, with the same pair distance) cannot come near the best
         // found when the bound of its pair distance lies below it.
-        if (!tauZeroFaces && model.tied && !model.isFree(kT12) && !model.isFree(kThetaRoot)) {
-            const Parameters x = model.parameters(Point{});
-            if (pairDistanceBound(data, x[kT12], x[kThetaRoot]) < bestSoFar - belowBest) {
-                continue;
-            }
+        double d12 = 0.0;
+        if (!tauZeroFaces && bestSoFar > -std::numeric_limits<double>::infinity() &&
+            fixedPairDistance(data, model, d12) &&
+            pairDistanceBound(data, d12) < bestSoFar - belowBest) {
+            continue;
         }
         search.faces[mask] = fitFace(data, model, from, grid);
         search.iterations += search.faces[mask].iterations;
