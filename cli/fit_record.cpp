@@ -6,6 +6,7 @@
 
 #include "failure.hpp"
 #include "formats.hpp"
+#include "rate_record.hpp"
 #include "text.hpp"
 
 namespace tarnwick_cli {
@@ -201,7 +202,7 @@ std::string jsonCorrelation(const FitRecord &r) {
 
 }  // namespace
 
-std::string fitTsvHeader(int mode) {
+std::string fitTsvHeader(int mode, bool rates) {
     std::string header = "dataset";
     for (const char *name : kClassNames) {
         header += std::string("\t") + name;
@@ -222,6 +223,9 @@ std::string fitTsvHeader(int mode) {
     }
     for (const Scalar &s : kScalars) {
         header += std::string("\t") + s.column;
+    }
+    if (rates) {
+        header += rateTsvHeader();
     }
     return header + "\tidentifiable\twarning\terror\n";
 }
@@ -254,6 +258,9 @@ std::string fitTsvRow(const FitRecord &r) {
         row += "\t" + (s.kind == Kind::kWhole     ? tsvWhole(v)
                        : s.kind == Kind::kRooting ? codeName(v, kRootings)
                                                   : tsvReal(v));
+    }
+    if (r.rates) {
+        row += rateTsvFields(r.result);
     }
     row += failed ? "\tNA" : identifiable(r) ? "\t1" : "\t0";
     return row + "\t" + tsvText(r.warning) + "\t" + tsvText(r.error) + "\n";
@@ -307,6 +314,9 @@ std::string fitJson(const FitRecord &r, bool withDataset) {
     text += ", \"iterations\": " + scalar(TARNWICK_FIT_ITERATIONS, true) +
             ", \"evaluations\": " + scalar(TARNWICK_FIT_EVALUATIONS, true) +
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES, true);
+    if (r.rates) {
+        text += rateJson(r.result);
+    }
     text += std::string(", \"identifiable\": ") + (identifiable(r) ? "true" : "false");
     return text + ", \"warning\": " + jsonString(r.warning) + "}";
 }

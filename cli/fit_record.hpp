@@ -24,10 +24,12 @@ struct FitRecord {
     std::string taxa;
     // Why the data set could not be fitted, or "" for a fit.
     std::string error;
+    bool rates = false;  // fitted with a rate model: the rate fields are written
 };
 
-// The TSV header of fits in `mode`, and one data set's row.
-std::string fitTsvHeader(int mode);
+// The TSV header of fits in `mode` (with the rate columns when `rates`), and
+// one data set's row.
+std::string fitTsvHeader(int mode, bool rates = false);
 std::string fitTsvRow(const FitRecord &record);
 
 // One data set's JSON object; with `withDataset` it leads with "dataset".

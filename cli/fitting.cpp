@@ -14,6 +14,7 @@
 #include "fit_record.hpp"
 #include "formats.hpp"
 #include "input.hpp"
+#include "rates.hpp"
 #include "table.hpp"
 #include "tarnwick_inference.h"
 #include "text.hpp"
@@ -45,6 +46,7 @@ struct FitSettings {
     double seed = 0.0;
     double level = kDefaultLevel;
     bool trace = false;
+    RateOptions rates;
 };
 
 FitSettings settingsOf(const CommandLine &c) {
@@ -57,8 +59,7 @@ FitSettings settingsOf(const CommandLine &c) {
         }
         if (fixedBy != nullptr) {
             throw badInput(std::string("fit fixes at most one parameter, not ") + fixedBy +
-                           " and " + f.option +
-                           " (with all four free the counts cannot tell them apart)");
+                           " and " + f.option);
         }
         fixedBy = f.option;
         s.mode = f.mode;
@@ -81,6 +82,7 @@ FitSettings settingsOf(const CommandLine &c) {
         s.level = parseFinite("--level", *level);
     }
     s.trace = c.has("--trace");
+    s.rates = rateOptions(c, true);
     return s;
 }
 
@@ -98,8 +100,16 @@ FitRecord fit(const FitSettings &s, const std::vector<double> &counts, const std
     int status = TARNWICK_OK;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
-    tarnwick_fit(&blocks, counts.data(), &s.mode, &s.fixedValue, &s.bootstrap, &s.seed, &s.level,
-                 &trace, record.result.data(), &status, message, &messageSize);
+    const RateOptions &r = s.rates;
+    record.rates = r.given;
+    if (r.given) {
+        tarnwick_fit_rates(&blocks, counts.data(), &s.mode, &s.fixedValue, &s.bootstrap, &s.seed,
+                           &s.level, &trace, &r.shape, &r.categories, &r.median, &r.invariant,
+                           &r.estimate, record.result.data(), &status, message, &messageSize);
+    } else {
+        tarnwick_fit(&blocks, counts.data(), &s.mode, &s.fixedValue, &s.bootstrap, &s.seed,
+                     &s.level, &trace, record.result.data(), &status, message, &messageSize);
+    }
     if (status != TARNWICK_OK) {
         throw badInput(where + message);
     }
@@ -143,7 +153,8 @@ public:
 
     void write(const FitRecord &record) {
         if (format_ == Format::kTsv) {
-            out_.write((written_ == 0 ? fitTsvHeader(mode_) : std::string()) + fitTsvRow(record));
+            out_.write((written_ == 0 ? fitTsvHeader(mode_, record.rates) : std::string()) +
+                       fitTsvRow(record));
         } else if (format_ == Format::kText) {
             out_.write((written_ == 0 ? std::string() : std::string("\n")) +
                        fitText(record, table_));

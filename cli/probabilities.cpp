@@ -1,6 +1,7 @@
 #include "probabilities.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,10 @@
 #include "failure.hpp"
 #include "input.hpp"
 #include "module.hpp"
+#include "rates.hpp"
 #include "region.hpp"
 #include "table.hpp"
+#include "tarnwick_inference.h"
 #include "text.hpp"
 #include "trace.hpp"
 
@@ -29,12 +32,66 @@ struct Probabilities {
     double value[5];  // pxxx, pxxy, pyxx, pxyx, pxyz
 };
 
-Probabilities compute(const Module &module, const Parameters &p) {
-    Probabilities r{};
-    module.exports().tripleProb(&p.value[0], &p.value[1], &p.value[2], &p.value[3], &r.value[0],
-                                &r.value[1], &r.value[2], &r.value[3], &r.value[4]);
-    return r;
-}
+// The probabilities of one set: the loaded module's tripleProb, or with a
+// rate model the inference library's mixture of its calls.
+class Evaluator {
+public:
+    Evaluator(const CommandLine &c, TraceMode mode) : rates_(rateOptions(c, false)) {
+        if (rates_.given && c.has("--library")) {
+            throw badInput(
+                "--library chooses the module for one rate; the mixture of --gamma-shape and "
+                "--invariant is evaluated by the inference library with its own module");
+        }
+        trace_ = mode == TraceMode::kHidden ? 0 : 1;
+        if (!rates_.given) {
+            module_.emplace(c.value("--library").value_or(""));
+        }
+    }
+
+    // Checks the rate options on a harmless set, before any output.
+    void check() const {
+        if (rates_.given) {
+            const Parameters p{{0.0, 0.0, 1.0, 1.0}};
+            mixture(p, "", 0);
+        }
+    }
+
+    Probabilities compute(const Parameters &p, const std::string &where) const {
+        if (module_) {
+            Probabilities r{};
+            module_->exports().tripleProb(&p.value[0], &p.value[1], &p.value[2], &p.value[3],
+                                          &r.value[0], &r.value[1], &r.value[2], &r.value[3],
+                                          &r.value[4]);
+            return r;
+        }
+        return mixture(p, where, trace_);
+    }
+
+private:
+    Probabilities mixture(const Parameters &p, const std::string &where, int trace) const {
+        Probabilities r{};
+        const int n = 1;
+        int status = TARNWICK_OK;
+        int at[2] = {-1, -1};
+        char message[TARNWICK_MESSAGE_SIZE] = "";
+        const int size = sizeof message;
+        double out[5];
+        tarnwick_probabilities_rates(&n, &p.value[0], &p.value[1], &p.value[2], &p.value[3],
+                                     &rates_.shape, &rates_.categories, &rates_.median,
+                                     &rates_.invariant, &trace, out, &status, at, message, &size);
+        if (status != TARNWICK_OK) {
+            throw badInput(where + message);
+        }
+        for (int k = 0; k < 5; ++k) {
+            r.value[k] = out[k];
+        }
+        return r;
+    }
+
+    RateOptions rates_;
+    int trace_ = 0;
+    std::optional<Module> module_;
+};
 
 // One result row: the carried columns as written, the parameters as the
 // shortest text that reads back to them, then the five probabilities with 17
@@ -89,6 +146,8 @@ TraceMode traceMode(const CommandLine &c) {
 // is written, so a bad row leaves no output. A pipe streams, one row in and
 // one row out, and a bad row stops it after the rows before it.
 int runTable(const CommandLine &c, const std::string &source, TraceMode mode) {
+    const Evaluator evaluator(c, mode);
+    evaluator.check();
     Input input(source);
     Table table(input, {kColumnNames, kColumnNames + 4}, "parameter");
     TableRow row;
@@ -104,11 +163,10 @@ int runTable(const CommandLine &c, const std::string &source, TraceMode mode) {
         table.restart();
         rows = 0;
     }
-    const Module module(c.value("--library").value_or(""));
     const TraceRoute trace(mode);
     while (table.next(row)) {
         const Parameters p = rowParameters(table, row);
-        const Probabilities r = compute(module, p);
+        const Probabilities r = evaluator.compute(p, table.where(row.line) + ": ");
         if (rows++ == 0) {
             trace.results().write(resultHeader(table.carriedNames()));
         }
@@ -141,9 +199,10 @@ int runProbabilities(const CommandLine &c) {
         p.value[i] = parseFinite(kArgumentNames[i], args[i]);
     }
     checkRegion(p.value, "");
-    const Module module(c.value("--library").value_or(""));
+    const Evaluator evaluator(c, mode);
+    evaluator.check();
     const TraceRoute trace(mode);
-    const Probabilities r = compute(module, p);
+    const Probabilities r = evaluator.compute(p, "");
     trace.results().write(resultHeader({}));
     trace.results().write(resultRow({}, p, r));
     trace.finish();

@@ -54,7 +54,17 @@ constexpr std::string_view kProbs =
     "                  ahead of its row\n"
     "  --library PATH  the module to load (also TARNWICK_LIBRARY, which --library\n"
     "                  overrides); by default the one beside this program, then\n"
-    "                  the installed one\n";
+    "                  the installed one\n"
+    "  --gamma-shape A sites whose rates follow a discrete gamma distribution of\n"
+    "                  shape A (0.01 to 1e6), mean rate 1: the mixture of the\n"
+    "                  module's probabilities at each category's rate, evaluated\n"
+    "                  by the inference library (not with --library)\n"
+    "  --gamma-categories K\n"
+    "                  its categories of equal probability, 1 to 64 (default 4),\n"
+    "                  each at its mean rate\n"
+    "  --gamma-median  each category at its median rate instead\n"
+    "  --invariant P   a proportion P (0 to 0.99) of sites that never change (they\n"
+    "                  add to pxxx); the others' rates average 1 / (1 - P)\n";
 
 constexpr std::string_view kSimulate =
     "usage: tarnwick simulate --branch B [--seed S] [--sites N | --fasta FILE] [OPTION]...\n"
@@ -125,7 +135,12 @@ constexpr std::string_view kFit =
     "age of the coalescence of 1 and 2), t12 and theta from site-pattern counts,\n"
     "with Wald, block-jackknife and profile-likelihood intervals, the test of\n"
     "tau = 0 and the symmetry test of taxa 1 and 2. By default one theta is fitted\n"
-    "(thetaRoot = thetaInner).\n"
+    "(thetaRoot = thetaInner). With a rate option (--gamma-shape, --invariant,\n"
+    "--estimate-gamma, --estimate-invariant) the output adds the rate fields:\n"
+    "gamma_shape (Inf: one rate), its SE and profile interval, gamma_categories,\n"
+    "gamma_median, invariant, its SE and interval, rates_null_loglik,\n"
+    "rates_statistic and rates_p (the test against one rate), rates_weak,\n"
+    "rates_estimated.\n"
     "\n"
     "options:\n"
     "  --counts LIST       the five counts of one data set (whole or not: expected\n"
@@ -162,7 +177,21 @@ constexpr std::string_view kFit =
     "                      each parameter, the tests, warnings and caveats; the\n"
     "                      default for one data set), tsv (tab-separated, the\n"
     "                      default for --counts-table) or json\n"
-    "  --trace             the module's trace lines on standard error\n";
+    "  --trace             the module's trace lines on standard error\n"
+    "  --gamma-shape A     rates that vary among sites: a discrete gamma\n"
+    "                      distribution of shape A (0.01 to 1e6, mean rate 1) in\n"
+    "                      every stage of the fit (docs/rate-variation.md)\n"
+    "  --gamma-categories K\n"
+    "                      its categories of equal probability, 1 to 64\n"
+    "                      (default 4), each at its mean rate\n"
+    "  --gamma-median      each category at its median rate instead\n"
+    "  --invariant P       a proportion P (0 to 0.99) of invariant sites\n"
+    "  --estimate-gamma    estimate alpha by its profile likelihood, and test one\n"
+    "                      rate against it; only with --theta (with theta free the\n"
+    "                      counts' three degrees of freedom are spent)\n"
+    "  --estimate-invariant\n"
+    "                      estimate the invariant proportion likewise (with\n"
+    "                      --theta; not together with --estimate-gamma)\n";
 
 constexpr std::string_view kScan =
     "usage: tarnwick scan INPUT --window LENGTH [--step LENGTH] [OPTION]...\n"

@@ -9,6 +9,21 @@ from setuptools import setup
 from setuptools.command.build_py import build_py
 from setuptools.dist import Distribution
 
+# A wheel is built by setuptools' own bdist_wheel from setuptools 70.1 on,
+# by the wheel package's before. pip install --no-build-isolation builds with
+# what the environment holds, so say what it lacks rather than let setuptools
+# fail later with "invalid command 'bdist_wheel'".
+try:
+    from setuptools.command.bdist_wheel import bdist_wheel  # noqa: F401
+except ImportError:
+    try:
+        import wheel  # noqa: F401
+    except ImportError:
+        raise SystemExit(
+            "tarnwick: building the package needs the 'wheel' package (or setuptools 70.1 or "
+            "later) in the environment that builds it; pip install --no-build-isolation builds "
+            "in this one (docs/python.md: Install)") from None
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import native_library  # noqa: E402
 

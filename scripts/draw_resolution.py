@@ -10,10 +10,10 @@ of 2^-15, which is what `simulate` warns about above 1 %.
 
     python3 scripts/draw_resolution.py build/ci     # prints a Markdown table
 """
+import argparse
 import ctypes
 import math
 import subprocess
-import sys
 
 SITES = 10**7
 SEED = 1
@@ -50,4 +50,10 @@ def main(build):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "build/default")
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0].replace("\n", " "),
+        epilog="Prints the Markdown table of docs/accuracy.md.")
+    parser.add_argument("build", nargs="?", default="build/default",
+                        help="the build directory holding tarnwick and libtarnwick_inference.so.0 "
+                        "(default: build/default)")
+    main(parser.parse_args().build)

@@ -9,10 +9,10 @@ Ns. Deterministic for its seed; rerun only to change the example.
     python3 scripts/make_example_alignment.py docs/examples/apes.fa.gz
 """
 
+import argparse
 import gzip
 import math
 import random
-import sys
 
 TAU, T12, THETA = 0.004, 0.008, 0.006
 SITES = 60000
@@ -61,4 +61,8 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0].replace("\n", " "))
+    parser.add_argument("output", help="the gzip-compressed FASTA file to write, "
+                        "e.g. docs/examples/apes.fa.gz")
+    main(parser.parse_args().output)

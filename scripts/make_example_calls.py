@@ -18,11 +18,11 @@ for one stretch of chr1. Deterministic for its seed; needs bgzip and tabix
     python3 scripts/make_example_calls.py docs/examples
 """
 
+import argparse
 import math
 import os
 import random
 import subprocess
-import sys
 
 TAU, T12, THETA = 0.004, 0.008, 0.006
 CHROMOSOMES = [("chr1", 40000), ("chr2", 20000)]
@@ -122,6 +122,7 @@ def main(directory):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_example_calls.py DIRECTORY")
-    main(sys.argv[1])
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0].replace("\n", " "))
+    parser.add_argument("directory", help="where to write them, e.g. docs/examples")
+    main(parser.parse_args().directory)

@@ -6,10 +6,24 @@
 # Needs the R package tarnwick installed (docs/r.md), R's
 # own graphics and its cairo PNG device, so it runs without a display.
 
-library(tarnwick)
+usage <- "usage: Rscript scripts/plot_probabilities.R [OUTPUT.png]
 
-output <- commandArgs(trailingOnly = TRUE)
-output <- if (length(output) >= 1L) output[[1]] else "probabilities.png"
+Draws the five site-pattern probabilities against t12, one panel for each of
+three inner-branch lengths tau, into OUTPUT.png (default probabilities.png).
+Needs the R package tarnwick installed (docs/r.md).
+"
+arguments <- commandArgs(trailingOnly = TRUE)
+if (any(arguments %in% c("-h", "--help"))) {
+  cat(usage)
+  quit(save = "no", status = 0)
+}
+if (length(arguments) > 1L || any(startsWith(arguments, "-"))) {
+  cat(usage, file = stderr())
+  quit(save = "no", status = 2)
+}
+output <- if (length(arguments) == 1L) arguments[[1]] else "probabilities.png"
+
+library(tarnwick)
 
 taus <- c(0.02, 0.2, 1)
 t12 <- seq(0, 2, length.out = 101)

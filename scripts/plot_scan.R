@@ -6,16 +6,33 @@
 #   Rscript scripts/plot_scan.R [OUTPUT.png] [EXAMPLE.maf.gz]
 #       (defaults docs/scan.png and docs/examples/scan_example.maf.gz)
 #
-# Needs the R package tarnwick installed (see the README's R section), R's
-# own graphics and its cairo PNG device, so it runs without a display.
+# Needs the R package tarnwick installed (docs/r.md), R's own graphics and
+# its cairo PNG device, so it runs without a display.
+
+usage <- "usage: Rscript scripts/plot_scan.R [OUTPUT.png] [EXAMPLE.maf.gz]
+
+Draws the genome scan of the bundled two-chromosome example (tau, the
+probability of incomplete lineage sorting and D in 20 kb windows) into
+OUTPUT.png (default docs/scan.png), from EXAMPLE.maf.gz (default
+docs/examples/scan_example.maf.gz). Needs the R package tarnwick installed
+(docs/r.md).
+"
+arguments <- commandArgs(trailingOnly = TRUE)
+if (any(arguments %in% c("-h", "--help"))) {
+  cat(usage)
+  quit(save = "no", status = 0)
+}
+if (length(arguments) > 2L || any(startsWith(arguments, "-"))) {
+  cat(usage, file = stderr())
+  quit(save = "no", status = 2)
+}
 
 library(tarnwick)
 
-arguments <- commandArgs(trailingOnly = TRUE)
 output <- if (length(arguments) >= 1L) arguments[[1]] else "docs/scan.png"
 example <- if (length(arguments) >= 2L) arguments[[2]] else "docs/examples/scan_example.maf.gz"
 
-scan <- tarnwick_scan(example, window = "20kb", subBlocks = 10, threads = 2)
+scan <- tarnwick_scan(example, window = "20kb", sub_blocks = 10, threads = 2)
 print(scan)
 
 type <- if (isTRUE(capabilities("cairo"))) "cairo" else getOption("bitmapType")

@@ -70,19 +70,34 @@ public:
         return g;
     }
 
-    // One site on the gene tree: a uniform root base, then a base at every node below it.
-    PatternClass site(const GeneTree &g) {
+    // One site on the gene tree: a uniform root base, then a base at every
+    // node below it. A site of relative rate `rate` evolves along branches
+    // `rate` times as long (the tree's ages are in substitutions per site
+    // at the mean rate).
+    PatternClass site(const GeneTree &g, double rate = 1.0) {
         const int rootBase = pick(4);
-        const int joined = evolve(rootBase, g.root - g.first);
+        const int joined = evolve(rootBase, rate * (g.root - g.first));
         int bases[3];
-        bases[g.c] = evolve(rootBase, g.root);
-        bases[g.a] = evolve(joined, g.first);
-        bases[g.b] = evolve(joined, g.first);
+        bases[g.c] = evolve(rootBase, rate * g.root);
+        bases[g.a] = evolve(joined, rate * g.first);
+        bases[g.b] = evolve(joined, rate * g.first);
         return classify(bases[0], bases[1], bases[2]);
     }
 
     // One site on a gene tree of its own.
     PatternClass site() { return site(tree()); }
+
+    // One site on a gene tree of its own at a rate drawn from the gamma
+    // distribution of shape `alpha` and mean 1.
+    PatternClass gammaSite(double alpha) {
+        return site(tree(), std::gamma_distribution<double>(alpha, 1.0 / alpha)(rng_));
+    }
+
+    // One site on a gene tree of its own at one of `rates`, each equally likely.
+    template <typename Rates>
+    PatternClass siteAtOneOf(const Rates &rates) {
+        return site(tree(), rates[static_cast<std::size_t>(pick(static_cast<int>(rates.size())))]);
+    }
 
 private:
     double waiting(double rate) { return std::exponential_distribution<double>(rate)(rng_); }

@@ -102,6 +102,22 @@ TARNWICK_INFERENCE_API void tarnwick_probabilities(const int *n, const double *t
                                                    double *probabilities, int *status, int *where,
                                                    char *message, const int *messageSize);
 
+/* tarnwick_probabilities for sites whose rates vary: the mixture over a
+ * discrete gamma distribution of shape *gammaShape in *categories categories
+ * (at their median rates when *median is nonzero) and a proportion
+ * *invariant of invariant sites, as in tarnwick_fit_rates. Each set is
+ * checked as there, and every category's scaled thetas must stay at most
+ * 1e150; a category whose scaled thetas fall below 1e-7 is bridged
+ * linearly to the rate 0 (all sites xxx). With *gammaShape infinite and
+ * *invariant 0 it writes the bits of tarnwick_probabilities; *categories 1
+ * does too. A rate argument out of range is TARNWICK_STATUS_BAD_ARGUMENT
+ * with where[0] = 4 and a message naming it. */
+TARNWICK_INFERENCE_API void tarnwick_probabilities_rates(
+    const int *n, const double *tau, const double *t12, const double *thetaRoot,
+    const double *thetaInner, const double *gammaShape, const int *categories, const int *median,
+    const double *invariant, const int *trace, double *probabilities, int *status, int *where,
+    char *message, const int *messageSize);
+
 /* Evolves *siteCount codes (1 to 4) of seq along one branch of length
  * *branch (finite, >= 0) with the module's simnucleotides, writing out
  * (which may be seq). When *useSeed is nonzero the C runtime's generator,
@@ -419,6 +435,27 @@ enum {
     TARNWICK_FIT_TREE_FAVOURED = 143,
     TARNWICK_FIT_TREE_P = 144,
     TARNWICK_FIT_RATES = 145, /* 145 to 159: among-site rate variation (gamma, invariant) */
+    /* Written by tarnwick_fit_rates only (NaN from tarnwick_fit). The
+     * estimated rate parameter's SE is from the curvature of its profile
+     * log-likelihood, its interval the profile interval at *level. */
+    TARNWICK_FIT_GAMMA_SHAPE = 145,  /* alpha (infinity: one rate for the variable sites) */
+    TARNWICK_FIT_GAMMA_SE = 146,     /* NaN unless alpha is estimated */
+    TARNWICK_FIT_GAMMA_LOWER = 147,  /* 0 when the profile does not fall below 0.01 */
+    TARNWICK_FIT_GAMMA_UPPER = 148,  /* infinity when one rate stays inside the interval */
+    TARNWICK_FIT_INVARIANT = 149,    /* the proportion of invariant sites */
+    TARNWICK_FIT_INVARIANT_SE = 150, /* NaN unless it is estimated */
+    TARNWICK_FIT_INVARIANT_LOWER = 151,
+    TARNWICK_FIT_INVARIANT_UPPER = 152,
+    TARNWICK_FIT_GAMMA_CATEGORIES = 153,  /* 1 without gamma rates */
+    TARNWICK_FIT_GAMMA_MEDIAN = 154,      /* 1 for categories at their median rates */
+    TARNWICK_FIT_RATES_ESTIMATED = 155,   /* a TARNWICK_RATES_ESTIMATE_* value */
+    TARNWICK_FIT_RATES_NULL_LOGLIK = 156, /* loglik with the estimated rate parameter at its null
+                                             (alpha infinite, or no invariant sites); plain
+                                             Jukes-Cantor when nothing is estimated */
+    TARNWICK_FIT_RATES_STATISTIC = 157,   /* 2 (loglik - null loglik) */
+    TARNWICK_FIT_RATES_P = 158,           /* its p under 1/2 chi2_0 + 1/2 chi2_1 (the null is on the
+                                             boundary); NaN unless a rate parameter is estimated */
+    TARNWICK_FIT_RATES_WEAK = 159, /* 1 when the estimated rate parameter is weakly identified */
     /* TREE_P with z = E / se_jackknife(E), E = (n_f - n_xxy) / (n_f + n_xxy);
      * NaN with fewer than two blocks. */
     TARNWICK_FIT_TREE_P_ADJUSTED = 160,
@@ -476,6 +513,45 @@ TARNWICK_INFERENCE_API void tarnwick_fit_omitting(const int *blockCount, const d
                                                   const int *omit, double *result, int *status,
                                                   char *message, const int *messageSize);
 
+/* Which rate parameter tarnwick_fit_rates estimates. */
+enum {
+    TARNWICK_RATES_ESTIMATE_NONE = 0,
+    TARNWICK_RATES_ESTIMATE_GAMMA = 1,     /* alpha */
+    TARNWICK_RATES_ESTIMATE_INVARIANT = 2, /* the proportion of invariant sites */
+    TARNWICK_RATES_ESTIMATE_BOTH = 3       /* refused: never identifiable from three taxa */
+};
+
+/* tarnwick_fit with rates that vary among sites: a proportion *invariant (0
+ * to 0.99) of sites never change, and the others follow a discrete gamma
+ * distribution of rates with shape *gammaShape (0.01 to 1e6, or infinity for
+ * one rate) in *categories (1 to 64) categories of equal probability, each
+ * at its mean rate (*median nonzero: its median rate), the rates averaging 1
+ * over all sites so that every parameter keeps its meaning in substitutions
+ * per site. Every stage of the fit (estimate, Wald, profile, jackknife,
+ * bootstrap) uses the mixture's probabilities.
+ *
+ * *estimateRates (TARNWICK_RATES_ESTIMATE_*) asks for alpha (then
+ * *gammaShape is ignored) or the invariant proportion (then *invariant is
+ * ignored) to be estimated, by maximizing the profile log-likelihood; the
+ * other stages then hold it at its estimate. The counts carry three degrees
+ * of freedom, so a rate parameter can be estimated only beside two free
+ * parameters: in TARNWICK_FIT_FIXED_THETA mode. Other modes, and both rate
+ * parameters at once, are TARNWICK_STATUS_BAD_ARGUMENT with the reason.
+ * Writes result[0 .. TARNWICK_FIT_RESULT_SIZE - 1] as tarnwick_fit does,
+ * and the rate fields TARNWICK_FIT_GAMMA_SHAPE to TARNWICK_FIT_RATES_WEAK;
+ * an estimated rate parameter off its null counts among the free
+ * parameters of TARNWICK_FIT_DF and the goodness of fit, and
+ * TARNWICK_FIT_EVALUATIONS includes the calls of its
+ * profile and of the null fit. With *gammaShape infinite, *invariant 0 and
+ * nothing estimated every field but the rate fields has the bits of
+ * tarnwick_fit. An estimate on its null (alpha infinite, no invariant
+ * sites) or weakly identified is a caveat in message. */
+TARNWICK_INFERENCE_API void tarnwick_fit_rates(
+    const int *blockCount, const double *counts, const int *mode, const double *fixedValue,
+    const int *bootstrap, const double *seed, const double *level, const int *trace,
+    const double *gammaShape, const int *categories, const int *median, const double *invariant,
+    const int *estimateRates, double *result, int *status, char *message, const int *messageSize);
+
 /* ---- Reading a fit -------------------------------------------------------- */
 
 /* A buffer of this size holds the summary of any fit whose taxon names take
@@ -529,6 +605,17 @@ TARNWICK_INFERENCE_API void tarnwick_profile(const int *blockCount, const double
                                              const double *values, double *deviance,
                                              double *maximum, int *status, char *message,
                                              const int *messageSize);
+
+/* tarnwick_profile under rates that vary among sites, the model of
+ * tarnwick_fit_rates: *gammaShape (infinity for one rate), *categories,
+ * *median and *invariant as there (for a fit that estimated one of them,
+ * its estimate: the result's TARNWICK_FIT_GAMMA_SHAPE, ...). A rate argument
+ * out of range is TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_profile_rates(
+    const int *blockCount, const double *counts, const int *mode, const double *fixedValue,
+    const int *parameter, const int *n, const double *values, const double *gammaShape,
+    const int *categories, const int *median, const double *invariant, double *deviance,
+    double *maximum, int *status, char *message, const int *messageSize);
 
 /* Where a field lies in the result of tarnwick_symmetry_test. */
 enum {

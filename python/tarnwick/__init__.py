@@ -23,6 +23,7 @@ from .fitting import (
     GoodnessOfFit,
     Intervals,
     Parameter,
+    Rates,
     Rooting,
     StandardErrors,
     Symmetry,
@@ -42,7 +43,7 @@ __all__ = [
     "PATTERNS", "probs", "region", "simulate", "draw_resolution", "count", "fit",
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
-    "Parameter", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
+    "Parameter", "Rates", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
     "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting",
     "scan", "plot_scan", "ScanColumns",
 ]

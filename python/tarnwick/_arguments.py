@@ -45,7 +45,7 @@ def whole(name, value, low, high):
         raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
     value = int(value)
     if not low <= value <= high:
-        raise ValueError(f"{name} must be from {low} to {high}, not {value}")
+        raise ValueError(f"{name} must be a whole number from {low} to {high}, not {value}")
     return value
 
 

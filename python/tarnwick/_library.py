@@ -49,6 +49,12 @@ SIGNATURES = {
                               ctypes.c_char_p, _int_p, _int_p, _int_p] + _message,
     "tarnwick_fit": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p, _int_p,
                      _double_p, _int_p] + _message,
+    "tarnwick_fit_rates": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p,
+                           _int_p, _double_p, _int_p, _int_p, _double_p, _int_p, _double_p,
+                           _int_p] + _message,
+    "tarnwick_probabilities_rates": [_int_p] + [_double_p] * 5 + [_int_p, _int_p, _double_p,
+                                                                   _int_p, _double_p, _int_p,
+                                                                   _int_p] + _message,
     "tarnwick_symmetry_test": [_int_p, _double_p, _double_p, _int_p] + _message,
     "tarnwick_fit_summary": [_double_p, _char_p_p, _char_p_p, _char_p_p, ctypes.c_char_p, _int_p,
                              _int_p, _int_p] + _message,
@@ -57,6 +63,9 @@ SIGNATURES = {
     "tarnwick_scan": [_char_p_p] * 5 + [_int_p, _char_p_p, _char_p_p, _double_p, _int_p, _int_p,
                                         _int_p, _char_p_p, _int_p, _int_p, _char_p_p, _char_p_p,
                                         _double_p, _double_p, _int_p] + _message,
+    "tarnwick_profile_rates": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
+                               _double_p, _int_p, _int_p, _double_p, _double_p, _double_p,
+                               _int_p] + _message,
 }
 
 
@@ -146,7 +155,8 @@ def library_path():
 
 # The inference library names the parameters as the module does; Python's
 # arguments are snake_case.
-_PYTHON_NAMES = (("thetaRoot", "theta_root"), ("thetaInner", "theta_inner"))
+_PYTHON_NAMES = (("thetaRoot", "theta_root"), ("thetaInner", "theta_inner"),
+                 ("gammaShape", "gamma_shape"), ("categories must", "gamma_categories must"))
 
 
 def python_names(text):

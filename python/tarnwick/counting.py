@@ -3,6 +3,7 @@
 by the inference library's counter."""
 
 import ctypes
+import errno
 import dataclasses
 import math
 import os
@@ -272,7 +273,11 @@ def _count_file(path, taxa, mode, length, genome):
     if b"\0" in raw:
         raise ValueError("path holds a NUL character")
     if raw != b"-" and not os.path.exists(raw):
-        raise FileNotFoundError(2, "No such file or directory", os.fsdecode(raw))
+        # The library's words for a file that is not there, as an OSError
+        # that says which.
+        missing = FileNotFoundError(f"cannot open '{os.fsdecode(raw)}': No such file or directory")
+        missing.errno = errno.ENOENT
+        raise missing
     chosen = ",".join(_taxa_names(taxa)).encode("utf-8") if taxa is not None else b""
     texts = [ctypes.c_char_p(raw), ctypes.c_char_p(chosen),
              ctypes.c_char_p(_option_text("samples", genome.get("samples"))),

@@ -11,6 +11,7 @@ from typing import Dict, Optional, Tuple
 
 from . import _arguments, _library
 from .counting import CLASSES, ClassCounts, Count, count_data
+from .probabilities import rate_arguments
 
 # Where a field lies in the fit's result: a per-parameter field F of
 # parameter j is result[F + j], a scalar field result[F].
@@ -27,6 +28,12 @@ _COUNTS = 116
 _TRUSTED_METHOD, _TRUSTED_LOWER, _TRUSTED_UPPER = 121, 126, 131
 _GOF_P, _GOF_P_ADJUSTED, _TAU0_P_ADJUSTED, _INFLATION = 136, 137, 138, 139
 _TREE_LOGLIK, _TREE_FAVOURED, _TREE_P, _TREE_P_ADJUSTED = 140, 143, 144, 160
+# The rate fields (tarnwick_fit_rates only).
+_GAMMA_SHAPE, _GAMMA_SE, _GAMMA_LOWER, _GAMMA_UPPER = 145, 146, 147, 148
+_INVARIANT, _INVARIANT_SE, _INVARIANT_LOWER, _INVARIANT_UPPER = 149, 150, 151, 152
+_GAMMA_CATEGORIES, _GAMMA_MEDIAN, _RATES_ESTIMATED = 153, 154, 155
+_RATES_NULL_LOGLIK, _RATES_STATISTIC, _RATES_P, _RATES_WEAK = 156, 157, 158, 159
+_ESTIMATED = ("none", "gamma", "invariant")
 _RESULT_SIZE = 192
 _SUMMARY_SIZE = 8192
 _TOO_SMALL = 5
@@ -178,6 +185,39 @@ class SymmetryTest(Symmetry):
 
 
 @dataclasses.dataclass(frozen=True)
+class Rates:
+    """The rate model of a fit given gamma_shape=, invariant= or asked to
+    estimate one of them: alpha (math.inf and one_rate True for one rate),
+    the categories, whether at their median rates, the invariant
+    proportion, which of them was estimated ("none", "gamma", "invariant")
+    with its standard error and profile interval, and the likelihood ratio
+    against the null (one rate, or no invariant sites): its log-likelihood,
+    statistic and p under 1/2 chi2_0 + 1/2 chi2_1 (None unless estimated).
+    The fields are those of fit's JSON "rates"."""
+
+    gamma_shape: float
+    one_rate: bool
+    gamma_categories: int
+    gamma_median: bool
+    invariant: float
+    estimated: str
+    gamma_shape_se: Optional[float]
+    gamma_shape_ci: Tuple[Optional[float], Optional[float]]
+    invariant_se: Optional[float]
+    invariant_ci: Tuple[Optional[float], Optional[float]]
+    null_loglik: Optional[float]
+    statistic: Optional[float]
+    p: Optional[float]
+    weak: bool
+
+    def as_dict(self):
+        shown = dataclasses.asdict(self)
+        for name in ("gamma_shape_ci", "invariant_ci"):
+            shown[name] = list(shown[name])
+        return shown
+
+
+@dataclasses.dataclass(frozen=True)
 class Fit:
     """A maximum composite likelihood fit; the fields are those of fit's
     JSON. parameters maps each name to its Parameter in the result's order
@@ -208,6 +248,7 @@ class Fit:
     # The library's result and caveat, which the summary and plot read.
     result: Tuple[float, ...] = dataclasses.field(default=(), repr=False, compare=False)
     caveat: str = dataclasses.field(default="", repr=False, compare=False)
+    rates: Optional[Rates] = None
 
     def __getitem__(self, name):
         return self.parameters[name]
@@ -246,7 +287,8 @@ class Fit:
     def profile(self, name, values):
         """The profile deviance 2 (l_max - l_p(v)) of parameter name at each
         of values (NaN where the model cannot take a value), from the
-        library, on the summed counts of the fit."""
+        library, on the summed counts of the fit (under its rate model when
+        it has one)."""
         index = dict(_ONE_THETA_PARAMETERS + _TWO_THETA_PARAMETERS)[name]
         values = [float(v) for v in values]
         mode = int(self.result[_MODE])
@@ -256,11 +298,20 @@ class Fit:
         deviance = (ctypes.c_double * len(values))()
         maximum = ctypes.c_double(0.0)
         call = _library.Call()
-        _library.entries().tarnwick_profile(
-            ctypes.byref(ctypes.c_int(1)), counts, ctypes.byref(ctypes.c_int(mode)),
-            ctypes.byref(ctypes.c_double(fixed)), ctypes.byref(ctypes.c_int(index)),
-            ctypes.byref(ctypes.c_int(len(values))), grid, deviance, ctypes.byref(maximum),
-            ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
+        inputs = (ctypes.byref(ctypes.c_int(1)), counts, ctypes.byref(ctypes.c_int(mode)),
+                  ctypes.byref(ctypes.c_double(fixed)), ctypes.byref(ctypes.c_int(index)),
+                  ctypes.byref(ctypes.c_int(len(values))), grid)
+        outputs = (deviance, ctypes.byref(maximum), ctypes.byref(call.status), call.buffer,
+                   ctypes.byref(call.size))
+        if self.rates is None:
+            _library.entries().tarnwick_profile(*inputs, *outputs)
+        else:
+            # Under the fit's rate model (an estimated one at its estimate).
+            _library.entries().tarnwick_profile_rates(
+                *inputs, ctypes.byref(ctypes.c_double(self.rates.gamma_shape)),
+                ctypes.byref(ctypes.c_int(self.rates.gamma_categories)),
+                ctypes.byref(ctypes.c_int(int(self.rates.gamma_median))),
+                ctypes.byref(ctypes.c_double(self.rates.invariant)), *outputs)
         call.raise_failure()
         return list(deviance)
 
@@ -287,7 +338,11 @@ class Fit:
         shown["inflation"] = self.inflation
         shown["rooting"] = {"loglik": list(self.rooting.loglik), "favoured": self.rooting.favoured,
                             "p": self.rooting.p, "p_adjusted": self.rooting.p_adjusted}
-        for name in ("iterations", "evaluations", "replicates", "identifiable", "warning"):
+        for name in ("iterations", "evaluations", "replicates"):
+            shown[name] = getattr(self, name)
+        if self.rates is not None:
+            shown["rates"] = self.rates.as_dict()
+        for name in ("identifiable", "warning"):
             shown[name] = getattr(self, name)
         return shown
 
@@ -400,8 +455,7 @@ def _blocks_of(data, taxa, block_length, loci, genome=None, need_invariant=False
 def _mode(fixing):
     given = [(name, value) for name, value in fixing if value is not None]
     if len(given) > 1:
-        raise ValueError("fix at most one of theta, theta_root, theta_inner, t12, tau; given: "
-                         + ", ".join(name for name, _ in given))
+        raise ValueError(f"fit fixes at most one parameter, not {given[0][0]} and {given[1][0]}")
     if not given:
         return 0, 0.0
     name, value = given[0]
@@ -433,9 +487,26 @@ def _parameter(result, name, j):
                      _trusted(result, j))
 
 
-def decode_fit(result, warning, taxa=None):
+def _decode_rates(result):
+    shape = float(result[_GAMMA_SHAPE])
+    return Rates(
+        gamma_shape=shape, one_rate=math.isinf(shape),
+        gamma_categories=int(result[_GAMMA_CATEGORIES]),
+        gamma_median=result[_GAMMA_MEDIAN] == 1.0, invariant=float(result[_INVARIANT]),
+        estimated=_ESTIMATED[int(result[_RATES_ESTIMATED])],
+        gamma_shape_se=_number(result[_GAMMA_SE]),
+        gamma_shape_ci=(_number(result[_GAMMA_LOWER]), _number(result[_GAMMA_UPPER])),
+        invariant_se=_number(result[_INVARIANT_SE]),
+        invariant_ci=(_number(result[_INVARIANT_LOWER]), _number(result[_INVARIANT_UPPER])),
+        null_loglik=_number(result[_RATES_NULL_LOGLIK]),
+        statistic=_number(result[_RATES_STATISTIC]), p=_number(result[_RATES_P]),
+        weak=result[_RATES_WEAK] == 1.0)
+
+
+def decode_fit(result, warning, taxa=None, rates=False):
     """A Fit from the library's result array and its caveat text (as the
-    library wrote it), with the taxon names where they are known."""
+    library wrote it), with the taxon names where they are known (and its
+    rate fields when `rates`)."""
     mode = int(result[_MODE])
     listed = _ONE_THETA_PARAMETERS if mode in (0, 1) else _TWO_THETA_PARAMETERS
     parameters = {name: _parameter(result, name, j) for name, j in listed}
@@ -464,13 +535,14 @@ def decode_fit(result, warning, taxa=None):
         replicates=_integer(result[_REPLICATES]),
         identifiable=result[_NOT_IDENTIFIABLE] == 0.0,
         warning=_library.python_names(warning), taxa=tuple(taxa) if taxa else None,
-        result=tuple(result), caveat=warning)
+        result=tuple(result), caveat=warning, rates=_decode_rates(result) if rates else None)
 
 
 def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
         region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
         theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=1,
-        level=0.95, trace=False):
+        level=0.95, trace=False, gamma_shape=None, gamma_categories=4, gamma_median=False,
+        invariant=None, estimate_gamma=False, estimate_invariant=False):
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum
     composite likelihood.
 
@@ -495,6 +567,17 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     level: the confidence level of every interval (0 < level < 1).
     trace: let the module's trace lines through to standard output.
 
+    Rates that vary among sites (docs/rate-variation.md): gamma_shape=
+    (alpha, 0.01 to 1e6) fits a discrete gamma distribution of rates in
+    gamma_categories categories (default 4, at their mean rates; at their
+    medians with gamma_median=True), invariant= a proportion of invariant
+    sites (0 to 0.99); every stage of the fit uses the mixture.
+    estimate_gamma=True (or estimate_invariant=True) estimates alpha (the
+    invariant proportion) by its profile likelihood and tests one rate
+    against it; only with theta= fixed, since with theta free the counts'
+    three degrees of freedom are spent, and never both. The Fit then has
+    rates, a Rates; otherwise rates is None.
+
     Returns a Fit. A fit that succeeds with a caveat gives a FitWarning and
     the caveat in Fit.warning. Data that admit no finite estimate raise
     NoEstimate; unusable counts, DataError (both ValueError).
@@ -505,22 +588,38 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     seed = _arguments.whole("seed", seed, 0, _MAX_BOOTSTRAP_SEED)
     level = _arguments.real("level", level)
     trace = _arguments.flag("trace", trace)
+    estimated = (int(_arguments.flag("estimate_gamma", estimate_gamma))
+                 | 2 * int(_arguments.flag("estimate_invariant", estimate_invariant)))
+    for name, value, estimate in (("gamma_shape", gamma_shape, estimate_gamma),
+                                  ("invariant", invariant, estimate_invariant)):
+        if value is not None and estimate:
+            raise ValueError(f"{name}= fixes what estimate_{name.split('_')[0]}=True "
+                             "estimates: give one")
+    shape, categories, median, proportion = rate_arguments(
+        gamma_shape, gamma_categories, gamma_median, invariant, estimated & 1, True)
+    with_rates = gamma_shape is not None or invariant is not None or estimated != 0
     names = []
     pointer, blocks = _blocks_of(data, taxa, block_length, loci, _genome(
         samples, region, callable, keep_filtered, block_size), need_invariant=True, names=names)
     result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))
     call = _library.Call()
     _library.flush_standard_output()
-    _library.entries().tarnwick_fit(
-        ctypes.byref(ctypes.c_int(blocks)), pointer, ctypes.byref(ctypes.c_int(mode)),
-        ctypes.byref(ctypes.c_double(fixed_value)), ctypes.byref(ctypes.c_int(bootstrap)),
-        ctypes.byref(ctypes.c_double(seed)), ctypes.byref(ctypes.c_double(level)),
-        ctypes.byref(ctypes.c_int(int(trace))), result, ctypes.byref(call.status), call.buffer,
-        ctypes.byref(call.size))
+    common = (ctypes.byref(ctypes.c_int(blocks)), pointer, ctypes.byref(ctypes.c_int(mode)),
+              ctypes.byref(ctypes.c_double(fixed_value)), ctypes.byref(ctypes.c_int(bootstrap)),
+              ctypes.byref(ctypes.c_double(seed)), ctypes.byref(ctypes.c_double(level)),
+              ctypes.byref(ctypes.c_int(int(trace))))
+    outputs = (result, ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
+    if with_rates:
+        _library.entries().tarnwick_fit_rates(
+            *common, ctypes.byref(ctypes.c_double(shape)), ctypes.byref(ctypes.c_int(categories)),
+            ctypes.byref(ctypes.c_int(median)), ctypes.byref(ctypes.c_double(proportion)),
+            ctypes.byref(ctypes.c_int(estimated)), *outputs)
+    else:
+        _library.entries().tarnwick_fit(*common, *outputs)
     if trace:
         _library.flush_c_output()
     call.raise_failure()
-    outcome = decode_fit(result, call.message, names)
+    outcome = decode_fit(result, call.message, names, with_rates)
     if outcome.warning:
         warnings.warn(outcome.warning, FitWarning, stacklevel=2)
     return outcome

@@ -1,6 +1,7 @@
 """The five site-pattern probabilities, for one parameter set or many."""
 
 import ctypes
+import math
 
 from . import _arguments, _library
 
@@ -17,7 +18,24 @@ def region():
     return _library.region_text()
 
 
-def probs(tau, t12, theta_root, theta_inner, *, trace=False):
+def rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, estimate_gamma=False,
+                   estimable=False):
+    """The rate model's arguments as the library takes them: (shape, with
+    infinity for one rate; categories; median flag; invariant proportion)."""
+    shape = math.inf if gamma_shape is None else _arguments.real("gamma_shape", gamma_shape)
+    categories = _arguments.whole("gamma_categories", gamma_categories, -2**31, 2**31 - 1)
+    median = _arguments.flag("gamma_median", gamma_median)
+    if gamma_shape is None and not estimate_gamma:
+        for name, given in (("gamma_categories", categories != 4), ("gamma_median", median)):
+            if given:
+                raise ValueError(f"{name}= needs gamma_shape=" + (
+                    " or estimate_gamma=True" if estimable else ""))
+    invariant = 0.0 if invariant is None else _arguments.real("invariant", invariant)
+    return shape, categories, int(median), invariant
+
+
+def probs(tau, t12, theta_root, theta_inner, *, trace=False, gamma_shape=None, gamma_categories=4,
+          gamma_median=False, invariant=None):
     """The five site-pattern probabilities on the species tree ((1,2),3), as
     a dict keyed pxxx, pxxy, pyxx, pxyx, pxyz.
 
@@ -34,8 +52,18 @@ def probs(tau, t12, theta_root, theta_inner, *, trace=False):
 
     The module prints three trace lines per set on the process's standard
     output; they go nowhere unless trace is True.
+
+    Rates that vary among sites: gamma_shape= (alpha, 0.01 to 1e6) gives the
+    mixture over a discrete gamma distribution of rates with mean 1 in
+    gamma_categories categories of equal probability (1 to 64, default 4),
+    each at its mean rate (its median with gamma_median=True); invariant= a
+    proportion (0 to 0.99) of sites that never change, added to pxxx. Each
+    category's probabilities are the module's at the parameters times its
+    rate (see docs/rate-variation.md). Without them, the module's bits.
     """
     trace = _arguments.flag("trace", trace)
+    rates = rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant)
+    mixture = gamma_shape is not None or invariant is not None
     arguments = _arguments.Broadcast(list(zip(_PARAMETERS, (tau, t12, theta_root, theta_inner))))
     n = arguments.size
     entries = _library.entries()
@@ -51,12 +79,21 @@ def probs(tau, t12, theta_root, theta_inner, *, trace=False):
                    for c in arguments.columns]
         target = output
     _library.flush_standard_output()
-    entries.tarnwick_probabilities(
-        ctypes.byref(ctypes.c_int(n)), *columns, ctypes.byref(ctypes.c_int(int(trace))), target,
-        ctypes.byref(call.status), call.where, call.buffer, ctypes.byref(call.size))
+    if mixture:
+        entries.tarnwick_probabilities_rates(
+            ctypes.byref(ctypes.c_int(n)), *columns, ctypes.byref(ctypes.c_double(rates[0])),
+            ctypes.byref(ctypes.c_int(rates[1])), ctypes.byref(ctypes.c_int(rates[2])),
+            ctypes.byref(ctypes.c_double(rates[3])), ctypes.byref(ctypes.c_int(int(trace))),
+            target, ctypes.byref(call.status), call.where, call.buffer, ctypes.byref(call.size))
+    else:
+        entries.tarnwick_probabilities(
+            ctypes.byref(ctypes.c_int(n)), *columns, ctypes.byref(ctypes.c_int(int(trace))),
+            target, ctypes.byref(call.status), call.where, call.buffer, ctypes.byref(call.size))
     if trace:
         _library.flush_c_output()
-    if call.status.value == _library.BAD_ARGUMENT and 0 <= call.where[0] < len(_PARAMETERS):
+    in_region = "outside the region" in call.message
+    if (call.status.value == _library.BAD_ARGUMENT and 0 <= call.where[0] < len(_PARAMETERS)
+            and (not mixture or in_region and "category" not in call.message)):
         argument, element = call.where[0], max(call.where[1], 0)
         name = arguments.element_name(argument, element)
         value = arguments.element_value(argument, element)

@@ -87,10 +87,6 @@ def _simulate_buffer(codes, count, branch, seed):
         if call.where[0] == 0:
             index = call.where[1]
             raise ValueError(f"seq[{index}] must be a code from 1 to 4, not {pointer[index]}")
-        if call.where[0] == 1:
-            raise ValueError(f"branch = {branch!r} must be finite and >= 0")
-        if call.where[0] == 2:
-            raise ValueError(f"seed = {seed!r} must be a whole number from 0 to {MAX_SEED}")
     call.raise_failure()
 
 

@@ -62,5 +62,10 @@ done
 # Options ahead of the command and their values do not hide it.
 expect_all "tarnwick --library x count --" "--taxa" "$(completed tarnwick --library x count --)"
 
+# The script bash reads is sound shell, as shellcheck reads it.
+if command -v shellcheck >/dev/null; then
+    shellcheck -s bash "$completion" || failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "completion of $(tr "\n" " " <<<"$commands") and their options"

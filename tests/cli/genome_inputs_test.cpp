@@ -423,3 +423,118 @@ TEST(MafInput, OtherSpeciesAreReadOnlyForTheirWidth) {
 
 }  // namespace
 }  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// A MAF of `blocks` random blocks, mostly of hg, pt and gg on hg's chr1 and
+// then chr2: '-' strand blocks, gaps in hg at a block's ends (or in all of
+// it), ambiguity codes, U, other characters and lowercase, blocks without hg
+// (the first one too), without gg or with two pt rows, rows of another
+// species, and now and then a block that goes back on hg.
+std::string randomMaf(int blocks, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto draw = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    const std::string bases = "ACGT", odd = "?RYx.Uu*";
+    constexpr long long kSourceSize = 100000;
+    std::string maf = "##maf version=1\n";
+    long long position = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const std::size_t width = 1 + draw(draw(5) == 0 ? 90 : 30);
+        std::string ancestral;
+        for (std::size_t i = 0; i < width; ++i) {
+            ancestral += bases[draw(4)];
+        }
+        const auto row = [&] {
+            std::string text = ancestral;
+            for (char &c : text) {
+                const unsigned d = draw(100);
+                c = d < 6    ? '-'
+                    : d < 9  ? 'N'
+                    : d < 10 ? odd[draw(static_cast<unsigned>(odd.size()))]
+                    : d < 22 ? bases[draw(4)]
+                    : d < 27 ? static_cast<char>(c + ('a' - 'A'))
+                             : c;
+            }
+            return text;
+        };
+        std::string hg = row();
+        if (draw(4) == 0) {
+            hg.front() = '-';
+        }
+        if (draw(4) == 0) {
+            hg.back() = '-';
+        }
+        if (draw(30) == 0) {
+            hg.assign(width, '-');
+        }
+        const auto size = [](const std::string &text) {
+            return static_cast<long long>(text.size()) -
+                   static_cast<long long>(std::count_if(
+                       text.begin(), text.end(), [](char c) { return c == '-' || c == '.'; }));
+        };
+        position = draw(15) == 0 ? position / 2 : position + draw(25);
+        const std::string chromosome = b < blocks * 2 / 3 ? "chr1" : "chr2";
+        const bool minus = draw(4) == 0;
+        const long long start = minus ? kSourceSize - position - size(hg) : position;
+        position += size(hg);
+        const auto line = [&](const std::string &source, long long from, const std::string &text,
+                              bool reverse) {
+            return "s " + source + " " + std::to_string(from) + " " + std::to_string(size(text)) +
+                   " " + (reverse ? "-" : "+") + " " + std::to_string(kSourceSize) + " " + text +
+                   "\n";
+        };
+        const unsigned kind = b == 0 ? 0 : draw(16);
+        maf += "a score=0\n";
+        if (kind != 0) {
+            maf += line("hg." + chromosome, start, hg, minus);
+        }
+        maf += line("pt.chr" + std::to_string(b), 100, row(), false);
+        if (kind == 1) {
+            maf += line("pt.chrUn", 5, row(), true);
+        }
+        if (kind == 2) {
+            maf += line("mm.chr3", 7, row(), false);
+        }
+        if (kind != 3) {
+            maf += line("gg.chr9", 2 * b, row(), false);
+        }
+        maf += "\n";
+    }
+    return maf;
+}
+
+// Blocks of one row per species within one block of the output are counted
+// without runs, all others (and all of them with --samples) through their
+// runs: one row per species as samples of themselves must give the same
+// output, whatever the blocks.
+TEST(MafInput, CountedWithoutRunsAsThroughRuns) {
+    const TemporaryFile samples("hg hg\npt pt\ngg gg\n", "tsv");
+    for (const unsigned seed : {3u, 4u}) {
+        const TemporaryFile maf(randomMaf(160, seed), "maf");
+        const std::vector<std::vector<std::string>> cases = {
+            {"count"},
+            {"count", "--loci"},
+            {"count", "--block-size", "7bp"},
+            {"count", "--block-size", "60bp"},
+            {"count", "--block-size", "1kb"},
+            {"count", "--block-length", "13"},
+            {"fit", "--format", "json"},
+        };
+        for (const auto &options : cases) {
+            std::vector<std::string> args = {options[0], maf.path(), "--taxa", "hg,pt,gg"};
+            args.insert(args.end(), options.begin() + 1, options.end());
+            const HostRun direct = runHost(args);
+            args.insert(args.end(), {"--samples", samples.path()});
+            const HostRun throughRuns = runHost(args);
+            const std::string label = "seed " + std::to_string(seed) + ", " + args[0] + " " +
+                                      (options.size() > 1 ? options[1] : "");
+            ASSERT_EQ(direct.status, 0) << label << ": " << direct.err;
+            ASSERT_EQ(throughRuns.status, 0) << label << ": " << throughRuns.err;
+            EXPECT_EQ(direct.out, throughRuns.out) << label;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test

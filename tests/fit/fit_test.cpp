@@ -209,8 +209,10 @@ TEST(FitOfCounts, FlagsTheBoundaryTheEstimateLiesOn) {
         tarnwick_test::probabilities(
             {f.estimate(TARNWICK_PARAM_TAU), f.estimate(TARNWICK_PARAM_T12),
              f.estimate(TARNWICK_PARAM_THETA_ROOT), f.estimate(TARNWICK_PARAM_THETA_INNER)});
-        EXPECT_NE(f.message.find(std::string("is at the boundary ")), std::string::npos)
-            << f.message;
+        // The message names the value reported: 1e-07 for a theta, 0 for a time.
+        const std::string boundary = std::string("is at the boundary ") + c.name + " = " +
+                                     (c.boundary == TARNWICK_PARAM_THETA_ROOT ? "1e-07" : "0");
+        EXPECT_NE(f.message.find(boundary), std::string::npos) << f.message;
         EXPECT_EQ(f[TARNWICK_FIT_PROFILE_LOWER + c.boundary], 0.0);
     }
 }

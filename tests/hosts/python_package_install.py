@@ -13,6 +13,7 @@ Each example FILE must print exactly the text of FILE.out.
 """
 
 import argparse
+import glob
 import json
 import os
 import re
@@ -23,6 +24,8 @@ import sys
 # What the copy of the source tree holds: the package and the native
 # sources it compiles, nothing else.
 TREE = ("python", "src", "include", "inference")
+# Where Debian's python3-setuptools-whl and python3-wheel-whl put their wheels.
+SYSTEM_WHEELS = "/usr/share/python-wheels"
 PARAMETER_SETS = [(0.3, 0.1, 0.5, 0.2), (0.0, 0.0, 0.9, 0.4), (20.0, 0.5, 0.7, 1.0),
                   (0.01, 50.0, 2.0, 3.0), (0.002, 0.006, 0.004, 0.004)]
 
@@ -182,7 +185,43 @@ def main():
                           cwd=arguments.work, env=environment)
     expect(gone.returncode != 0 and "No module named 'tarnwick'" in gone.stderr,
            f"tarnwick still imports after uninstalling: {gone.stderr}")
-    print("installed, checked and uninstalled")
+    plain_environment(arguments, tree, environment)
+    print("installed, checked and uninstalled; installed offline in a plain environment")
+
+
+def plain_environment(arguments, tree, environment):
+    """The manual's offline commands for a Python whose environments lack
+    wheel: a plain virtual environment refuses to build, saying what it
+    lacks; given wheel (and setuptools, where the environment has none) from
+    Debian's wheel files, it builds the package with the module's bits."""
+    venv = os.path.join(arguments.work, "plain-venv")
+    python = os.path.join(venv, "bin", "python")
+    pip = os.path.join(venv, "bin", "pip")
+    run([sys.executable, "-m", "venv", venv], env=environment)
+    has = {name: subprocess.run([python, "-c", f"import {name}"], capture_output=True,
+                                env=environment).returncode == 0
+           for name in ("setuptools", "wheel")}
+    expect(not has["wheel"], "a plain virtual environment already has wheel: nothing to check")
+    if has["setuptools"]:
+        refused = subprocess.run([pip, "install", "--no-build-isolation", "--no-index", "./python"],
+                                 capture_output=True, text=True, cwd=tree, env=environment)
+        expect(refused.returncode != 0 and "needs the 'wheel' package" in refused.stdout
+               + refused.stderr, f"without wheel the build did not say so:\n{refused.stdout}"
+               f"{refused.stderr}")
+    wheels = []
+    for name in [n for n, present in has.items() if not present]:
+        found = glob.glob(os.path.join(SYSTEM_WHEELS, f"{name}-*.whl"))
+        expect(found, f"no {name} wheel in {SYSTEM_WHEELS}: install python3-{name}-whl")
+        wheels.append(found[0])
+    run([pip, "install", "--no-index", *wheels], env=environment)
+    run([pip, "install", "--no-build-isolation", "--no-index", "./python"], cwd=tree,
+        env=environment)
+    parameters = PARAMETER_SETS[0]
+    got = run([python, "-c", "import sys, tarnwick; print(*(v.hex() for v in "
+               "tarnwick.probs(*map(float, sys.argv[1:])).values()))", *map(str, parameters)],
+              cwd=arguments.work, env=environment).stdout.split()
+    expect(got == direct_probabilities(arguments.direct_call, parameters),
+           f"{parameters}: {got} differs from the direct C call")
 
 
 if __name__ == "__main__":

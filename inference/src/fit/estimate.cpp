@@ -311,6 +311,11 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         starts.insert(starts.end(), peaks.begin(), peaks.end());
         climbs += peaks.size();
     }
+    // The closed-form starts assume one rate: with rates that vary among
+    // sites every start is climbed.
+    if (!data.rates().uniform()) {
+        climbs = starts.size();
+    }
     // The estimate's climbs end with Newton steps; a profile's, from the
     // neighbouring point, need not.
     return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);

@@ -14,6 +14,7 @@
 #include "fit/goodness_of_fit.hpp"
 #include "fit/inflation.hpp"
 #include "fit/profile.hpp"
+#include "fit/rate_fit.hpp"
 #include "fit/resample.hpp"
 #include "fit/rootings.hpp"
 #include "fit/scoring.hpp"
@@ -86,9 +87,9 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
 // The reported parameters and m12, then their logarithms, of a refit of
 // other counts in the chosen submodel, climbing from the estimate: the
 // jackknife's small perturbations of the data move the maximum smoothly.
-Statistics refitStatistics(const Estimate &e) {
-    return [&e](const Counts &counts, std::vector<double> &values) {
-        const Likelihood data(counts);
+Statistics refitStatistics(const Estimate &e, const RateModel &rates) {
+    return [&e, &rates](const Counts &counts, std::vector<double> &values) {
+        const Likelihood data(counts, rates);
         if (!(data.sites() > 0.0)) {
             return false;
         }
@@ -112,9 +113,9 @@ Statistics refitStatistics(const Estimate &e) {
 // estimate() as the data's, with its starts and its comparison of every
 // boundary, so that a resample may leave the boundary the data's estimate
 // lies on (or reach one it does not).
-Statistics freshFitStatistics(int mode, double fixedValue) {
-    return [mode, fixedValue](const Counts &counts, std::vector<double> &values) {
-        const Likelihood data(counts);
+Statistics freshFitStatistics(int mode, double fixedValue, const RateModel &rates) {
+    return [mode, fixedValue, &rates](const Counts &counts, std::vector<double> &values) {
+        const Likelihood data(counts, rates);
         if (!(data.sites() > 0.0)) {
             return false;
         }
@@ -212,13 +213,13 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
 }
 
 void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
-         int replicates, std::uint64_t seed, double level, int omit, double *result,
-         std::string &caveat) {
+         int replicates, std::uint64_t seed, double level, const RateModel &rates,
+         int rateParameters, int omit, double *result, std::string &caveat) {
     for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
         result[i] = kNaN;
     }
     const long evaluationsBefore = evaluationCount();
-    const Likelihood data(total);
+    const Likelihood data(total, rates);
     if (!(data.sites() > 0.0)) {
         throw badData("the counts hold no site");
     }
@@ -248,11 +249,11 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         full[i] = estimateOf[i];
         full[kReported + i] = estimateOf[i] > 0.0 ? std::log(estimateOf[i]) : kNaN;
     }
-    const Statistics statistics = refitStatistics(e);
+    const Statistics statistics = refitStatistics(e, rates);
     const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
     const BootstrapSummary boot = replicates > 0
                                       ? bootstrap(blocks, replicates, seed, level, kReported,
-                                                  freshFitStatistics(mode, fixedValue))
+                                                  freshFitStatistics(mode, fixedValue, rates))
                                       : BootstrapSummary{};
 
     for (int i = 0; i < kReported; ++i) {
@@ -342,7 +343,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
 
     const double logLikelihood = e.best.logLikelihood;
-    int freeCount = e.base.size;
+    // An estimated rate parameter is free too (the rate fit's own).
+    const int freeCount = e.base.size + rateParameters;
     result[TARNWICK_FIT_LOGLIK] = logLikelihood;
     result[TARNWICK_FIT_DEVIANCE] = std::fmax(0.0, 2.0 * (data.saturated() - logLikelihood));
     result[TARNWICK_FIT_DF] = 4.0 - freeCount;
@@ -375,7 +377,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     const bool withRootings = (omit & TARNWICK_FIT_OMIT_ROOTINGS) == 0;
     Rootings rootings;
     if (withRootings) {
-        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood);
+        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood, rates);
         for (int r = 0; r < kRootings; ++r) {
             result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
         }
@@ -414,42 +416,80 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             continue;
         }
         const std::string name = e.base.tied && i == kThetaRoot ? "theta" : kNames[i];
+        // A theta at the boundary is reported as the least theta the module
+        // evaluates, so the message names that value rather than 0.
+        const bool theta = i == kThetaRoot || i == kThetaInner;
         caveat += (caveat.empty() ? "" : "; ") + std::string("the estimate of ") + name +
-                  " is at the boundary " + name + " = 0";
+                  " is at the boundary " + name + " = " +
+                  (theta ? numberText(zeroTheta()) + ", the least the model evaluates" : "0");
     }
+}
+
+// The fit entries' one body; without a rate request one rate, and the rate
+// fields are left NaN.
+void fitEntry(const int *blockCount, const double *counts, const int *mode,
+              const double *fixedValue, const int *bootstrap, const double *seed,
+              const double *level, const int *trace, const RateRequest *request, int omit,
+              double *result, int *status, char *message, const int *messageSize) {
+    Report report(status, message, messageSize);
+    report.run([&] {
+        Counts total{};
+        const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
+        checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
+        if ((omit & ~TARNWICK_FIT_OMIT_ROOTINGS) != 0) {
+            throw badArgument("omit must be 0 or TARNWICK_FIT_OMIT_ROOTINGS (1), not " +
+                              std::to_string(omit));
+        }
+        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        std::string caveat;
+        const RateFit rates =
+            request != nullptr ? fitRates(total, *mode, *fixedValue, *level, *request) : RateFit{};
+        fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
+            *level, rates.model, rates.freeParameters(), omit, result, caveat);
+        if (request != nullptr) {
+            writeRateFields(rates, result, caveat);
+        }
+        report.set(TARNWICK_OK, caveat);
+    });
 }
 
 }  // namespace
 }  // namespace tarnwick_inference
+
+extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
+                             const double *fixedValue, const int *bootstrap, const double *seed,
+                             const double *level, const int *trace, double *result, int *status,
+                             char *message, const int *messageSize) {
+    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
+                                 trace, nullptr, 0, result, status, message, messageSize);
+}
 
 extern "C" void tarnwick_fit_omitting(const int *blockCount, const double *counts, const int *mode,
                                       const double *fixedValue, const int *bootstrap,
                                       const double *seed, const double *level, const int *trace,
                                       const int *omit, double *result, int *status, char *message,
                                       const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        Counts total{};
-        const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
-        checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
-        if ((*omit & ~TARNWICK_FIT_OMIT_ROOTINGS) != 0) {
-            throw badArgument("omit must be 0 or TARNWICK_FIT_OMIT_ROOTINGS (1), not " +
-                              std::to_string(*omit));
-        }
-        const QuietTrace quiet(trace != nullptr && *trace != 0);
-        std::string caveat;
-        fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
-            *level, *omit, result, caveat);
-        report.set(TARNWICK_OK, caveat);
-    });
+    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
+                                 trace, nullptr, *omit, result, status, message, messageSize);
 }
 
-extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
-                             const double *fixedValue, const int *bootstrap, const double *seed,
-                             const double *level, const int *trace, double *result, int *status,
-                             char *message, const int *messageSize) {
-    const int omit = 0;
-    tarnwick_fit_omitting(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace,
-                          &omit, result, status, message, messageSize);
+extern "C" void tarnwick_fit_rates(const int *blockCount, const double *counts, const int *mode,
+                                   const double *fixedValue, const int *bootstrap,
+                                   const double *seed, const double *level, const int *trace,
+                                   const double *gammaShape, const int *categories,
+                                   const int *median, const double *invariant,
+                                   const int *estimateRates, double *result, int *status,
+                                   char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    RateRequest request;
+    bool accepted = false;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        request = readRateRequest(gammaShape, categories, median, invariant, estimateRates, *mode);
+        accepted = true;
+    });
+    if (accepted) {
+        fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace, &request, 0,
+                 result, status, message, messageSize);
+    }
 }

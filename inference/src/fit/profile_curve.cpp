@@ -162,14 +162,12 @@ void checkMode(int mode, double fixedValue) {
     }
 }
 
-}  // namespace
-}  // namespace tarnwick_inference
-
-extern "C" void tarnwick_profile(const int *blockCount, const double *counts, const int *mode,
-                                 const double *fixedValue, const int *parameter, const int *n,
-                                 const double *values, double *deviance, double *maximum,
-                                 int *status, char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
+// The profile entries' one body: the deviance under the rate model `rates`
+// (one rate: the module's probabilities).
+void profileEntry(const int *blockCount, const double *counts, const int *mode,
+                  const double *fixedValue, const int *parameter, const int *n,
+                  const double *values, const RateModel *rates, double *deviance, double *maximum,
+                  int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         if (mode == nullptr || fixedValue == nullptr || parameter == nullptr || n == nullptr ||
@@ -183,7 +181,7 @@ extern "C" void tarnwick_profile(const int *blockCount, const double *counts, co
         readBlocks(blockCount, counts, total);
         checkMode(*mode, *fixedValue);
         const QuietTrace quiet(false);
-        const Likelihood data(total);
+        const Likelihood data(total, rates != nullptr ? *rates : RateModel{});
         if (!(data.sites() > 0.0)) {
             throw badData("the counts hold no site");
         }
@@ -201,4 +199,35 @@ extern "C" void tarnwick_profile(const int *blockCount, const double *counts, co
         }
         *maximum = top;
     });
+}
+
+}  // namespace
+}  // namespace tarnwick_inference
+
+extern "C" void tarnwick_profile(const int *blockCount, const double *counts, const int *mode,
+                                 const double *fixedValue, const int *parameter, const int *n,
+                                 const double *values, double *deviance, double *maximum,
+                                 int *status, char *message, const int *messageSize) {
+    tarnwick_inference::profileEntry(blockCount, counts, mode, fixedValue, parameter, n, values,
+                                     nullptr, deviance, maximum, status, message, messageSize);
+}
+
+extern "C" void tarnwick_profile_rates(const int *blockCount, const double *counts, const int *mode,
+                                       const double *fixedValue, const int *parameter, const int *n,
+                                       const double *values, const double *gammaShape,
+                                       const int *categories, const int *median,
+                                       const double *invariant, double *deviance, double *maximum,
+                                       int *status, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    RateModel rates;
+    bool accepted = false;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        rates = rateModel(*gammaShape, *categories, *median != 0, *invariant);
+        accepted = true;
+    });
+    if (accepted) {
+        profileEntry(blockCount, counts, mode, fixedValue, parameter, n, values, &rates, deviance,
+                     maximum, status, message, messageSize);
+    }
 }

@@ -59,13 +59,13 @@ Counts asRooting(const Counts &counts, int rooting) {
 }
 
 Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total, int mode,
-                         double fixedValue, double requested) {
+                         double fixedValue, double requested, const RateModel &rates) {
     Rootings r;
     r.logLikelihood[0] = requested;
     for (int rooting = 1; rooting < kRootings; ++rooting) {
         double value = -std::numeric_limits<double>::infinity();
         try {
-            const Likelihood data(asRooting(total, rooting));
+            const Likelihood data(asRooting(total, rooting), rates);
             value = estimate(data, mode, fixedValue).best.logLikelihood;
         } catch (const Failure &) {
             // Counts this rooting cannot fit (a p-distance of 3/4 in its pair).

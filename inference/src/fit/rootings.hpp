@@ -33,10 +33,11 @@ struct Rootings {
 // yxx is xyx and xyx is xxy. xxx and xyz stay.
 Counts asRooting(const Counts &counts, int rooting);
 
-// Fits ((1,3),2) and ((2,3),1) in `mode` beside the requested fit, whose
-// maximum is `requested`, and tests the requested rooting.
+// Fits ((1,3),2) and ((2,3),1) in `mode` (under the same rate model)
+// beside the requested fit, whose maximum is `requested`, and tests the
+// requested rooting.
 Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total, int mode,
-                         double fixedValue, double requested);
+                         double fixedValue, double requested, const RateModel &rates = RateModel{});
 
 // The caveat when another rooting is favoured ("" otherwise), naming the
 // taxa to swap by their positions 1 to 3.

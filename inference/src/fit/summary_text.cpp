@@ -11,6 +11,7 @@
 
 #include "common/report.hpp"
 #include "fit/inflation.hpp"
+#include "fit/rate_fit.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -187,6 +188,7 @@ public:
         tauZero();
         symmetry();
         rooting();
+        out_ += rateSummaryText(r_);
         for (const std::string &w : warnings_) {
             line({"warning: ", w});
         }

@@ -1,12 +1,15 @@
 // Validated, quiet batch calls of the module for the hosts: many parameter
 // sets through tripleProb, and a seeded simulation through simnucleotides.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/quiet.hpp"
 #include "common/report.hpp"
+#include "model/rate_mixture.hpp"
 #include "model/region.hpp"
 #include "tarnwick.h"
 #include "tarnwick_inference.h"
@@ -48,7 +51,9 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
             if (where != nullptr) {
                 where[1] = static_cast<int>(i);
             }
-            checkParameters(p, kParameterNames, i, where);
+            // One parameter set is named as the command line names it, without
+            // an element.
+            checkParameters(p, kParameterNames, count > 1 ? i : -1, where);
         }
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         for (long i = 0; i < count; ++i) {
@@ -59,6 +64,58 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
                 probabilities[k * count + i] = r[k];
             }
         }
+    });
+}
+
+extern "C" void tarnwick_probabilities_rates(const int *n, const double *tau, const double *t12,
+                                             const double *thetaRoot, const double *thetaInner,
+                                             const double *gammaShape, const int *categories,
+                                             const int *median, const double *invariant,
+                                             const int *trace, double *probabilities, int *status,
+                                             int *where, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        const long count = *n;
+        if (count < 0) {
+            throw badArgument("n must not be negative");
+        }
+        RateModel rates;
+        try {
+            rates = rateModel(*gammaShape, *categories, *median != 0, *invariant);
+        } catch (const Failure &) {
+            if (where != nullptr) {
+                where[0] = 4;
+            }
+            throw;
+        }
+        std::vector<double> out(static_cast<std::size_t>(5 * count));
+        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        for (long i = 0; i < count; ++i) {
+            const double p[4] = {tau[i], t12[i], thetaRoot[i], thetaInner[i]};
+            if (where != nullptr) {
+                where[1] = static_cast<int>(i);
+            }
+            checkParameters(p, kParameterNames, i, where);
+            double r[5];
+            long calls = 0;
+            if (rates.uniform()) {
+                tripleProb(&tau[i], &t12[i], &thetaRoot[i], &thetaInner[i], &r[0], &r[1], &r[2],
+                           &r[3], &r[4]);
+            } else if (!mixtureProbabilities(rates, p, r, calls)) {
+                if (where != nullptr) {
+                    where[0] = 2;
+                }
+                throw badArgument("set " + std::to_string(i + 1) +
+                                  ": the fastest rate category's thetas exceed " +
+                                  numberText(largestTheta()) +
+                                  ", outside the region where the probabilities are accurate");
+            }
+            for (int k = 0; k < 5; ++k) {
+                out[static_cast<std::size_t>(k * count + i)] = r[k];
+            }
+        }
+        std::copy(out.begin(), out.end(), probabilities);
     });
 }
 
@@ -76,14 +133,18 @@ extern "C" void tarnwick_simulate(const int *seq, const int *siteCount, const do
             if (where != nullptr) {
                 where[0] = 1;
             }
-            throw badArgument("branch must be finite and >= 0");
+            // The command line's words for the same value.
+            throw badArgument(std::string(std::isfinite(*branch) ? "branch must not be negative"
+                                                                 : "branch must be finite") +
+                              ", not " + numberText(*branch));
         }
         const bool seeded = *useSeed != 0;
         if (seeded && !(*seed >= 0.0 && *seed <= kLargestSeed && std::floor(*seed) == *seed)) {
             if (where != nullptr) {
                 where[0] = 2;
             }
-            throw badArgument("seed must be a whole number from 0 to 4294967295");
+            throw badArgument("seed must be a whole number from 0 to 4294967295, not " +
+                              numberText(*seed));
         }
         for (int i = 0; i < count; ++i) {
             if (seq[i] < 1 || seq[i] > 4) {

@@ -40,10 +40,11 @@ std::vector<Counts> readBlocks(const int *blockCount, const double *counts, Coun
 
 long evaluationCount() { return evaluations; }
 
-Likelihood::Likelihood(const Counts &counts)
+Likelihood::Likelihood(const Counts &counts, const RateModel &rates)
     : counts_(counts),
       merged_{counts[0], counts[1], counts[2] + counts[3], counts[4]},
-      sites_(counts[0] + counts[1] + counts[2] + counts[3] + counts[4]) {}
+      sites_(counts[0] + counts[1] + counts[2] + counts[3] + counts[4]),
+      rates_(rates) {}
 
 bool Likelihood::probabilities(const Parameters &x, Merged &pi) const {
     const double parameters[4] = {x[kTau], x[kT12], x[kThetaRoot], x[kThetaInner]};
@@ -51,9 +52,13 @@ bool Likelihood::probabilities(const Parameters &x, Merged &pi) const {
         return false;
     }
     double p[5];
-    tripleProb(&x[kTau], &x[kT12], &x[kThetaRoot], &x[kThetaInner], &p[0], &p[1], &p[2], &p[3],
-               &p[4]);
-    ++evaluations;
+    if (rates_.uniform()) {
+        tripleProb(&x[kTau], &x[kT12], &x[kThetaRoot], &x[kThetaInner], &p[0], &p[1], &p[2], &p[3],
+                   &p[4]);
+        ++evaluations;
+    } else if (!mixtureProbabilities(rates_, parameters, p, evaluations)) {
+        return false;
+    }
     pi = {p[0], p[1], p[2] + p[3], p[4]};
     for (const double value : pi) {
         if (!(value > 0.0) || !std::isfinite(value)) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "model/rate_mixture.hpp"
+
 namespace tarnwick_inference {
 
 // The four model parameters in the module's order: tau, t12, thetaRoot, thetaInner.
@@ -27,13 +29,17 @@ std::vector<Counts> readBlocks(const int *blockCount, const double *counts, Coun
 
 class Likelihood {
 public:
-    explicit Likelihood(const Counts &counts);
+    // With a rate model, every site's probabilities are the mixture over
+    // its rates (the default: one rate, the module's probabilities).
+    explicit Likelihood(const Counts &counts, const RateModel &rates = RateModel{});
 
     const Counts &counts() const { return counts_; }
     const Merged &merged() const { return merged_; }
     double sites() const { return sites_; }
+    const RateModel &rates() const { return rates_; }
 
-    // The merged class probabilities at x through tripleProb; false when x
+    // The merged class probabilities at x through tripleProb (the rate
+    // model's mixture of its calls); false when x
     // lies outside the region where the module is accurate or a probability
     // is not positive (the likelihood is then minus infinity).
     bool probabilities(const Parameters &x, Merged &pi) const;
@@ -48,6 +54,7 @@ private:
     Counts counts_;
     Merged merged_;
     double sites_;
+    RateModel rates_;
 };
 
 // The calls of tripleProb made on this thread so far.

@@ -44,6 +44,8 @@ bool insideComponent(int index, double v) {
 
 double smallestTheta() { return kThetaMin; }
 
+double largestTheta() { return kThetaMax; }
+
 bool insideRegion(const double (&p)[4]) {
     for (int i = 0; i < 4; ++i) {
         if (!insideComponent(i, p[i])) {

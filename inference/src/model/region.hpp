@@ -24,6 +24,9 @@ std::string regionText();
 // The least theta inside the region: where a fit puts a theta "at 0".
 double smallestTheta();
 
+// The largest theta inside the region.
+double largestTheta();
+
 }  // namespace tarnwick_inference
 
 #endif

@@ -88,18 +88,22 @@ GenomeBlocks::GenomeBlocks(BlockUnit unit, std::int64_t length) : unit_(unit), l
     }
 }
 
-void GenomeBlocks::add(const RunBatch &batch) {
-    const bool newLocus = !started_ || batch.locus != locus_;
-    if (started_ && batch.locus != locus_) {
+// Where a batch starts: a new stretch on a new chromosome, on going back
+// on the reference (`firstStart` before the last end) and, for blocks of
+// columns, on a new locus.
+void GenomeBlocks::begin(const std::string &chromosome, std::int64_t locus,
+                         std::int64_t firstStart) {
+    const bool newLocus = !started_ || locus != locus_;
+    if (started_ && locus != locus_) {
         severalLoci_ = true;
     }
-    const bool newChromosome = chromosomes_.empty() || chromosomes_.back() != batch.chromosome;
+    const bool newChromosome = chromosomes_.empty() || chromosomes_.back() != chromosome;
     if (newChromosome) {
-        chromosomes_.push_back(batch.chromosome);
+        chromosomes_.push_back(chromosome);
     }
     const bool byColumns = unit_ == BlockUnit::Columns || unit_ == BlockUnit::AlignmentDefault ||
                            unit_ == BlockUnit::PerLocus;
-    const bool backwards = !batch.runs.empty() && batch.runs.front().start < lastEnd_;
+    const bool backwards = firstStart < lastEnd_;
     if (started_ && (newChromosome || backwards || (byColumns && newLocus))) {
         ++stretch_;
         lastEnd_ = 0;
@@ -111,7 +115,13 @@ void GenomeBlocks::add(const RunBatch &batch) {
         column_ = 0;
     }
     started_ = true;
-    locus_ = batch.locus;
+    locus_ = locus;
+}
+
+void GenomeBlocks::add(const RunBatch &batch) {
+    begin(batch.chromosome, batch.locus, batch.runs.empty() ? lastEnd_ : batch.runs.front().start);
+    const bool byColumns = unit_ == BlockUnit::Columns || unit_ == BlockUnit::AlignmentDefault ||
+                           unit_ == BlockUnit::PerLocus;
     if (addWithinOneBin(batch)) {
         return;
     }
@@ -174,6 +184,37 @@ bool GenomeBlocks::addWithinOneBin(const RunBatch &batch) {
     }
     column_ += columns;
     lastEnd_ = std::max(lastEnd_, last.end);
+    return true;
+}
+
+// The runs of a batch within one bin of every tally add their sums to
+// that bin, whatever their order: the counts are whole numbers, exact in
+// doubles, and the extent is their least start and greatest end.
+bool GenomeBlocks::addSums(const std::string &chromosome, std::int64_t locus,
+                           const GenomeBlock &sums, bool firstPositioned, std::int64_t columns) {
+    const bool whole = unit_ == BlockUnit::One || unit_ == BlockUnit::PerLocus;
+    const bool bases = unit_ == BlockUnit::Bases || unit_ == BlockUnit::GenomeDefault;
+    if ((!whole && !bases) || columns <= 0) {
+        return false;
+    }
+    // The unit of a column without a position is the position before it.
+    const std::int64_t low =
+        firstPositioned ? sums.start : std::max<std::int64_t>(sums.start - 1, 0);
+    const std::int64_t high = std::max(low, sums.end - 1);
+    const auto oneBin = [&](const Tally &tally) {
+        return tally.binLength == 0 || low / tally.binLength == high / tally.binLength;
+    };
+    if (!whole && (!oneBin(exact_) || (fine_.doubling && !oneBin(fine_)))) {
+        return false;
+    }
+    begin(chromosome, locus, sums.start);
+    const std::size_t index = chromosomes_.size() - 1;
+    exact_.binOf(stretch_, whole ? 0 : low, index).add(sums);
+    if (fine_.doubling) {
+        fine_.binOf(stretch_, low, index).add(sums);
+    }
+    column_ += columns;
+    lastEnd_ = std::max(lastEnd_, sums.end);
     return true;
 }
 

@@ -63,6 +63,15 @@ public:
     GenomeBlocks(BlockUnit unit, std::int64_t length);
 
     void add(const RunBatch &batch);
+    // Instead of add, a locus known by its sums alone: `sums` holds its
+    // classes, skipped columns and the extent [start, end) of its positions,
+    // `columns` its columns; its first column is at sums.start, or after
+    // position sums.start - 1 when `firstPositioned` is false (a gap in the
+    // reference). Adds what add would add for its runs on `chromosome` and
+    // returns true; false, with nothing changed, when its runs would be cut
+    // between bins (or the blocks are of columns): then add its runs.
+    bool addSums(const std::string &chromosome, std::int64_t locus, const GenomeBlock &sums,
+                 bool firstPositioned, std::int64_t columns);
     void finish();
     // Instead of add and finish: the one block, counted otherwise.
     void setOne(const GenomeBlock &block, const std::string &chromosome) {
@@ -91,6 +100,7 @@ private:
         GenomeBlock &binOf(std::size_t stretch, std::int64_t unit, std::size_t chromosome);
         void coarsen();
     };
+    void begin(const std::string &chromosome, std::int64_t locus, std::int64_t firstStart);
     void addPart(const SiteRun &run, std::int64_t columns, std::int64_t unitBegin);
     bool addWithinOneBin(const RunBatch &batch);
     static std::vector<GenomeBlock> grouped(const std::vector<Bin> &bins, std::size_t target);

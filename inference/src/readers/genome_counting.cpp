@@ -112,9 +112,11 @@ extern "C" void tarnwick_count_genome(const char *const *path, const char *const
         if (unit == BlockUnit::One && alignmentTotals(*reader, &whole, &wholeChromosome)) {
             blocks->setOne(whole, wholeChromosome);
         } else {
-            RunBatch batch;
-            while (reader->next(batch)) {
-                blocks->add(batch);
+            if (!mafCounts(*reader, *blocks)) {
+                RunBatch batch;
+                while (reader->next(batch)) {
+                    blocks->add(batch);
+                }
             }
             blocks->finish();
         }

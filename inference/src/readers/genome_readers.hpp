@@ -31,6 +31,13 @@ bool alignmentTotals(RunReader &reader, GenomeBlock *total, std::string *chromos
 std::unique_ptr<RunReader> openMafRuns(const ReaderOptions &options,
                                        std::unique_ptr<Source> source);
 
+// The whole of a reader from openMafRuns added to `blocks` (finish is left
+// to the caller), the blocks being those of add over its batches: a MAF
+// block of one row per species that lies within one of the blocks is
+// counted by the column kernels without forming runs, any other through its
+// runs. False, with nothing read, for any other reader.
+bool mafCounts(RunReader &reader, GenomeBlocks &blocks);
+
 }  // namespace tarnwick_inference
 
 #endif

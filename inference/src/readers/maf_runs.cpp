@@ -9,6 +9,7 @@
 
 #include "common/report.hpp"
 #include "readers/genome_readers.hpp"
+#include "readers/site_classes.hpp"
 #include "readers/species_columns.hpp"
 
 namespace tarnwick_inference {
@@ -146,6 +147,22 @@ public:
         }
         finishChecks();
         return false;
+    }
+
+    // See mafCounts.
+    void countInto(GenomeBlocks &blocks) {
+        RunBatch batch;
+        while (readBlock()) {
+            ++locus_;
+            if (addSums(blocks)) {
+                continue;
+            }
+            RunBuilder builder(batch.runs, region_);
+            if (fillBatch(batch, builder)) {
+                blocks.add(batch);
+            }
+        }
+        finishChecks();
     }
 
     std::array<std::string, 3> names() const override {
@@ -297,6 +314,65 @@ private:
         }
         sample.clear();
         return std::string();
+    }
+
+    // Counts the block read, one row per species and no region, into
+    // `blocks` by the column kernels, leaving the reader as fillBatch would;
+    // false, with nothing counted, for any other block or where its runs
+    // would be cut between blocks.
+    bool addSums(GenomeBlocks &blocks) {
+        if (several_ || !region_.chromosome.empty() || unplaced_ > 0) {
+            return false;
+        }
+        if (taxa_.empty()) {
+            chooseFirstThree();
+        }
+        std::array<const Row *, 3> bySpecies{};
+        for (std::size_t r = 0; r < rowCount_; ++r) {
+            const Row &row = rows_[r];
+            const auto found = speciesIndex_.find(row.source.substr(0, row.source.find('.')));
+            if (found == speciesIndex_.end()) {
+                continue;
+            }
+            if (bySpecies[found->second] != nullptr) {
+                return false;  // a paralog block
+            }
+            bySpecies[found->second] = &row;
+        }
+        if (bySpecies[0] == nullptr || bySpecies[1] == nullptr || bySpecies[2] == nullptr) {
+            return false;
+        }
+        const Row &reference = *bySpecies[0];
+        const std::size_t dot = reference.source.find('.');
+        const std::string chromosome =
+            dot == std::string::npos ? reference.source : reference.source.substr(dot + 1);
+        const std::int64_t start = reference.minus
+                                       ? reference.sourceSize - reference.start - reference.size
+                                       : reference.start;
+        const std::size_t n = reference.text.size();
+        const auto bytes = [&](std::size_t s) {
+            return reinterpret_cast<const unsigned char *>(bySpecies[s]->text.data());
+        };
+        SiteCounts counts;
+        countColumns(bytes(0), bytes(1), bytes(2), n, counts);
+        GenomeBlock sums;
+        for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+            sums.classes[k] = static_cast<double>(counts.classes[k]);
+        }
+        for (std::size_t r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
+            sums.skipped[r] = static_cast<double>(counts.skipped[r]);
+        }
+        sums.start = start;
+        sums.end = start + reference.size;
+        const bool firstPositioned = !isGapByte(bytes(0)[reference.minus ? n - 1 : 0]);
+        if (!blocks.addSums(chromosome, locus_, sums, firstPositioned,
+                            static_cast<std::int64_t>(n))) {
+            return false;
+        }
+        speciesSeen_ = {true, true, true};
+        chromosome_ = chromosome;
+        lastEnd_ = sums.end;
+        return true;
     }
 
     // Classifies the block read into the batch; false when the region
@@ -459,6 +535,15 @@ private:
 std::unique_ptr<RunReader> openMafRuns(const ReaderOptions &options,
                                        std::unique_ptr<Source> source) {
     return std::make_unique<MafRuns>(options, std::move(source));
+}
+
+bool mafCounts(RunReader &reader, GenomeBlocks &blocks) {
+    auto *maf = dynamic_cast<MafRuns *>(&reader);
+    if (maf == nullptr) {
+        return false;
+    }
+    maf->countInto(blocks);
+    return true;
 }
 
 }  // namespace tarnwick_inference

@@ -56,6 +56,21 @@
 #' @param level The confidence level of every interval.
 #' @param trace \code{TRUE} lets the module's trace lines through to the
 #'   process's standard output while the model is evaluated.
+#' @param gamma_shape \code{NULL} for one rate, or alpha (0.01 to 1e6): the
+#'   sites' rates follow a discrete gamma distribution of that shape with
+#'   mean 1, and every stage of the fit uses the mixture of the module's
+#'   probabilities over its categories (see \code{vignette} text and
+#'   docs/rate-variation.md in the sources).
+#' @param gamma_categories The gamma distribution's categories of equal
+#'   probability, 1 to 64, each at its mean rate.
+#' @param gamma_median \code{TRUE} puts each category at its median rate.
+#' @param invariant \code{NULL} or a proportion (0 to 0.99) of invariant sites.
+#' @param estimate_gamma,estimate_invariant \code{TRUE} estimates alpha (or
+#'   the invariant proportion) by its profile likelihood and tests one rate
+#'   against it (the likelihood ratio under a 50:50 mixture of chi-squared 0
+#'   and 1). Only with \code{theta} fixed: with theta free the counts' three
+#'   degrees of freedom are spent, and every alpha fits equally well. Never
+#'   both.
 #' @return An object of class \code{tarnwick_fit}, with methods for
 #'   \code{print}, \code{summary}, \code{coef}, \code{vcov}, \code{confint},
 #'   \code{logLik} (so \code{AIC} works), \code{nobs} and \code{plot}. It is a
@@ -94,6 +109,15 @@
 #'     \code{\link{tarnwick_symmetry_test}};}
 #'   \item{iterations, evaluations}{scoring iterations, and calls of the
 #'     module's \code{tripleProb} in all;}
+#'   \item{rates}{\code{NULL} without a rate argument; else a list:
+#'     \code{gamma_shape} (\code{Inf} for one rate), \code{one_rate},
+#'     \code{gamma_categories}, \code{gamma_median}, \code{invariant},
+#'     \code{estimated} (\code{"none"}, \code{"gamma"} or
+#'     \code{"invariant"}), the estimated one's standard error and profile
+#'     interval (\code{gamma_shape_se}, \code{gamma_shape_ci},
+#'     \code{invariant_se}, \code{invariant_ci}), and the test against the
+#'     null (one rate, or no invariant sites): \code{null_loglik},
+#'     \code{statistic}, \code{p}, and \code{weak};}
 #'   \item{identifiable, warning}{whether the free parameters are
 #'     identifiable here, and the fit's caveat (also given as a warning), or
 #'     \code{""}.}
@@ -109,26 +133,36 @@
 #' summary(fit)
 #' confint(fit, method = "jackknife")
 #' AIC(fit, tarnwick_fit(path, theta = 0.02))
+#' deep <- tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5)
+#' counts <- round(1e6 * unlist(deep[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
+#' counts <- setNames(counts, c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"))
+#' coef(tarnwick_fit(counts, gamma_shape = 0.5))
+#' tarnwick_fit(counts, theta = 0.05, estimate_gamma = TRUE)$rates$gamma_shape
 #' @export
 tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 0, seed = NULL,
                          taxa = NULL, level = 0.95, trace = FALSE, block_size = NULL,
                          samples = NULL, region = NULL, callable = NULL, keep_filtered = FALSE,
-                         blocks = NULL) {
+                         blocks = NULL, gamma_shape = NULL, gamma_categories = 4,
+                         gamma_median = FALSE, invariant = NULL, estimate_gamma = FALSE,
+                         estimate_invariant = FALSE) {
   call <- sys.call()
   data <- fit_data(x, taxa, if (is.null(block)) blocks else block, call,
                    genome_options(block_size, samples, region, callable, keep_filtered, call),
                    need_invariant = TRUE)
   mode <- fit_mode(theta, fix, call)
   bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,
-                              "a whole number of replicates, at least 0")
+                              "a whole number from 0 to 2147483647")
   if (is.null(seed)) {
     seed <- if (bootstrap > 0) floor(stats::runif(1L) * 2^31) else 0
   } else {
-    seed <- whole_argument(seed, "seed", call, 0, 2^53, "a whole number from 0 to 2^53")
+    seed <- whole_argument(seed, "seed", call, 0, 2^53,
+                           "a whole number from 0 to 9007199254740992")
   }
   settings <- list(
     mode = mode, bootstrap = as.integer(bootstrap), seed = seed,
-    trace = flag_argument(trace, "trace", call)
+    trace = flag_argument(trace, "trace", call),
+    rates = rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, call,
+                           estimate_gamma, estimate_invariant)
   )
   level <- number_argument(level, "level", call)
   outcome <- run_fit(data$counts, settings, level, call)
@@ -147,6 +181,7 @@ new_fit <- function(outcome, data, settings, call) {
          mode = fit_modes[[code + 1L]],
          parameters = parameter_table(outcome$result, code)),
     scalar_fields(outcome$result, code),
+    list(rates = if (is.null(settings$rates)) NULL else rate_fields(outcome$result)),
     list(warning = outcome$caveat, taxa = data$taxa, call = call, data = data$counts,
          settings = settings, result = outcome$result)
   )
@@ -243,7 +278,8 @@ scalar_fields <- function(result, code) {
 # The library's mode code and fixed value for theta and fix.
 fit_mode <- function(theta, fix, call) {
   if (!is.null(theta) && !is.null(fix)) {
-    abort("give theta or fix, not both: theta fixes thetaRoot = thetaInner = theta", call = call)
+    abort(sprintf("fit fixes at most one parameter, not theta and %s",
+                  if (is.null(names(fix))) "fix" else names(fix)[[1L]]), call = call)
   }
   if (!is.null(fix)) {
     if (!is.numeric(fix) || length(fix) != 1L || is.null(names(fix))) {
@@ -336,6 +372,16 @@ counts_matrix <- function(x, call) {
 
 # One call of the library's fit: its result and caveat.
 run_fit <- function(counts, settings, level, call) {
+  rates <- settings$rates
+  if (!is.null(rates)) {
+    r <- .C(C_tarnwick_fit_rates, as.integer(ncol(counts)), as.double(counts),
+            settings$mode$code, settings$mode$value, settings$bootstrap, settings$seed, level,
+            settings$trace, rates$shape, rates$categories, rates$median, rates$invariant,
+            rates$estimate, result = double(result_size), status = integer(1),
+            message = raw(message_size), message_size, NAOK = TRUE)
+    stop_for_rate_status(r$status, r$message, call)
+    return(list(result = r$result, caveat = rate_message(buffer_text(r$message))))
+  }
   r <- .C(C_tarnwick_fit, as.integer(ncol(counts)), as.double(counts), settings$mode$code,
           settings$mode$value, settings$bootstrap, settings$seed, level, settings$trace,
           result = double(result_size), status = integer(1), message = raw(message_size),
@@ -623,10 +669,21 @@ profile_grid <- function(row, points) {
 profile_deviance <- function(x, name, values) {
   code <- x$settings$mode$code
   index <- c(parameter_index, theta = 2L)[[name]]
-  r <- .C(C_tarnwick_profile, 1L, as.double(rowSums(x$data)), as.integer(code),
-          as.double(x$settings$mode$value), as.integer(index), length(values),
-          as.double(values), deviance = double(length(values)), maximum = double(1),
-          status = integer(1), message = raw(message_size), message_size, NAOK = TRUE)
+  if (is.null(x$rates)) {
+    r <- .C(C_tarnwick_profile, 1L, as.double(rowSums(x$data)), as.integer(code),
+            as.double(x$settings$mode$value), as.integer(index), length(values),
+            as.double(values), deviance = double(length(values)), maximum = double(1),
+            status = integer(1), message = raw(message_size), message_size, NAOK = TRUE)
+  } else {
+    # Under the fit's rate model (an estimated one at its estimate).
+    rates <- x$rates
+    r <- .C(C_tarnwick_profile_rates, 1L, as.double(rowSums(x$data)), as.integer(code),
+            as.double(x$settings$mode$value), as.integer(index), length(values),
+            as.double(values), as.double(rates$gamma_shape), as.integer(rates$gamma_categories),
+            as.integer(rates$gamma_median), as.double(rates$invariant),
+            deviance = double(length(values)), maximum = double(1), status = integer(1),
+            message = raw(message_size), message_size, NAOK = TRUE)
+  }
   stop_for_status(r$status, r$message, sys.call(-1L))
   nan_to_na(r$deviance)
 }

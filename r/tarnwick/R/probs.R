@@ -10,7 +10,8 @@
 #' zero gives zero rows. Every parameter set must lie in the region where the
 #' closed form is accurate (every probability in [0, 1], the five adding up
 #' to 1 within a few units in the last place); a value outside it stops with
-#' a message that names the argument and its element and states the region.
+#' a message that names the argument (and its element, when there are
+#' several sets) and states the region, as the command line does.
 #' The loop over the sets runs in compiled code.
 #'
 #' @param tau Length of the inner branch, between the two speciations.
@@ -22,6 +23,16 @@
 #'   parameter set) through to the process's standard output; by default they
 #'   go nowhere. They bypass R's console, so \code{sink()} does not catch
 #'   them.
+#' @param gamma_shape \code{NULL} for the module's one rate, or alpha (0.01
+#'   to 1e6): the probabilities of sites whose rates follow a discrete gamma
+#'   distribution of that shape with mean 1, the mixture over its categories
+#'   of the module's probabilities at the parameters times each category's
+#'   rate.
+#' @param gamma_categories Its categories of equal probability, 1 to 64.
+#' @param gamma_median \code{TRUE} puts each category at its median rate
+#'   (rescaled to mean 1) instead of its mean rate.
+#' @param invariant \code{NULL} or a proportion (0 to 0.99) of sites that
+#'   never change; they add to \code{pxxx}.
 #' @return A data frame with one row per parameter set: the four parameters,
 #'   then \code{pxxx}, \code{pxxy}, \code{pyxx}, \code{pxyx} and \code{pxyz}
 #'   (the letters name the bases of taxa 1, 2 and 3; equal letters, equal
@@ -34,8 +45,10 @@
 #' grid[c("t12", "pxxx", "pxxy", "pxyz")]
 #' rowSums(grid[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")])
 #' try(tarnwick_probs(0.3, c(0.1, -1), 0.5, 0.2))
+#' tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5, invariant = 0.1)
 #' @export
-tarnwick_probs <- function(tau, t12, thetaRoot, thetaInner, trace = FALSE) {
+tarnwick_probs <- function(tau, t12, thetaRoot, thetaInner, trace = FALSE, gamma_shape = NULL,
+                           gamma_categories = 4, gamma_median = FALSE, invariant = NULL) {
   call <- sys.call()
   parameters <- list(tau = tau, t12 = t12, thetaRoot = thetaRoot, thetaInner = thetaInner)
   for (name in names(parameters)) {
@@ -56,11 +69,21 @@ tarnwick_probs <- function(tau, t12, thetaRoot, thetaInner, trace = FALSE) {
   n <- as.integer(n)
   parameters <- lapply(parameters, function(x) rep_len(as.double(x), n))
   trace <- flag_argument(trace, "trace", call)
-  r <- .C(C_tarnwick_probabilities, n, parameters$tau, parameters$t12,
-          parameters$thetaRoot, parameters$thetaInner, trace,
-          probabilities = double(5 * n), status = integer(1), where = integer(2),
-          message = raw(message_size), message_size, NAOK = TRUE)
-  stop_for_status(r$status, r$message, call)
+  rates <- rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, call)
+  if (is.null(rates)) {
+    r <- .C(C_tarnwick_probabilities, n, parameters$tau, parameters$t12,
+            parameters$thetaRoot, parameters$thetaInner, trace,
+            probabilities = double(5 * n), status = integer(1), where = integer(2),
+            message = raw(message_size), message_size, NAOK = TRUE)
+    stop_for_status(r$status, r$message, call)
+  } else {
+    r <- .C(C_tarnwick_probabilities_rates, n, parameters$tau, parameters$t12,
+            parameters$thetaRoot, parameters$thetaInner, rates$shape, rates$categories,
+            rates$median, rates$invariant, trace, probabilities = double(5 * n),
+            status = integer(1), where = integer(2), message = raw(message_size),
+            message_size, NAOK = TRUE)
+    stop_for_rate_status(r$status, r$message, call)
+  }
   p <- r$probabilities
   classes <- list(
     pxxx = p[seq_len(n)], pxxy = p[n + seq_len(n)], pyxx = p[2 * n + seq_len(n)],

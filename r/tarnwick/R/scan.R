@@ -7,10 +7,10 @@
 #' every column).
 #'
 #' Windows are laid on the reference's coordinates (\code{window} bases,
-#' starting every \code{step} bases) or hold \code{windowSites} usable sites
+#' starting every \code{step} bases) or hold \code{window_sites} usable sites
 #' each; they never cross chromosomes, and the last window of a chromosome
 #' ends at its last position and is flagged \code{short}. Each window's
-#' interval is its profile-likelihood interval, or with \code{subBlocks}
+#' interval is its profile-likelihood interval, or with \code{sub_blocks}
 #' the delete-one jackknife over that many sub-blocks of the window.
 #' \code{tau_z} is \eqn{(\tau_w - \tau_G)/s} against the genome-wide
 #' \eqn{\tau_G}, \code{tau_p} its two-sided p and \code{tau_q} and
@@ -19,18 +19,18 @@
 #' @param path The input: a FASTA, PHYLIP or MAF file (plain or compressed),
 #'   or VCF/BCF, as \code{tarnwick count} reads it.
 #' @param window Window length in bases: a number, or text such as
-#'   \code{"100kb"} or \code{"1Mb"}. Give this or \code{windowSites}.
+#'   \code{"100kb"} or \code{"1Mb"}. Give this or \code{window_sites}.
 #' @param step Distance between window starts (default: the window); smaller
 #'   than the window gives overlapping windows.
-#' @param windowSites Windows of this many usable sites instead.
-#' @param subBlocks \code{NULL}, or the number of sub-blocks (2 or more) of
+#' @param window_sites Windows of this many usable sites instead.
+#' @param sub_blocks \code{NULL}, or the number of sub-blocks (2 or more) of
 #'   each window for jackknife intervals and z.
 #' @param taxa \code{NULL}, or three names (taxon 3 last; the first is the
 #'   reference).
 #' @param samples,region,callable A sample-to-species file, a region
 #'   \code{"chr:start-end"} (1-based, inclusive) and a BED file of callable
 #'   regions, as for counting.
-#' @param keepFiltered Keep VCF records whose FILTER fails.
+#' @param keep_filtered Keep VCF records whose FILTER fails.
 #' @param threads Fitting threads (\code{NULL}: every processor the process
 #'   may use). The result is the same for every number.
 #' @return A data frame of class \code{tarnwick_scan}, one row per window in
@@ -40,14 +40,14 @@
 #' @seealso \code{\link{plot.tarnwick_scan}}, \code{\link{tarnwick_fit}}.
 #' @examples
 #' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
-#' scan <- tarnwick_scan(path, window = "20kb", subBlocks = 10, threads = 2)
+#' scan <- tarnwick_scan(path, window = "20kb", sub_blocks = 10, threads = 2)
 #' scan
 #' head(scan[, c("chrom", "start", "end", "tau", "tau_lower", "tau_upper", "tau_q")])
 #' plot(scan)
 #' @export
-tarnwick_scan <- function(path, window = NULL, step = NULL, windowSites = NULL,
-                          subBlocks = NULL, taxa = NULL, samples = NULL, region = NULL,
-                          callable = NULL, keepFiltered = FALSE, threads = NULL) {
+tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
+                          sub_blocks = NULL, taxa = NULL, samples = NULL, region = NULL,
+                          callable = NULL, keep_filtered = FALSE, threads = NULL) {
   call <- sys.call()
   text <- function(x, name) {
     if (is.null(x)) {
@@ -70,10 +70,11 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, windowSites = NULL,
   if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa))) {
     abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
   }
-  sites <- if (is.null(windowSites)) 0 else
-    whole_argument(windowSites, "windowSites", call, 1, 1e15, "a whole number of sites, at least 1")
-  blocks <- if (is.null(subBlocks)) 0L else
-    as.integer(whole_argument(subBlocks, "subBlocks", call, 2, .Machine$integer.max,
+  sites <- if (is.null(window_sites)) 0 else
+    whole_argument(window_sites, "window_sites", call, 1, 1e15,
+                   "a whole number of sites, at least 1")
+  blocks <- if (is.null(sub_blocks)) 0L else
+    as.integer(whole_argument(sub_blocks, "sub_blocks", call, 2, .Machine$integer.max,
                               "a whole number of sub-blocks, at least 2"))
   workers <- if (is.null(threads)) 0L else
     as.integer(whole_argument(threads, "threads", call, 1, 1024, "a whole number from 1 to 1024"))
@@ -83,7 +84,7 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, windowSites = NULL,
   r <- .C(C_tarnwick_scan, path.expand(path),
           if (is.null(taxa)) "" else paste(taxa, collapse = ","),
           text(samples, "samples"), text(region, "region"), text(callable, "callable"),
-          flag_argument(keepFiltered, "keepFiltered", call),
+          flag_argument(keep_filtered, "keep_filtered", call),
           length_text(window, "window"), length_text(step, "step"), sites, blocks, workers,
           scan_format_tsv, "", 0L, 0L, output, genome_output,
           genome = double(fit_result_size), windows = double(1),
@@ -154,7 +155,7 @@ panel_limits <- function(field, estimate) {
 #' @return \code{x}, invisibly.
 #' @examples
 #' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
-#' plot(tarnwick_scan(path, window = "20kb", subBlocks = 10, threads = 2))
+#' plot(tarnwick_scan(path, window = "20kb", sub_blocks = 10, threads = 2))
 #' @export
 plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) {
   labels <- c(tau = "tau (inner branch)", ils = "P(ILS)", D = "D", m12 = "m12",

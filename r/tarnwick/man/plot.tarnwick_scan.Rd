@@ -27,5 +27,5 @@ chromosome, its interval as a ribbon, and the windows whose q is below
 }
 \examples{
 path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
-plot(tarnwick_scan(path, window = "20kb", subBlocks = 10, threads = 2))
+plot(tarnwick_scan(path, window = "20kb", sub_blocks = 10, threads = 2))
 }

@@ -19,7 +19,13 @@ tarnwick_fit(
   region = NULL,
   callable = NULL,
   keep_filtered = FALSE,
-  blocks = NULL
+  blocks = NULL,
+  gamma_shape = NULL,
+  gamma_categories = 4,
+  gamma_median = FALSE,
+  invariant = NULL,
+  estimate_gamma = FALSE,
+  estimate_invariant = FALSE
 )
 }
 \arguments{
@@ -62,6 +68,26 @@ that many bases). A variants-only VCF without \code{callable} is refused:
 its \code{nXXX} is unknown.}
 
 \item{blocks}{The former name of \code{block}, still accepted.}
+
+\item{gamma_shape}{\code{NULL} for one rate, or alpha (0.01 to 1e6): the
+sites' rates follow a discrete gamma distribution of that shape with
+mean 1, and every stage of the fit uses the mixture of the module's
+probabilities over its categories (see \code{vignette} text and
+docs/rate-variation.md in the sources).}
+
+\item{gamma_categories}{The gamma distribution's categories of equal
+probability, 1 to 64, each at its mean rate.}
+
+\item{gamma_median}{\code{TRUE} puts each category at its median rate.}
+
+\item{invariant}{\code{NULL} or a proportion (0 to 0.99) of invariant sites.}
+
+\item{estimate_gamma, estimate_invariant}{\code{TRUE} estimates alpha (or
+the invariant proportion) by its profile likelihood and tests one rate
+against it (the likelihood ratio under a 50:50 mixture of chi-squared 0
+and 1). Only with \code{theta} fixed: with theta free the counts' three
+degrees of freedom are spent, and every alpha fits equally well. Never
+both.}
 }
 \value{
 An object of class \code{tarnwick_fit}, with methods for
@@ -102,6 +128,15 @@ An object of class \code{tarnwick_fit}, with methods for
     \code{\link{tarnwick_symmetry_test}};}
   \item{iterations, evaluations}{scoring iterations, and calls of the
     module's \code{tripleProb} in all;}
+  \item{rates}{\code{NULL} without a rate argument; else a list:
+    \code{gamma_shape} (\code{Inf} for one rate), \code{one_rate},
+    \code{gamma_categories}, \code{gamma_median}, \code{invariant},
+    \code{estimated} (\code{"none"}, \code{"gamma"} or
+    \code{"invariant"}), the estimated one's standard error and profile
+    interval (\code{gamma_shape_se}, \code{gamma_shape_ci},
+    \code{invariant_se}, \code{invariant_ci}), and the test against the
+    null (one rate, or no invariant sites): \code{null_loglik},
+    \code{statistic}, \code{p}, and \code{weak};}
   \item{identifiable, warning}{whether the free parameters are
     identifiable here, and the fit's caveat (also given as a warning), or
     \code{""}.}
@@ -145,6 +180,11 @@ fit <- tarnwick_fit(path)
 summary(fit)
 confint(fit, method = "jackknife")
 AIC(fit, tarnwick_fit(path, theta = 0.02))
+deep <- tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5)
+counts <- round(1e6 * unlist(deep[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")]))
+counts <- setNames(counts, c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"))
+coef(tarnwick_fit(counts, gamma_shape = 0.5))
+tarnwick_fit(counts, theta = 0.05, estimate_gamma = TRUE)$rates$gamma_shape
 }
 \seealso{
 \code{\link{tarnwick_count}}, \code{\link{tarnwick_probs}},

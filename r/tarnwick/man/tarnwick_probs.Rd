@@ -4,7 +4,17 @@
 \alias{tarnwick_probs}
 \title{Site-pattern probabilities of parameter sets}
 \usage{
-tarnwick_probs(tau, t12, thetaRoot, thetaInner, trace = FALSE)
+tarnwick_probs(
+  tau,
+  t12,
+  thetaRoot,
+  thetaInner,
+  trace = FALSE,
+  gamma_shape = NULL,
+  gamma_categories = 4,
+  gamma_median = FALSE,
+  invariant = NULL
+)
 }
 \arguments{
 \item{tau}{Length of the inner branch, between the two speciations.}
@@ -20,6 +30,20 @@ ancestral to taxa 1 and 2.}
 parameter set) through to the process's standard output; by default they
 go nowhere. They bypass R's console, so \code{sink()} does not catch
 them.}
+
+\item{gamma_shape}{\code{NULL} for the module's one rate, or alpha (0.01
+to 1e6): the probabilities of sites whose rates follow a discrete gamma
+distribution of that shape with mean 1, the mixture over its categories
+of the module's probabilities at the parameters times each category's
+rate.}
+
+\item{gamma_categories}{Its categories of equal probability, 1 to 64.}
+
+\item{gamma_median}{\code{TRUE} puts each category at its median rate
+(rescaled to mean 1) instead of its mean rate.}
+
+\item{invariant}{\code{NULL} or a proportion (0 to 0.99) of sites that
+never change; they add to \code{pxxx}.}
 }
 \value{
 A data frame with one row per parameter set: the four parameters,
@@ -40,7 +64,8 @@ The four arguments are recycled to a common length, as in
 zero gives zero rows. Every parameter set must lie in the region where the
 closed form is accurate (every probability in [0, 1], the five adding up
 to 1 within a few units in the last place); a value outside it stops with
-a message that names the argument and its element and states the region.
+a message that names the argument (and its element, when there are
+several sets) and states the region, as the command line does.
 The loop over the sets runs in compiled code.
 }
 \examples{
@@ -49,6 +74,7 @@ grid <- tarnwick_probs(tau = 0.3, t12 = c(0.1, 0.5, 2), thetaRoot = 0.5, thetaIn
 grid[c("t12", "pxxx", "pxxy", "pxyz")]
 rowSums(grid[c("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")])
 try(tarnwick_probs(0.3, c(0.1, -1), 0.5, 0.2))
+tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5, invariant = 0.1)
 }
 \seealso{
 \code{\link{tarnwick_fit}} for the inverse: parameters from counts.

@@ -8,13 +8,13 @@ tarnwick_scan(
   path,
   window = NULL,
   step = NULL,
-  windowSites = NULL,
-  subBlocks = NULL,
+  window_sites = NULL,
+  sub_blocks = NULL,
   taxa = NULL,
   samples = NULL,
   region = NULL,
   callable = NULL,
-  keepFiltered = FALSE,
+  keep_filtered = FALSE,
   threads = NULL
 )
 }
@@ -23,14 +23,14 @@ tarnwick_scan(
 or VCF/BCF, as \code{tarnwick count} reads it.}
 
 \item{window}{Window length in bases: a number, or text such as
-\code{"100kb"} or \code{"1Mb"}. Give this or \code{windowSites}.}
+\code{"100kb"} or \code{"1Mb"}. Give this or \code{window_sites}.}
 
 \item{step}{Distance between window starts (default: the window); smaller
 than the window gives overlapping windows.}
 
-\item{windowSites}{Windows of this many usable sites instead.}
+\item{window_sites}{Windows of this many usable sites instead.}
 
-\item{subBlocks}{\code{NULL}, or the number of sub-blocks (2 or more) of
+\item{sub_blocks}{\code{NULL}, or the number of sub-blocks (2 or more) of
 each window for jackknife intervals and z.}
 
 \item{taxa}{\code{NULL}, or three names (taxon 3 last; the first is the
@@ -40,7 +40,7 @@ reference).}
 \code{"chr:start-end"} (1-based, inclusive) and a BED file of callable
 regions, as for counting.}
 
-\item{keepFiltered}{Keep VCF records whose FILTER fails.}
+\item{keep_filtered}{Keep VCF records whose FILTER fails.}
 
 \item{threads}{Fitting threads (\code{NULL}: every processor the process
 may use). The result is the same for every number.}
@@ -60,10 +60,10 @@ every column).
 }
 \details{
 Windows are laid on the reference's coordinates (\code{window} bases,
-starting every \code{step} bases) or hold \code{windowSites} usable sites
+starting every \code{step} bases) or hold \code{window_sites} usable sites
 each; they never cross chromosomes, and the last window of a chromosome
 ends at its last position and is flagged \code{short}. Each window's
-interval is its profile-likelihood interval, or with \code{subBlocks}
+interval is its profile-likelihood interval, or with \code{sub_blocks}
 the delete-one jackknife over that many sub-blocks of the window.
 \code{tau_z} is \eqn{(\tau_w - \tau_G)/s} against the genome-wide
 \eqn{\tau_G}, \code{tau_p} its two-sided p and \code{tau_q} and
@@ -71,7 +71,7 @@ the delete-one jackknife over that many sub-blocks of the window.
 }
 \examples{
 path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
-scan <- tarnwick_scan(path, window = "20kb", subBlocks = 10, threads = 2)
+scan <- tarnwick_scan(path, window = "20kb", sub_blocks = 10, threads = 2)
 scan
 head(scan[, c("chrom", "start", "end", "tau", "tau_lower", "tau_upper", "tau_q")])
 plot(scan)

@@ -35,6 +35,15 @@ static R_NativePrimitiveArgType countGenomeTypes[] = {
     REALSXP, INTSXP, RAWSXP, INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP, INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP,
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType fitRatesTypes[] = {
+    INTSXP, REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP, REALSXP,
+    INTSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType probabilitiesRatesTypes[] = {
+    INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, INTSXP,  INTSXP,  RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType profileRatesTypes[] = {
+    INTSXP, REALSXP, INTSXP,  REALSXP, INTSXP,  INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSXP, RAWSXP,
@@ -51,22 +60,26 @@ static R_NativePrimitiveArgType scanTypes[] = {
 #define ENTRY(name, types) \
     { #name, (DL_FUNC)(void (*)(void)) & name, sizeof(types) / sizeof(types[0]), types }
 
-static const R_CMethodDef cEntries[] = {ENTRY(tripleProb, tripleProbTypes),
-                                        ENTRY(simnucleotides, simnucleotidesTypes),
-                                        ENTRY(tarnwick_probabilities, probabilitiesTypes),
-                                        ENTRY(tarnwick_simulate, simulateTypes),
-                                        ENTRY(tarnwick_check_parameters, checkParametersTypes),
-                                        ENTRY(tarnwick_region_text, regionTextTypes),
-                                        ENTRY(tarnwick_draw_resolution, drawResolutionTypes),
-                                        ENTRY(tarnwick_count_sequences, countSequencesTypes),
-                                        ENTRY(tarnwick_count_file, countFileTypes),
-                                        ENTRY(tarnwick_count_genome, countGenomeTypes),
-                                        ENTRY(tarnwick_fit, fitTypes),
-                                        ENTRY(tarnwick_symmetry_test, symmetryTypes),
-                                        ENTRY(tarnwick_fit_summary, summaryTypes),
-                                        ENTRY(tarnwick_profile, profileTypes),
-                                        ENTRY(tarnwick_scan, scanTypes),
-                                        {NULL, NULL, 0, NULL}};
+static const R_CMethodDef cEntries[] = {
+    ENTRY(tripleProb, tripleProbTypes),
+    ENTRY(simnucleotides, simnucleotidesTypes),
+    ENTRY(tarnwick_probabilities, probabilitiesTypes),
+    ENTRY(tarnwick_simulate, simulateTypes),
+    ENTRY(tarnwick_check_parameters, checkParametersTypes),
+    ENTRY(tarnwick_region_text, regionTextTypes),
+    ENTRY(tarnwick_draw_resolution, drawResolutionTypes),
+    ENTRY(tarnwick_count_sequences, countSequencesTypes),
+    ENTRY(tarnwick_count_file, countFileTypes),
+    ENTRY(tarnwick_count_genome, countGenomeTypes),
+    ENTRY(tarnwick_fit, fitTypes),
+    ENTRY(tarnwick_symmetry_test, symmetryTypes),
+    ENTRY(tarnwick_fit_summary, summaryTypes),
+    ENTRY(tarnwick_profile, profileTypes),
+    ENTRY(tarnwick_fit_rates, fitRatesTypes),
+    ENTRY(tarnwick_probabilities_rates, probabilitiesRatesTypes),
+    ENTRY(tarnwick_profile_rates, profileRatesTypes),
+    ENTRY(tarnwick_scan, scanTypes),
+    {NULL, NULL, 0, NULL}};
 
 void attribute_visible R_init_tarnwick(DllInfo *dll) {
     R_registerRoutines(dll, cEntries, NULL, NULL, NULL);

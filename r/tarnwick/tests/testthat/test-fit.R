@@ -148,7 +148,7 @@ test_that("a fit is quiet unless asked", {
 test_that("bad arguments stop with a message naming them", {
   counts <- c(nXXX = 9000, nXXY = 400, nYXX = 130, nXYX = 150, nXYZ = 20)
   cases <- list(
-    list(quote(tarnwick_fit(counts, theta = 0.01, fix = c(tau = 0.1))), "theta or fix, not both"),
+    list(quote(tarnwick_fit(counts, theta = 0.01, fix = c(tau = 0.1))), "fit fixes at most one parameter, not theta and tau"),
     list(quote(tarnwick_fit(counts, fix = c(tau = 0.1, t12 = 0.2))), "fix must be one named number"),
     list(quote(tarnwick_fit(counts, fix = 0.1)), "fix must be one named number"),
     list(quote(tarnwick_fit(counts, fix = c(m12 = 0.1))), "fix names \"m12\""),

@@ -59,14 +59,14 @@ test_that("arguments recycle when their lengths divide the longest", {
                "recycle to one length: tau has length 2, t12 has length 3", class = "tarnwick_bad_argument")
 })
 
-test_that("a bad value stops with a message naming the argument and its element", {
+test_that("a bad value stops with a message naming the argument (and its element, of several)", {
   cases <- list(
-    list(quote(tarnwick_probs(-1, 0.1, 0.5, 0.2)), "tau\\[1\\] = -1 is outside"),
+    list(quote(tarnwick_probs(-1, 0.1, 0.5, 0.2)), "tau = -1 is outside"),
     list(quote(tarnwick_probs(0.3, c(0.1, NA), 0.5, 0.2)), "t12\\[2\\] = NaN is outside"),
     list(quote(tarnwick_probs(0.3, 0.1, c(0.5, 0.5, 0), 0.2)), "thetaRoot\\[3\\] = 0 is outside"),
     list(quote(tarnwick_probs(0.3, 0.1, 0.5, c(0.2, Inf))), "thetaInner\\[2\\] = inf is outside"),
-    list(quote(tarnwick_probs(0.3, -1, 0.5, 0.2)), "t12\\[1\\] = -1 is outside"),
-    list(quote(tarnwick_probs(0.3, 0.1, 1e-200, 0.2)), "thetaRoot\\[1\\] = 1e-200 is outside"),
+    list(quote(tarnwick_probs(0.3, -1, 0.5, 0.2)), "t12 = -1 is outside"),
+    list(quote(tarnwick_probs(0.3, 0.1, 1e-200, 0.2)), "thetaRoot = 1e-200 is outside"),
     list(quote(tarnwick_probs("0.3", 0.1, 0.5, 0.2)), "tau must be numeric, not character"),
     list(quote(tarnwick_probs(0.3, TRUE, 0.5, 0.2)), "t12 must be numeric, not logical"),
     list(quote(tarnwick_probs(0.3, 0.1, factor(1), 0.2)), "thetaRoot must be numeric, not factor"),

@@ -26,7 +26,8 @@ test_that("only the registered entries resolve", {
     "tripleProb", "simnucleotides", "tarnwick_probabilities", "tarnwick_simulate",
     "tarnwick_check_parameters", "tarnwick_region_text", "tarnwick_draw_resolution",
     "tarnwick_count_sequences", "tarnwick_count_file", "tarnwick_count_genome", "tarnwick_fit",
-    "tarnwick_symmetry_test", "tarnwick_fit_summary", "tarnwick_profile", "tarnwick_scan"))
+    "tarnwick_symmetry_test", "tarnwick_fit_summary", "tarnwick_profile", "tarnwick_fit_rates",
+    "tarnwick_probabilities_rates", "tarnwick_profile_rates", "tarnwick_scan"))
   for (unregistered in c("pxxx", "caseIprob", "rndu", "main", "R_init_tarnwick")) {
     expect_false(is.loaded(unregistered, PACKAGE = "tarnwick"), label = unregistered)
   }

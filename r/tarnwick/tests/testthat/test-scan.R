@@ -4,7 +4,7 @@
 example_path <- function() system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
 
 test_that("a scan of the bundled example finds its planted regions and nothing else", {
-  scan <- tarnwick_scan(example_path(), window = "20kb", subBlocks = 10, threads = 2)
+  scan <- tarnwick_scan(example_path(), window = "20kb", sub_blocks = 10, threads = 2)
   expect_s3_class(scan, "tarnwick_scan")
   expect_equal(nrow(scan), 30L)
   expect_identical(names(scan)[1:3], c("chrom", "start", "end"))
@@ -27,7 +27,7 @@ test_that("the rows are the same for one thread and eight, and by window sites",
   eight <- tarnwick_scan(example_path(), window = "50kb", threads = 8)
   attr(one, "call") <- attr(eight, "call") <- NULL
   expect_identical(one, eight)
-  by_sites <- tarnwick_scan(example_path(), windowSites = 40000, region = "chr2")
+  by_sites <- tarnwick_scan(example_path(), window_sites = 40000, region = "chr2")
   expect_true(all(by_sites$chrom == "chr2"))
   expect_equal(by_sites$sites[-nrow(by_sites)], rep(40000, nrow(by_sites) - 1L))
   expect_equal(by_sites$short, c(rep(0, nrow(by_sites) - 1L), 1))
@@ -35,7 +35,7 @@ test_that("the rows are the same for one thread and eight, and by window sites",
 
 test_that("bad arguments are errors that name them", {
   expect_error(tarnwick_scan(example_path()), "window", class = "tarnwick_bad_argument")
-  expect_error(tarnwick_scan(example_path(), window = "20kb", subBlocks = 1), "subBlocks")
+  expect_error(tarnwick_scan(example_path(), window = "20kb", sub_blocks = 1), "sub_blocks")
   expect_error(tarnwick_scan(example_path(), window = "20kb", step = "30kb"), "step",
                class = "tarnwick_bad_argument")
   expect_error(tarnwick_scan(file.path(tempdir(), "absent.maf"), window = "20kb"),
@@ -43,7 +43,7 @@ test_that("bad arguments are errors that name them", {
 })
 
 test_that("the plot of a scan is drawn to a PNG", {
-  scan <- tarnwick_scan(example_path(), window = "20kb", subBlocks = 10, threads = 2)
+  scan <- tarnwick_scan(example_path(), window = "20kb", sub_blocks = 10, threads = 2)
   png_path <- tempfile(fileext = ".png")
   grDevices::png(png_path, width = 900, height = 700)
   plot(scan)

@@ -1,0 +1,31 @@
+# Every script under SCRIPTS answers --help: status 0, a usage on standard
+# output, and nothing written where it runs (a script that took --help for a
+# file name would write one). Python scripts run with PYTHON, R scripts with
+# RSCRIPT, the others with BASH.
+cmake_policy(VERSION 3.25)
+file(GLOB scripts LIST_DIRECTORIES FALSE "${SCRIPTS}/*")
+set(checked 0)
+foreach(script IN LISTS scripts)
+  if(script MATCHES "[.]py$")
+    set(interpreter ${PYTHON})
+  elseif(script MATCHES "[.]R$")
+    set(interpreter ${RSCRIPT} --vanilla)
+  else()
+    set(interpreter ${BASH})
+  endif()
+  if(NOT interpreter)
+    message(STATUS "no interpreter for ${script}")
+    continue()
+  endif()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  execute_process(COMMAND ${interpreter} ${script} --help WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+  file(GLOB written "${WORK_DIR}/*" "${WORK_DIR}/.*")
+  get_filename_component(name "${script}" NAME)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "usage" OR written)
+    message(FATAL_ERROR "${name} --help: status ${status}, wrote [${written}]\n${out}\n${err}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
+message(STATUS "${checked} scripts answer --help")
