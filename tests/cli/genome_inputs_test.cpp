@@ -536,5 +536,41 @@ TEST(MafInput, CountedWithoutRunsAsThroughRuns) {
     }
 }
 
+// The scan likewise takes a block of one row per species within one tile
+// (between neighbouring edges of its windows, steps and sub-blocks) by its
+// sums, and every other block through its runs: the rows must be those of
+// the same scan with all blocks through their runs, for windows that are
+// or are not a multiple of the step, with and without sub-blocks.
+TEST(MafInput, ScannedWithoutRunsAsThroughRuns) {
+    const TemporaryFile samples("hg hg\npt pt\ngg gg\n", "tsv");
+    for (const unsigned seed : {3u, 4u}) {
+        const TemporaryFile maf(randomMaf(160, seed), "maf");
+        const std::vector<std::vector<std::string>> cases = {
+            {"--window", "200"},
+            {"--window", "1kb", "--format", "json"},
+            {"--window", "250", "--sub-blocks", "3"},
+            {"--window", "300", "--step", "120"},
+            {"--window", "300", "--step", "100", "--sub-blocks", "4"},
+            {"--window", "90", "--step", "90", "--sub-blocks", "7"},
+            {"--window-sites", "400", "--sub-blocks", "2"},
+        };
+        for (const auto &options : cases) {
+            std::vector<std::string> args = {"scan",     maf.path(),  "--taxa",
+                                             "hg,pt,gg", "--threads", "2"};
+            args.insert(args.end(), options.begin(), options.end());
+            const HostRun direct = runHost(args);
+            args.insert(args.end(), {"--samples", samples.path()});
+            const HostRun throughRuns = runHost(args);
+            std::string label = "seed " + std::to_string(seed) + ",";
+            for (const std::string &option : options) {
+                label += " " + option;
+            }
+            ASSERT_EQ(direct.status, 0) << label << ": " << direct.err;
+            ASSERT_EQ(throughRuns.status, 0) << label << ": " << throughRuns.err;
+            EXPECT_EQ(direct.out, throughRuns.out) << label;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick_test

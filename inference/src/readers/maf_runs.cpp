@@ -149,20 +149,19 @@ public:
         return false;
     }
 
-    // See mafCounts.
-    void countInto(GenomeBlocks &blocks) {
-        RunBatch batch;
+    ReadStep nextOrSums(RunBatch &batch, SumsTaker &taker) override {
         while (readBlock()) {
             ++locus_;
-            if (addSums(blocks)) {
-                continue;
+            if (offerSums(taker)) {
+                return ReadStep::Summed;
             }
             RunBuilder builder(batch.runs, region_);
             if (fillBatch(batch, builder)) {
-                blocks.add(batch);
+                return ReadStep::Runs;
             }
         }
         finishChecks();
+        return ReadStep::End;
     }
 
     std::array<std::string, 3> names() const override {
@@ -316,11 +315,11 @@ private:
         return std::string();
     }
 
-    // Counts the block read, one row per species and no region, into
-    // `blocks` by the column kernels, leaving the reader as fillBatch would;
-    // false, with nothing counted, for any other block or where its runs
-    // would be cut between blocks.
-    bool addSums(GenomeBlocks &blocks) {
+    // Offers the block read, one row per species and no region, to `taker`
+    // by its sums from the column kernels, leaving the reader as fillBatch
+    // would; false, with nothing taken, for any other block or where the
+    // taker refuses it.
+    bool offerSums(SumsTaker &taker) {
         if (several_ || !region_.chromosome.empty() || unplaced_ > 0) {
             return false;
         }
@@ -344,34 +343,33 @@ private:
         }
         const Row &reference = *bySpecies[0];
         const std::size_t dot = reference.source.find('.');
-        const std::string chromosome =
+        sums_.chromosome =
             dot == std::string::npos ? reference.source : reference.source.substr(dot + 1);
-        const std::int64_t start = reference.minus
-                                       ? reference.sourceSize - reference.start - reference.size
-                                       : reference.start;
+        sums_.locus = locus_;
+        sums_.start = reference.minus ? reference.sourceSize - reference.start - reference.size
+                                      : reference.start;
+        sums_.end = sums_.start + reference.size;
         const std::size_t n = reference.text.size();
+        sums_.columns = static_cast<std::int64_t>(n);
         const auto bytes = [&](std::size_t s) {
             return reinterpret_cast<const unsigned char *>(bySpecies[s]->text.data());
         };
         SiteCounts counts;
         countColumns(bytes(0), bytes(1), bytes(2), n, counts);
-        GenomeBlock sums;
         for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
-            sums.classes[k] = static_cast<double>(counts.classes[k]);
+            sums_.classes[k] = static_cast<double>(counts.classes[k]);
         }
+        sums_.skipped.fill(0.0);
         for (std::size_t r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
-            sums.skipped[r] = static_cast<double>(counts.skipped[r]);
+            sums_.skipped[r] = static_cast<double>(counts.skipped[r]);
         }
-        sums.start = start;
-        sums.end = start + reference.size;
-        const bool firstPositioned = !isGapByte(bytes(0)[reference.minus ? n - 1 : 0]);
-        if (!blocks.addSums(chromosome, locus_, sums, firstPositioned,
-                            static_cast<std::int64_t>(n))) {
+        sums_.firstPositioned = !isGapByte(bytes(0)[reference.minus ? n - 1 : 0]);
+        if (!taker.takeSums(sums_)) {
             return false;
         }
         speciesSeen_ = {true, true, true};
-        chromosome_ = chromosome;
-        lastEnd_ = sums.end;
+        chromosome_ = sums_.chromosome;
+        lastEnd_ = sums_.end;
         return true;
     }
 
@@ -528,6 +526,25 @@ private:
     std::string chromosome_;
     std::int64_t lastEnd_ = 0;
     std::int64_t unplaced_ = 0;
+    LocusSums sums_;  // of the block offered last, reused from block to block
+};
+
+// Counting as a taker of sums: a block within one bin of `blocks`.
+class BlocksTaker : public SumsTaker {
+public:
+    explicit BlocksTaker(GenomeBlocks &blocks) : blocks_(blocks) {}
+    bool takeSums(const LocusSums &sums) override {
+        GenomeBlock block;
+        block.classes = sums.classes;
+        block.skipped = sums.skipped;
+        block.start = sums.start;
+        block.end = sums.end;
+        return blocks_.addSums(sums.chromosome, sums.locus, block, sums.firstPositioned,
+                               sums.columns);
+    }
+
+private:
+    GenomeBlocks &blocks_;
 };
 
 }  // namespace
@@ -542,7 +559,14 @@ bool mafCounts(RunReader &reader, GenomeBlocks &blocks) {
     if (maf == nullptr) {
         return false;
     }
-    maf->countInto(blocks);
+    BlocksTaker taker(blocks);
+    RunBatch batch;
+    for (ReadStep step = maf->nextOrSums(batch, taker); step != ReadStep::End;
+         step = maf->nextOrSums(batch, taker)) {
+        if (step == ReadStep::Runs) {
+            blocks.add(batch);
+        }
+    }
     return true;
 }
 

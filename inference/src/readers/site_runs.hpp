@@ -3,7 +3,9 @@
 // taxon's chromosomes, each run with the site-pattern class weights every
 // one of its positions carries, or the reason its positions are skipped.
 // Every genome input (FASTA, PHYLIP, MAF, VCF/BCF) is read into runs; the
-// counting (blocks) and the scan (windows) consume them alike.
+// counting (blocks) and the scan (windows) consume them alike, and take a
+// locus by its totals instead where the reader can total it and no edge of
+// theirs cuts it (nextOrSums).
 #ifndef TARNWICK_INFERENCE_SITE_RUNS_HPP
 #define TARNWICK_INFERENCE_SITE_RUNS_HPP
 
@@ -58,6 +60,40 @@ struct RunBatch {
     std::vector<SiteRun> runs;
 };
 
+// One locus (a MAF block) known by its totals alone: what its runs would
+// add up to. Its positioned columns are [start, end) on `chromosome`; the
+// other columns - end + start have no position (gaps in the reference,
+// each skipped as Gap) and lie at positions within [start, end], the first
+// of the locus at `start`.
+struct LocusSums {
+    std::string chromosome;
+    std::int64_t locus = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t columns = 0;
+    bool firstPositioned = true;  // whether the first column has a position
+    std::array<double, 5> classes{};
+    std::array<double, kSkipReasons> skipped{};
+};
+
+// A consumer of runs that can also take a locus by its sums, where its
+// runs would not need cutting (all of them fall in one of its bins).
+class SumsTaker {
+public:
+    virtual ~SumsTaker() = default;
+    // Adds what the locus's runs would add and returns true; false, with
+    // nothing changed, when the runs would need cutting: the reader then
+    // gives them as runs.
+    virtual bool takeSums(const LocusSums &sums) = 0;
+};
+
+// What RunReader::nextOrSums read.
+enum class ReadStep {
+    End,    // the end of the input
+    Runs,   // a batch of runs
+    Summed  // a locus taken by its sums
+};
+
 // What to read and how. Names follow the command line's options.
 struct ReaderOptions {
     std::string path;               // "-" for standard input
@@ -78,6 +114,17 @@ public:
     // Fills `batch` with the next runs (replacing what it held); false at
     // the end of the input.
     virtual bool next(RunBatch &batch) = 0;
+    // Like next, except that a reader able to total a locus without forming
+    // its runs (MAF, for a block of one row per species without --region or
+    // --samples) first offers the locus to `taker`: Summed when the taker
+    // took it (`batch` then left as it was), else Runs with its runs in
+    // `batch`. The input is read once either way, and the locus's totals
+    // are those of its runs. A reader that cannot total loci need not
+    // override this: it gives every locus as runs.
+    virtual ReadStep nextOrSums(RunBatch &batch, SumsTaker &taker) {
+        static_cast<void>(taker);
+        return next(batch) ? ReadStep::Runs : ReadStep::End;
+    }
     // The three taxa or species as the input names them (taxon 1, 2, 3).
     virtual std::array<std::string, 3> names() const = 0;
     // Bytes of the input consumed so far and in all (0 when unknown), for

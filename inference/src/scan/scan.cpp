@@ -154,6 +154,24 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// The windows as a taker of sums, keeping the place reached for progress.
+class PlaceTaker : public SumsTaker {
+public:
+    PlaceTaker(WindowBuilder &builder, ScanPlace &place) : builder_(builder), place_(place) {}
+    bool takeSums(const LocusSums &sums) override {
+        if (!builder_.takeSums(sums)) {
+            return false;
+        }
+        place_.chromosome = sums.chromosome;
+        place_.position = sums.end;
+        return true;
+    }
+
+private:
+    WindowBuilder &builder_;
+    ScanPlace &place_;
+};
+
 }  // namespace
 
 int availableProcessors() {
@@ -211,13 +229,19 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         place.windows = handedOn;
         progress(place);
     };
-    while (reader.next(batch)) {
-        builder.add(batch);
-        if (progress) {
+    // Loci within one tile come by their sums where the reader can total
+    // them, the others as runs.
+    PlaceTaker taker(builder, place);
+    for (ReadStep step = reader.nextOrSums(batch, taker); step != ReadStep::End;
+         step = reader.nextOrSums(batch, taker)) {
+        if (step == ReadStep::Runs) {
+            builder.add(batch);
             if (!batch.runs.empty()) {
                 place.chromosome = batch.chromosome;
                 place.position = batch.runs.back().end;
             }
+        }
+        if (progress) {
             report();
         }
     }

@@ -22,18 +22,26 @@ void addClasses(ClassCounts &to, const SiteRun &run, double n) {
     }
 }
 
+// The sub-block of `count` within a window of `length` units that holds
+// unit `at` (counted from the window's start): the last j with
+// subBlockStart(length, count, j) <= at, found from its estimate.
+int subBlockOf(std::int64_t length, int count, std::int64_t at) {
+    int j = static_cast<int>(std::min<std::int64_t>(count - 1, at * count / length));
+    while (j > 0 && subBlockStart(length, count, j) > at) {
+        --j;
+    }
+    while (j + 1 < count && subBlockStart(length, count, j + 1) <= at) {
+        ++j;
+    }
+    return j;
+}
+
 // Adds the n units [from, from + n) of a window (positions or sites,
 // counted from the window's start) to the sub-blocks that hold them.
 void addToSubBlocks(std::vector<ClassCounts> &blocks, std::int64_t length, std::int64_t from,
                     std::int64_t n, const SiteRun &run) {
     const int count = static_cast<int>(blocks.size());
-    int j = static_cast<int>(std::min<std::int64_t>(count - 1, from * count / length));
-    while (j > 0 && subBlockStart(length, count, j) > from) {
-        --j;
-    }
-    while (j + 1 < count && subBlockStart(length, count, j + 1) <= from) {
-        ++j;
-    }
+    int j = subBlockOf(length, count, from);
     for (std::int64_t at = from, to = from + n; at < to; ++j) {
         const std::int64_t upto =
             j + 1 < count ? std::min(to, subBlockStart(length, count, j + 1)) : to;
@@ -69,16 +77,8 @@ void WindowBuilder::add(const RunBatch &batch) {
     if (!layout_.originChromosome.empty() && batch.chromosome != layout_.originChromosome) {
         return;
     }
-    // A new locus that starts again before the end of the last one (the
-    // loci of a multi-locus alignment, each named by its reference record)
-    // is a sequence of its own: windows do not run from one into the other.
-    const bool restarts = inChromosome_ && batch.locus != locus_ && !batch.runs.empty() &&
-                          batch.runs.front().start < seenEnd_;
-    if (!inChromosome_ || batch.chromosome != chromosome_ || restarts) {
-        closeChromosome();
-        startChromosome(batch.chromosome);
-    }
-    locus_ = batch.locus;
+    beginBatch(batch.chromosome, batch.locus,
+               batch.runs.empty() ? seenEnd_ : batch.runs.front().start);
     for (const SiteRun &run : batch.runs) {
         if (run.start < seenEnd_ && run.start >= origin_ && run.end > run.start) {
             throw badData("the runs of chromosome '" + chromosome_ + "' go back from position " +
@@ -101,6 +101,125 @@ void WindowBuilder::add(const RunBatch &batch) {
         }
         seenEnd_ = std::max(seenEnd_, clipped.end);
     }
+}
+
+// A new locus that starts again before the end of the last one (the loci
+// of a multi-locus alignment, each named by its reference record; a MAF
+// block that goes back) is a sequence of its own: windows do not run from
+// one into the other.
+bool WindowBuilder::opensSequence(const std::string &chromosome, std::int64_t locus,
+                                  std::int64_t firstStart) const {
+    return !inChromosome_ || chromosome != chromosome_ ||
+           (locus != locus_ && firstStart < seenEnd_);
+}
+
+void WindowBuilder::beginBatch(const std::string &chromosome, std::int64_t locus,
+                               std::int64_t firstStart) {
+    if (opensSequence(chromosome, locus, firstStart)) {
+        closeChromosome();
+        startChromosome(chromosome);
+    }
+    locus_ = locus;
+}
+
+// Whether no edge of the coordinate layout lies in (low, high]: the same
+// windows start at or before low and at or before high (no window starts
+// between them, nor a tile ends, tiles ending where the next window
+// starts), the same windows end after low and after high, and in each
+// window holding low, low and high fall in one sub-block.
+bool WindowBuilder::withinOneTile(std::int64_t low, std::int64_t high, std::int64_t origin) const {
+    const std::int64_t step = layout_.step;
+    const std::int64_t width = layout_.width;
+    const auto lastStarting = [&](std::int64_t at) { return floorDivide(at - origin, step); };
+    const auto firstHolding = [&](std::int64_t at) {
+        return std::max<std::int64_t>(0, floorDivide(at - origin - width, step) + 1);
+    };
+    const std::int64_t last = lastStarting(low);
+    const std::int64_t first = firstHolding(low);
+    if (lastStarting(high) != last || firstHolding(high) != first) {
+        return false;
+    }
+    if (layout_.subBlocks > 1) {
+        for (std::int64_t n = first; n <= last; ++n) {
+            const std::int64_t start = origin + n * step;
+            if (subBlockOf(width, layout_.subBlocks, low - start) !=
+                subBlockOf(width, layout_.subBlocks, high - start)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// What add does for the runs of a locus within one tile, at once: every
+// window open once the locus's first position is reached holds the whole
+// locus, so each gets its classes and its positioned skipped columns; the
+// columns without a position go to the first of them, as add gives each
+// to the first window that holds the position it precedes.
+bool WindowBuilder::takeSums(const LocusSums &sums) {
+    const bool inRegion = !layout_.originChromosome.empty();
+    if (layout_.sites > 0 || sums.columns <= 0 ||
+        (inRegion && sums.chromosome != layout_.originChromosome)) {
+        return false;
+    }
+    const bool opens = opensSequence(sums.chromosome, sums.locus, sums.start);
+    const std::int64_t origin = inRegion ? layout_.origin : 0;
+    const std::int64_t limit = inRegion ? layout_.limit : std::numeric_limits<std::int64_t>::max();
+    const std::int64_t positions = sums.end - sums.start;
+    const std::int64_t unplaced = sums.columns - positions;
+    if (positions < 0 || unplaced < 0 || sums.start < origin || sums.end > limit ||
+        sums.start < (opens ? origin : seenEnd_)) {
+        return false;
+    }
+    // The positions the locus's columns lie at, those without a position
+    // included: they may lie at its end.
+    const std::int64_t low = sums.start;
+    const std::int64_t high = unplaced > 0 ? sums.end : std::max(low, sums.end - 1);
+    if (!withinOneTile(low, high, origin)) {
+        return false;
+    }
+    if (opens) {
+        closeChromosome();
+        startChromosome(sums.chromosome);
+    }
+    locus_ = sums.locus;
+    while (!open_.empty() && open_.front().end <= low) {
+        emitFront();
+    }
+    if (positions > 0 || open_.empty()) {
+        openThrough(low, low);
+    }
+    double usableSites = 0.0;
+    for (const double n : sums.classes) {
+        usableSites += n;
+    }
+    double skippedColumns = 0.0;
+    for (const double n : sums.skipped) {
+        skippedColumns += n;
+    }
+    const double placedSkipped = skippedColumns - static_cast<double>(unplaced);
+    for (WindowCounts &w : open_) {
+        for (size_t k = 0; k < w.counts.size(); ++k) {
+            w.counts[k] += sums.classes[k];
+        }
+        w.sites += usableSites;
+        w.skipped += placedSkipped;
+        if (low < w.start + layout_.step) {
+            for (size_t k = 0; k < w.tile.size(); ++k) {
+                w.tile[k] += sums.classes[k];
+            }
+        }
+        if (!w.subBlocks.empty()) {
+            ClassCounts &block = w.subBlocks[static_cast<size_t>(
+                subBlockOf(layout_.width, layout_.subBlocks, low - w.start))];
+            for (size_t k = 0; k < block.size(); ++k) {
+                block[k] += sums.classes[k];
+            }
+        }
+    }
+    open_.front().skipped += static_cast<double>(unplaced);
+    seenEnd_ = std::max(seenEnd_, sums.end);
+    return true;
 }
 
 WindowCounts &WindowBuilder::openAt(std::int64_t start) {

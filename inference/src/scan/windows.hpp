@@ -3,7 +3,8 @@
 // number of them), each with the site-pattern counts of its positions and
 // of its sub-blocks. Runs of sites are split wherever a window or a
 // sub-block begins or ends, so every position adds to exactly the windows
-// and the sub-blocks that hold it.
+// and the sub-blocks that hold it; a locus that no such edge cuts may come
+// by its totals instead.
 #ifndef TARNWICK_INFERENCE_SCAN_WINDOWS_HPP
 #define TARNWICK_INFERENCE_SCAN_WINDOWS_HPP
 
@@ -62,16 +63,30 @@ struct WindowCounts {
 // Turns run batches into windows, handing each to `emit` as soon as no
 // later run can reach it, in genome order. Memory holds the open windows
 // only (width / step of them on coordinates, one by sites).
-class WindowBuilder {
+class WindowBuilder : public SumsTaker {
 public:
     using Emit = std::function<void(WindowCounts &&)>;
     WindowBuilder(WindowLayout layout, Emit emit);
 
     void add(const RunBatch &batch);
+    // Instead of add, a locus by its sums: adds what add would add for its
+    // runs and returns true where the locus lies within one tile of the
+    // layout on coordinates (between two neighbouring edges of any window,
+    // step or sub-block, its columns without a position included), so that
+    // every window and sub-block holds all of it or none of it. False, with
+    // nothing changed, for windows by sites, a locus across an edge, outside
+    // the scanned positions or going back: then add its runs.
+    bool takeSums(const LocusSums &sums) override;
     // Closes the windows still open; call once at the end of the input.
     void finish();
 
 private:
+    // Whether a batch starting at `firstStart` begins a sequence of its
+    // own (see add), and beginning it.
+    bool opensSequence(const std::string &chromosome, std::int64_t locus,
+                       std::int64_t firstStart) const;
+    void beginBatch(const std::string &chromosome, std::int64_t locus, std::int64_t firstStart);
+    bool withinOneTile(std::int64_t low, std::int64_t high, std::int64_t origin) const;
     void startChromosome(const std::string &name);
     void closeChromosome();
     void addCoordinateRun(const SiteRun &run);
