@@ -896,13 +896,17 @@ bool runSharingChild(std::string &text, DWORD &exitCode) {
     CloseHandle(writeEnd);
     CloseHandle(nul);
     if (started) {
+        // A CR LF may be split between two reads, so the whole output is
+        // gathered before each CR LF becomes LF.
+        std::string raw;
         char buffer[4096];
         DWORD n = 0;
         while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-            for (DWORD i = 0; i < n; ++i) {
-                if (!(buffer[i] == '\r' && i + 1 < n && buffer[i + 1] == '\n')) {
-                    text += buffer[i];
-                }
+            raw.append(buffer, n);
+        }
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) {
+                text += raw[i];
             }
         }
         WaitForSingleObject(child.hProcess, INFINITE);
