@@ -40,9 +40,10 @@ inline std::vector<double> summed(const std::vector<double> &blocks) {
 
 // tarnwick_fit of `blocks` blocks of counts in `mode` (fixing `fixed` where
 // the mode fixes one), with `replicates` bootstrap replicates of seed 7 and
-// intervals at 0.95.
+// intervals at 0.95; tarnwick_fit_omitting, leaving out the parts `omit`
+// names (TARNWICK_FIT_OMIT_*), when `omit` is not 0.
 inline void fitCounts(const std::vector<double> &counts, int blocks, int mode, double fixed,
-                      int replicates) {
+                      int replicates, int omit = 0) {
     const double seed = 7.0;
     const double level = 0.95;
     const int trace = 0;
@@ -50,8 +51,13 @@ inline void fitCounts(const std::vector<double> &counts, int blocks, int mode, d
     int status = 0;
     char message[TARNWICK_MESSAGE_SIZE];
     const int size = sizeof message;
-    tarnwick_fit(&blocks, counts.data(), &mode, &fixed, &replicates, &seed, &level, &trace, result,
-                 &status, message, &size);
+    if (omit == 0) {
+        tarnwick_fit(&blocks, counts.data(), &mode, &fixed, &replicates, &seed, &level, &trace,
+                     result, &status, message, &size);
+    } else {
+        tarnwick_fit_omitting(&blocks, counts.data(), &mode, &fixed, &replicates, &seed, &level,
+                              &trace, &omit, result, &status, message, &size);
+    }
     benchmark::DoNotOptimize(result);
 }
 

@@ -1,6 +1,6 @@
 // The fits of the inference library against their time targets: one fit
 // from counts, a fit with the 100-block jackknife of a 10^6-site alignment,
-// and the same with 1000 bootstrap replicates.
+// the same with 1000 bootstrap replicates, and the scan's fit of a window.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,8 +18,16 @@ constexpr double kTruth[4] = {0.002, 0.006, 0.004, 0.004};
 constexpr int kSites = 1000000;
 constexpr int kBlocks = 100;
 
-// 100 blocks of 10^4 sites each, drawn from the model's class probabilities.
-std::vector<double> alignmentBlocks() {
+// A 100 kb window of the scan: tau 0.004, t12 0.008, theta 0.006, 10^5
+// sites in 10 sub-blocks.
+constexpr double kWindowTruth[4] = {0.004, 0.008, 0.006, 0.006};
+constexpr int kWindowSites = 100000;
+constexpr int kWindowBlocks = 10;
+
+// `blocks` blocks of sites / blocks sites each, drawn from the model's class
+// probabilities at `truth`.
+std::vector<double> alignmentBlocks(const double (&truth)[4] = kTruth, int sites = kSites,
+                                    int blocks = kBlocks) {
     double p[5];
     const int one = 1;
     const int trace = 0;
@@ -27,13 +35,13 @@ std::vector<double> alignmentBlocks() {
     int where[2];
     char message[TARNWICK_MESSAGE_SIZE];
     const int size = sizeof message;
-    tarnwick_probabilities(&one, &kTruth[0], &kTruth[1], &kTruth[2], &kTruth[3], &trace, p, &status,
+    tarnwick_probabilities(&one, &truth[0], &truth[1], &truth[2], &truth[3], &trace, p, &status,
                            where, message, &size);
-    return tarnwick_bench::drawnBlocks(p, kSites, kBlocks);
+    return tarnwick_bench::drawnBlocks(p, sites, blocks);
 }
 
-void fit(const std::vector<double> &counts, int blocks, int replicates) {
-    tarnwick_bench::fitCounts(counts, blocks, TARNWICK_FIT_ONE_THETA, 0.0, replicates);
+void fit(const std::vector<double> &counts, int blocks, int replicates, int omit = 0) {
+    tarnwick_bench::fitCounts(counts, blocks, TARNWICK_FIT_ONE_THETA, 0.0, replicates, omit);
 }
 
 void fitFromCounts(benchmark::State &state) {
@@ -57,12 +65,31 @@ void fitWithBootstrap(benchmark::State &state) {
     }
 }
 
+// The scan's fit of one window: without the rootings, which a window's row
+// does not report (the target), and with them.
+void fitWindow(benchmark::State &state) {
+    const std::vector<double> blocks = alignmentBlocks(kWindowTruth, kWindowSites, kWindowBlocks);
+    for (auto _ : state) {
+        fit(blocks, kWindowBlocks, 0, TARNWICK_FIT_OMIT_ROOTINGS);
+    }
+}
+
+void fitWindowWithRootings(benchmark::State &state) {
+    const std::vector<double> blocks = alignmentBlocks(kWindowTruth, kWindowSites, kWindowBlocks);
+    for (auto _ : state) {
+        fit(blocks, kWindowBlocks, 0);
+    }
+}
+
 const bool kRegistered =
     (tarnwick_bench::registerTimed("fit_from_counts", fitFromCounts),
      tarnwick_bench::registerTimed("fit_100_block_jackknife_1e6_sites", fitWithJackknife),
      tarnwick_bench::registerTimed("fit_1000_bootstrap_replicates", fitWithBootstrap)
          ->Repetitions(3)
          ->MinTime(1e-3),
+     tarnwick_bench::registerTimed("fit_window_1e5_sites", fitWindow),
+     tarnwick_bench::registerTimed("fit_window_1e5_sites_with_rootings", fitWindowWithRootings),
+     tarnwick_bench::addLimit("a scan window's fit", "fit_window_1e5_sites", 1.0),
      tarnwick_bench::addLimit("fit from counts", "fit_from_counts", 5.0),
      tarnwick_bench::addLimit("fit with a 100-block jackknife", "fit_100_block_jackknife_1e6_sites",
                               500.0),

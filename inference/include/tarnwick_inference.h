@@ -494,6 +494,25 @@ TARNWICK_INFERENCE_API void tarnwick_fit(const int *blockCount, const double *co
                                          const double *level, const int *trace, double *result,
                                          int *status, char *message, const int *messageSize);
 
+/* Parts of a fit that tarnwick_fit_omitting may leave out, as bits of *omit. */
+enum {
+    /* The comparison of the three rootings, which fits the counts twice more:
+     * the TREE_* fields are then NaN and the caveat says nothing of the
+     * rooting. */
+    TARNWICK_FIT_OMIT_ROOTINGS = 1
+};
+
+/* tarnwick_fit leaving out the parts whose bits *omit holds (0, or
+ * TARNWICK_FIT_OMIT_ROOTINGS): writes every other field of result, and the
+ * status and message, as tarnwick_fit writes them for the same arguments.
+ * Any other bit is a bad argument. */
+TARNWICK_INFERENCE_API void tarnwick_fit_omitting(const int *blockCount, const double *counts,
+                                                  const int *mode, const double *fixedValue,
+                                                  const int *bootstrap, const double *seed,
+                                                  const double *level, const int *trace,
+                                                  const int *omit, double *result, int *status,
+                                                  char *message, const int *messageSize);
+
 /* Which rate parameter tarnwick_fit_rates estimates. */
 enum {
     TARNWICK_RATES_ESTIMATE_NONE = 0,

@@ -3,10 +3,15 @@
 // and linked sites (loci of 500 sites sharing one gene tree, one block per
 // locus), at a realistic and at a large scale. Not a CTest: a measuring
 // program, rerun with `build/ci/fit_calibration [replicates]`; it prints
-// the table of docs/inference-calibration.md.
+// the table of docs/inference-calibration.md. With a second argument
+// (thetaRoot, thetaInner, t12 or tau) it fits two thetas with that parameter
+// fixed at its truth instead, on one tree at the large scale, and prints the
+// two-theta table; a third argument seeds the simulator.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "coalescent_simulator.hpp"
@@ -33,10 +38,84 @@ std::vector<Counts> simulate(tarnwick_test::CoalescentSimulator &simulator, int 
     return out;
 }
 
+const char *kMethods[] = {"none", "Wald", "jackknife", "profile", "bootstrap", "inflated"};
+
+// Two thetas, one parameter fixed at its truth: the coverage of each free
+// parameter's trusted interval, 2000 loci of 500 sites.
+int twoThetas(int replicates, const char *fixedName, std::uint64_t seed) {
+    const Species truth{0.004, 0.01, 0.008, 0.004};
+    const struct {
+        const char *name;
+        int mode;
+        double value;
+    } modes[] = {{"thetaRoot", TARNWICK_FIT_FIX_THETA_ROOT, truth.thetaRoot},
+                 {"thetaInner", TARNWICK_FIT_FIX_THETA_INNER, truth.thetaInner},
+                 {"t12", TARNWICK_FIT_FIX_T12, truth.t12},
+                 {"tau", TARNWICK_FIT_FIX_TAU, truth.tau}};
+    // m12 = t12 + (1 - q) thetaInner / 2 + q thetaRoot / 2, q = exp(-2 tau / thetaInner)
+    const double q = std::exp(-2.0 * truth.tau / truth.thetaInner);
+    const double values[] = {
+        truth.tau, truth.t12, truth.thetaRoot, truth.thetaInner,
+        truth.t12 + (1.0 - q) * truth.thetaInner / 2.0 + q * truth.thetaRoot / 2.0};
+    const char *names[] = {"tau", "t12", "thetaRoot", "thetaInner", "m12"};
+    for (const auto &m : modes) {
+        if (std::strcmp(m.name, fixedName) != 0) {
+            continue;
+        }
+        tarnwick_test::Settings s;
+        s.mode = m.mode;
+        s.fixed = m.value;
+        for (const bool linked : {false, true}) {
+            tarnwick_test::CoalescentSimulator simulator(truth, seed + (linked ? 1 : 0));
+            int trusted[5] = {};
+            int covered[5] = {};
+            int byMethod[5][6] = {};
+            for (int r = 0; r < replicates; ++r) {
+                const tarnwick_test::Fit f =
+                    tarnwick_test::fitBlocks(simulate(simulator, 2000, 500, linked), s);
+                if (f.status != TARNWICK_OK) {
+                    continue;
+                }
+                for (int j = 0; j < 5; ++j) {
+                    const int method = static_cast<int>(f[TARNWICK_FIT_TRUSTED_METHOD + j]);
+                    ++byMethod[j][method];
+                    if (method != TARNWICK_INTERVAL_NONE) {
+                        ++trusted[j];
+                        covered[j] += f[TARNWICK_FIT_TRUSTED_LOWER + j] <= values[j] &&
+                                      values[j] <= f[TARNWICK_FIT_TRUSTED_UPPER + j];
+                    }
+                }
+            }
+            for (int j = 0; j < 5; ++j) {
+                if (std::strcmp(names[j], m.name) == 0) {
+                    continue;
+                }
+                std::printf("| %s | %s | %s | %d | %.1f %% |", m.name,
+                            linked ? "linked" : "independent", names[j], trusted[j],
+                            trusted[j] > 0 ? 100.0 * covered[j] / trusted[j] : 0.0);
+                for (int k = 0; k < 6; ++k) {
+                    if (byMethod[j][k] > 0) {
+                        std::printf(" %s %d", kMethods[k], byMethod[j][k]);
+                    }
+                }
+                std::printf(" |\n");
+                std::fflush(stdout);
+            }
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "fit_calibration: no parameter %s to fix\n", fixedName);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const int replicates = argc > 1 ? std::atoi(argv[1]) : 200;
+    if (argc > 2) {
+        return twoThetas(replicates, argv[2],
+                         argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20261224);
+    }
     struct Tree {
         const char *name;
         Species truth;
@@ -45,7 +124,7 @@ int main(int argc, char **argv) {
                  {"tau 0.01, t12 0.02, theta 0.01", {0.01, 0.02, 0.01, 0.01}}};
     const int sizes[] = {200, 2000};  // loci of 500 sites: the realistic and the large scale
     const char *names[] = {"tau", "t12", "theta", "thetaInner", "m12"};
-    const char *methods[] = {"none", "Wald", "jackknife", "profile", "bootstrap", "inflated"};
+    const char *const *methods = kMethods;
     std::printf("| tree | loci | sites | parameter | trusted | covered | methods |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     std::uint64_t seed = 20261224;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "dense_search.hpp"
@@ -44,6 +45,29 @@ TEST(FitFlagsWeak, AParameterAtZeroLeavesTheOthersWeak) {
     EXPECT_EQ(f[TARNWICK_FIT_WEAK + TARNWICK_PARAM_T12], 1.0);
     EXPECT_EQ(f[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_T12], TARNWICK_INTERVAL_PROFILE);
     EXPECT_LT(f[TARNWICK_FIT_TRUSTED_LOWER + TARNWICK_PARAM_T12], 0.006);
+}
+
+// With theta at 0, tau and theta go to 0 together (only their ratio
+// determined) where tau is too short to carry mutations of its own; a tau
+// that does (2.3e-5 over 10^7 sites, about 230 of them) is identified
+// however large its ratio to theta (about 233 here).
+TEST(FitRidge, TauAndThetaGoToZeroTogetherOnlyWhereTauIsNegligible) {
+    const struct {
+        Counts counts;
+        bool ridge;
+    } cases[] = {{{9763097, 78849, 78507, 78279, 1268}, false},
+                 {{976476, 7761, 7793, 7843, 127}, true}};
+    for (const auto &c : cases) {
+        const Fit f = fitCounts(c.counts);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        EXPECT_TRUE(f.atBoundary(TARNWICK_PARAM_THETA_ROOT)) << c.counts[0];
+        EXPECT_EQ(f[TARNWICK_FIT_IDENTIFIABILITY], c.ridge ? 1.0 : 0.0) << f.message;
+        EXPECT_EQ(f.message.find("only their ratio") != std::string::npos, c.ridge) << f.message;
+        EXPECT_EQ(f.atBoundary(TARNWICK_PARAM_TAU), c.ridge) << c.counts[0];
+        if (!c.ridge) {
+            EXPECT_NEAR(f.estimate(TARNWICK_PARAM_TAU), 2.33e-5, 0.01e-5);
+        }
+    }
 }
 
 // The profile interval re-maximises every other parameter, thetaRoot

@@ -64,6 +64,7 @@ struct Settings {
     int bootstrap = 0;
     double seed = 1.0;
     double level = 0.95;
+    int omit = 0;  // TARNWICK_FIT_OMIT_* bits, through tarnwick_fit_omitting
 };
 
 inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) {
@@ -76,8 +77,14 @@ inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) 
     const int trace = 0;
     char message[TARNWICK_MESSAGE_SIZE];
     const int size = sizeof message;
-    tarnwick_fit(&count, flat.data(), &s.mode, &s.fixed, &s.bootstrap, &s.seed, &s.level, &trace,
-                 f.result.data(), &f.status, message, &size);
+    if (s.omit == 0) {
+        tarnwick_fit(&count, flat.data(), &s.mode, &s.fixed, &s.bootstrap, &s.seed, &s.level,
+                     &trace, f.result.data(), &f.status, message, &size);
+    } else {
+        tarnwick_fit_omitting(&count, flat.data(), &s.mode, &s.fixed, &s.bootstrap, &s.seed,
+                              &s.level, &trace, &s.omit, f.result.data(), &f.status, message,
+                              &size);
+    }
     f.message = message;
     return f;
 }

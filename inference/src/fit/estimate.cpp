@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/report.hpp"
@@ -15,6 +16,14 @@ namespace {
 // wins over an interior point that merely approaches it.
 constexpr double kSameMaximum = 1e-7;
 constexpr int kClimbIterations = 100;
+// A face is left out, where asked, when a bound on its likelihood lies this
+// far below the best maximum found before it: so far below the chosen
+// maximum, and below every face that can be chosen, that leaving it out
+// changes no choice (ties are within kSameMaximum). The part per site
+// covers the rounding of the module's probabilities against the bound's
+// closed forms.
+constexpr double kBelowBest = 1.0;
+constexpr double kBelowBestPerSite = 1e-9;
 
 // Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
 constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
@@ -96,7 +105,10 @@ double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
 // has been carried to 0 by the climb: the maximum lies on a further boundary.
 constexpr double kNegligible = 1e-8;
 constexpr double kNegligibleAbsolute = 1e-15;
-constexpr double kRidge = 1e3;
+// On the ridge where thetaInner goes to 0 the data see tau only through
+// tau / thetaInner once tau is too short to carry mutations of its own: a tau
+// this small against the tree's depth (tau + m12) has gone to 0 with theta.
+constexpr double kRidge = 1e-4;
 
 // Marks the parameters at 0: those of the face of the chosen maximum (a tied
 // theta as both), and free ones the climb carried down to a negligible value.
@@ -110,10 +122,12 @@ void markZeros(Estimate &e, const std::array<bool, kNaturals> &face) {
             (x[i] <= floor || x[i] < kNegligible * scale || x[i] < kNegligibleAbsolute);
         e.atZero[i] = face[i] || negligible;
     }
-    // With thetaInner at 0 the data see tau only through tau / thetaInner:
-    // a tau of the order of the least theta has gone to 0 along with it.
+    // With thetaInner at 0 a tau negligible against the depth of the tree
+    // has gone to 0 along with it; a longer tau is measured by the mutations
+    // on its branch, whatever its ratio to theta.
+    const double depth = x[kTau] + x[kT12] + 0.5 * x[kThetaRoot];
     if ((e.atZero[kThetaInner] || (e.base.tied && e.atZero[kThetaRoot])) &&
-        e.best.model.isFree(kTau) && x[kTau] < kRidge * zeroTheta()) {
+        e.best.model.isFree(kTau) && x[kTau] < kRidge * depth) {
         e.atZero[kTau] = true;
     }
 }
@@ -312,6 +326,57 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);
 }
 
+// With one theta, whether taxa 1 and 2 differ at a site depends on t12 and
+// theta alone (their coalescence runs at the one rate whatever tau does):
+// on a face whose only free parameter is tau, the classes where they differ,
+// yxx, xyx and xyz, share one probability d12 at every point, xxx and xxy
+// the rest. No point of the face fits better than the multinomial with that
+// one constraint, whose maximum splits 1 - d12 between xxx and xxy and d12
+// between the pair classes (yxx and xyx at one p) and xyz in the
+// proportions of their counts. This is the bound sum_k n_k log p_k there.
+double pairDistanceBound(const Likelihood &data, double d12) {
+    const Counts &n = data.counts();
+    const double same = n[0] + n[1];
+    const double pairs = n[2] + n[3];
+    const double differ = pairs + n[4];
+    auto nLogP = [](double count, double p) { return count > 0.0 ? count * std::log(p) : 0.0; };
+    return nLogP(n[0], (1.0 - d12) * n[0] / same) + nLogP(n[1], (1.0 - d12) * n[1] / same) +
+           nLogP(pairs, d12 * pairs / (2.0 * differ)) + nLogP(n[4], d12 * n[4] / differ);
+}
+
+// Whether a face of one theta moves tau alone, so that the pair distance
+// d12 is the same at every point of it; d12 then from the model at one.
+bool fixedPairDistance(const Likelihood &data, const Submodel &model, double &d12) {
+    if (!model.tied) {
+        return false;
+    }
+    for (int i = 0; i < model.size; ++i) {
+        if (model.coordinates[i] != Coordinate::LogTau) {
+            return false;
+        }
+    }
+    Merged pi{};
+    if (!data.probabilities(model.parameters(Point{}), pi)) {
+        return false;
+    }
+    d12 = pi[2] + pi[3];
+    return true;
+}
+
+// With tau at 0 the tree is a star: the model gives xxy, yxx and xyx one
+// probability p, and no parameters at tau = 0 fit better than the
+// multinomial with that one constraint, whose maximum has p = (n_xxy +
+// n_yxx + n_xyx) / 3n and the other classes at their frequencies. This is
+// the bound sum_k n_k log p_k at those p.
+double starTreeBound(const Likelihood &data) {
+    const Counts &n = data.counts();
+    const double total = data.sites();
+    const double pairs = n[1] + n[2] + n[3];
+    auto nLogP = [](double count, double p) { return count > 0.0 ? count * std::log(p) : 0.0; };
+    return nLogP(n[0], n[0] / total) + nLogP(pairs, pairs / (3.0 * total)) +
+           nLogP(n[4], n[4] / total);
+}
+
 }  // namespace
 
 // Faces are sets of the submodel's free parameters held at 0, as bit masks
@@ -321,7 +386,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
 // highest, a face with more parameters at 0 winning ties within
 // kSameMaximum (an interior point that merely approaches a face is that face).
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid) {
+                bool grid, bool tauZeroFaces) {
     Search search;
     std::vector<int> naturals;
     for (int i = 0; i < kNaturals; ++i) {
@@ -344,7 +409,24 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
     std::stable_sort(order.begin(), order.end(),
                      [&](unsigned a, unsigned b) { return bits(a) < bits(b); });
     search.faces.assign(faces, Maximum{});
+    // Every face with tau at 0 is fitted after those with tau free: none of
+    // the latter starts from one of the former, so the order changes no
+    // maximum, and the star tree's bound is then weighed against the best
+    // of them.
+    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
+    std::stable_partition(order.begin(), order.end(),
+                          [&](unsigned mask) { return tauBit != 0 || (mask & 1u) == 0; });
+    double bestSoFar = -std::numeric_limits<double>::infinity();
+    bool skipTauZero = false;
+    const double belowBest = kBelowBest + kBelowBestPerSite * data.sites();
     for (const unsigned mask : order) {
+        const bool tauZero = tauBit == 0 && (mask & 1u) != 0;
+        if (tauZero && mask == 1u && !tauZeroFaces) {
+            skipTauZero = starTreeBound(data) < bestSoFar - belowBest;
+        }
+        if (tauZero && skipTauZero) {
+            continue;
+        }
         Submodel model = base;
         std::vector<Parameters> from = near;
         for (std::size_t k = 0; k < naturals.size(); ++k) {
@@ -357,12 +439,23 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
                 from.push_back(parent.x);
             }
         }
+        // A face of one theta that moves tau alone (and so every face it
+        // leads to, with the same pair distance) cannot come near the best
+        // found when the bound of its pair distance lies below it.
+        double d12 = 0.0;
+        if (!tauZeroFaces && bestSoFar > -std::numeric_limits<double>::infinity() &&
+            fixedPairDistance(data, model, d12) &&
+            pairDistanceBound(data, d12) < bestSoFar - belowBest) {
+            continue;
+        }
         search.faces[mask] = fitFace(data, model, from, grid);
         search.iterations += search.faces[mask].iterations;
+        if (search.faces[mask].ok) {
+            bestSoFar = std::fmax(bestSoFar, search.faces[mask].logLikelihood);
+        }
     }
     // From the most parameters at 0 to none, a face replaces the one chosen
     // only when clearly higher.
-    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
     bool haveTauZero = false;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const Maximum &m = search.faces[*it];

@@ -43,9 +43,13 @@ struct Search {
 };
 
 // Every face fitted from the points near `near` and from the closed forms,
-// and with `grid` from a grid of starts over its free parameters.
+// and with `grid` from a grid of starts over its free parameters. Without
+// `tauZeroFaces` a face is left out (tauZero and its entry of `faces` unset)
+// where a bound on its likelihood lies below the best found: those with tau
+// at 0 by the star tree's, those of one theta that fix t12 and theta by the
+// pair distance 1-2 they fix. `best` and `face` are those of the full search.
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid);
+                bool grid, bool tauZeroFaces = true);
 
 // The mode's submodel: which parameters are free and the fixed value.
 Submodel modeSubmodel(int mode, double fixedValue);

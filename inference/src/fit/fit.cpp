@@ -214,7 +214,7 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
 
 void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
          int replicates, std::uint64_t seed, double level, const RateModel &rates,
-         int rateParameters, double *result, std::string &caveat) {
+         int rateParameters, int omit, double *result, std::string &caveat) {
     for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
         result[i] = kNaN;
     }
@@ -301,7 +301,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         }
         const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
         const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
-        const Interval interval = profileInterval(data, e, natural, z * z, logError);
+        ProfileMaxima maxima;
+        const Interval interval = profileInterval(data, e, natural, z * z, logError, &maxima);
         // Weak: a profile interval that reaches 0, is wider than the estimate,
         // or is far wider than the Wald interval (the likelihood is then far
         // from its quadratic approximation, as where another parameter sits
@@ -325,7 +326,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         const bool weak = result[TARNWICK_FIT_WEAK + i] != 0.0;
         const double own = weak ? inflation : ownInflation(blocks.size(), result, i);
         if (own > 1.0) {
-            inflated[i] = profileInterval(data, e, natural, z * z * own, logError);
+            inflated[i] = profileInterval(data, e, natural, z * z * own, logError, &maxima);
             if (e.base.tied && i == kThetaRoot) {
                 inflated[kThetaInner] = inflated[i];
             }
@@ -373,14 +374,17 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
                                                    pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
     result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
-    const Rootings rootings =
-        compareRootings(blocks, total, mode, fixedValue, logLikelihood, rates);
-    for (int r = 0; r < kRootings; ++r) {
-        result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
+    const bool withRootings = (omit & TARNWICK_FIT_OMIT_ROOTINGS) == 0;
+    Rootings rootings;
+    if (withRootings) {
+        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood, rates);
+        for (int r = 0; r < kRootings; ++r) {
+            result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
+        }
+        result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
+        result[TARNWICK_FIT_TREE_P] = rootings.p;
+        result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
     }
-    result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
-    result[TARNWICK_FIT_TREE_P] = rootings.p;
-    result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
     const bool lost = identifiabilityLost(
@@ -399,7 +403,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(evaluationCount() - evaluationsBefore);
 
     // The tree and the model come first: every other caveat presumes them.
-    caveat = rootingCaveat(rootings);
+    caveat = withRootings ? rootingCaveat(rootings) : std::string();
     if (fitOfModel.rejected) {
         caveat += (caveat.empty() ? "" : "; ") +
                   goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
@@ -425,19 +429,23 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
 // fields are left NaN.
 void fitEntry(const int *blockCount, const double *counts, const int *mode,
               const double *fixedValue, const int *bootstrap, const double *seed,
-              const double *level, const int *trace, const RateRequest *request, double *result,
-              int *status, char *message, const int *messageSize) {
+              const double *level, const int *trace, const RateRequest *request, int omit,
+              double *result, int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         Counts total{};
         const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
         checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
+        if ((omit & ~TARNWICK_FIT_OMIT_ROOTINGS) != 0) {
+            throw badArgument("omit must be 0 or TARNWICK_FIT_OMIT_ROOTINGS (1), not " +
+                              std::to_string(omit));
+        }
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         std::string caveat;
         const RateFit rates =
             request != nullptr ? fitRates(total, *mode, *fixedValue, *level, *request) : RateFit{};
         fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
-            *level, rates.model, rates.freeParameters(), result, caveat);
+            *level, rates.model, rates.freeParameters(), omit, result, caveat);
         if (request != nullptr) {
             writeRateFields(rates, result, caveat);
         }
@@ -453,7 +461,16 @@ extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const 
                              const double *level, const int *trace, double *result, int *status,
                              char *message, const int *messageSize) {
     tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
-                                 trace, nullptr, result, status, message, messageSize);
+                                 trace, nullptr, 0, result, status, message, messageSize);
+}
+
+extern "C" void tarnwick_fit_omitting(const int *blockCount, const double *counts, const int *mode,
+                                      const double *fixedValue, const int *bootstrap,
+                                      const double *seed, const double *level, const int *trace,
+                                      const int *omit, double *result, int *status, char *message,
+                                      const int *messageSize) {
+    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
+                                 trace, nullptr, *omit, result, status, message, messageSize);
 }
 
 extern "C" void tarnwick_fit_rates(const int *blockCount, const double *counts, const int *mode,
@@ -472,7 +489,7 @@ extern "C" void tarnwick_fit_rates(const int *blockCount, const double *counts, 
         accepted = true;
     });
     if (accepted) {
-        fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace, &request,
+        fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace, &request, 0,
                  result, status, message, messageSize);
     }
 }

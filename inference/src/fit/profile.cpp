@@ -1,6 +1,7 @@
 #include "fit/profile.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -18,22 +19,60 @@ constexpr double kSmallestRelative = 1e-10;
 
 class Profile {
 public:
-    Profile(const Likelihood &data, const Estimate &e, int natural, double target)
-        : data_(data), e_(e), natural_(natural), target_(target) {}
+    Profile(const Likelihood &data, const Estimate &e, int natural, double target,
+            ProfileMaxima *maxima)
+        : data_(data), e_(e), natural_(natural), target_(target), maxima_(maxima) {}
 
-    // l_p(v) - target: the maximum over every other free parameter at
-    // natural = v less the target. The others are re-maximised in full:
+    // l_p(v) - target, minus infinity where no maximum is found: that of a
+    // maximum found before at the same value from the same start (compared
+    // to the bit), else of a new search, kept.
+    double excess(double v, const Parameters *warm) {
+        if (maxima_ == nullptr) {
+            return excessOf(search(v, warm));
+        }
+        for (const ProfileMaxima::Entry &m : maxima_->entries) {
+            if (sameBits(m.v, v) && m.warm == (warm != nullptr) &&
+                (warm == nullptr || sameBits(m.from, *warm))) {
+                if (!m.ok) {
+                    return -kInfinity;
+                }
+                last_ = m.at;
+                return m.logLikelihood - target_;
+            }
+        }
+        const Found found = search(v, warm);
+        maxima_->entries.push_back({v, warm != nullptr, warm != nullptr ? *warm : Parameters{},
+                                    found.ok, found.logLikelihood, last_});
+        return excessOf(found);
+    }
+    const Parameters &last() const { return last_; }
+
+private:
+    struct Found {
+        bool ok;
+        double logLikelihood;
+    };
+    double excessOf(const Found &found) const {
+        return found.ok ? found.logLikelihood - target_ : -kInfinity;
+    }
+    template <typename T>
+    static bool sameBits(const T &a, const T &b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+
+    // l_p(v): the maximum over every other free parameter at natural = v.
+    // The others are re-maximised in full:
     // the interior and every face where some of them are 0 (a nuisance
     // parameter may reach 0, or leave it, as v moves), each climbed from
     // the neighbouring profile point (the estimate, carried to v, at the
     // first) and from the maxima of the faces next to it; with two thetas,
     // whose likelihood has several valleys (thetaRoot at 0 in one, near its
     // truth in another), from the grid of starts too.
-    double excess(double v, const Parameters *warm) {
+    Found search(double v, const Parameters *warm) {
         Submodel model;
         if (natural_ == kMeanAge) {
             if (!e_.base.withMeanAge(v, model)) {
-                return -kInfinity;
+                return {false, -kInfinity};
             }
         } else {
             model = e_.base.with(natural_, v);
@@ -51,20 +90,19 @@ public:
             }
             near.push_back(x);
         }
-        const Search search = maximise(data_, model, near, !model.tied);
+        const Search search = maximise(data_, model, near, !model.tied, false);
         if (!search.best.ok) {
-            return -kInfinity;
+            return {false, -kInfinity};
         }
         last_ = search.best.x;
-        return search.best.logLikelihood - target_;
+        return {true, search.best.logLikelihood};
     }
-    const Parameters &last() const { return last_; }
 
-private:
     const Likelihood &data_;
     const Estimate &e_;
     int natural_;
     double target_;
+    ProfileMaxima *maxima_;
     Parameters last_{};
 };
 
@@ -140,8 +178,8 @@ double crossing(Profile &profile, double from, double direction, double step, do
 }  // namespace
 
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
-                         double logScale) {
-    Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical);
+                         double logScale, ProfileMaxima *maxima) {
+    Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical, maxima);
     const Parameters x = e.best.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
     const double estimate = natural == kMeanAge ? meanCoalescenceAge(e.best.x) : x[natural];

@@ -3,6 +3,8 @@
 #ifndef TARNWICK_INFERENCE_PROFILE_HPP
 #define TARNWICK_INFERENCE_PROFILE_HPP
 
+#include <vector>
+
 #include "fit/estimate.hpp"
 
 namespace tarnwick_inference {
@@ -21,8 +23,24 @@ inline constexpr int kMeanAge = kNaturals;
 // estimate; `logScale` is a first step (the Wald error of the log). A lower
 // end that reaches the boundary is 0; an upper end beyond the largest
 // parameter the module evaluates is +infinity.
+// The profile's maxima already found for one parameter of one estimate, by
+// the value profiled and the start carried from the point before: a second
+// interval of the same parameter at another critical value walks through
+// the same points first, and takes their maxima from here.
+struct ProfileMaxima {
+    struct Entry {
+        double v;
+        bool warm;
+        Parameters from;
+        bool ok;
+        double logLikelihood;
+        Parameters at;
+    };
+    std::vector<Entry> entries;
+};
+
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
-                         double logScale);
+                         double logScale, ProfileMaxima *maxima = nullptr);
 
 }  // namespace tarnwick_inference
 

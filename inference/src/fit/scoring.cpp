@@ -254,31 +254,35 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
         for (int a = 0; a < model.size; ++a) {
             largestStep = std::fmax(largestStep, std::fabs(step[a]));
         }
-        std::vector<Point> tries;
-        if (largestStep > kLongestStep) {
-            Point toBound = m.u;
-            for (int a = 0; a < model.size; ++a) {
-                toBound[a] += step[a] * 1e6;
-            }
-            toBound = model.clamp(toBound);
-            for (int a = 0; a < model.size; ++a) {
-                if (std::fabs(step[a]) < kLongestStep) {
-                    toBound[a] = m.u[a] + step[a];
-                }
-            }
-            tries.push_back(model.clamp(toBound));
-        }
-        const double shorten = largestStep > kLongestStep ? kLongestStep / largestStep : 1.0;
-        double scale = shorten;
-        for (int h = 0; h < kHalvings; ++h, scale *= 0.5) {
+        const bool toBound = largestStep > kLongestStep;
+        const double shorten = toBound ? kLongestStep / largestStep : 1.0;
+        // The tries in turn, each made only when the one before failed: the
+        // bound (where the step heads for one), then the step halved
+        // kHalvings times.
+        auto nextTry = [&](int index) {
             Point next = m.u;
+            if (toBound && index == 0) {
+                for (int a = 0; a < model.size; ++a) {
+                    next[a] += step[a] * 1e6;
+                }
+                next = model.clamp(next);
+                for (int a = 0; a < model.size; ++a) {
+                    if (std::fabs(step[a]) < kLongestStep) {
+                        next[a] = m.u[a] + step[a];
+                    }
+                }
+                return model.clamp(next);
+            }
+            const double scale = std::ldexp(shorten, -(index - (toBound ? 1 : 0)));
             for (int a = 0; a < model.size; ++a) {
                 next[a] += scale * step[a];
             }
-            tries.push_back(model.clamp(next));
-        }
+            return model.clamp(next);
+        };
         bool moved = false;
-        for (const Point &next : tries) {
+        const int tries = kHalvings + (toBound ? 1 : 0);
+        for (int t = 0; t < tries; ++t) {
+            const Point next = nextTry(t);
             Merged piNext{};
             if (!data.probabilities(model.parameters(next), piNext)) {
                 continue;

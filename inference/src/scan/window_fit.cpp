@@ -189,8 +189,10 @@ int callFit(const std::vector<double> &blocks, double *result) {
     int status = TARNWICK_OK;
     char message[TARNWICK_MESSAGE_SIZE];
     const int messageSize = sizeof message;
-    tarnwick_fit(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level, &trace,
-                 result, &status, message, &messageSize);
+    // A window's row reports no rooting: the fit leaves their comparison out.
+    const int omit = TARNWICK_FIT_OMIT_ROOTINGS;
+    tarnwick_fit_omitting(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level,
+                          &trace, &omit, result, &status, message, &messageSize);
     return status;
 }
 
