@@ -5,11 +5,9 @@
 // through three readers in step) and classifies every column, so it may
 // take at most three times as long. The counters show the columns counted
 // and the largest resident size of this process, which stays far below the
-// size of the file.
+// size of the file. TARNWICK_BENCH_COUNT_COLUMNS sets shorter records (the
+// ratio is what counts).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "generated_files.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
 
-constexpr std::uint64_t kColumns = 100000000;
+using tarnwick_bench::Bits;
+using tarnwick_bench::maxResidentMiB;
+
+constexpr std::uint64_t kDefaultColumns = 100000000;
 constexpr std::size_t kLineWidth = 60;
 constexpr double kTarget = 3.0;
 // Of 1000 columns, how many differ in one taxon, hold a gap or an N.
@@ -31,27 +33,15 @@ constexpr std::uint64_t kChangesPerThousand = 20;
 constexpr std::uint64_t kGapsPerThousand = 2;
 constexpr std::uint64_t kNsPerThousand = 1;
 
-// A generator of the benchmark's own, fast and fixed (xorshift64*).
-class Bits {
-public:
-    std::uint64_t next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return state_ * 0x2545F4914F6CDD1Dull;
-    }
-
-private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
+std::uint64_t columns() {
+    return tarnwick_bench::sizeFromEnvironment("TARNWICK_BENCH_COUNT_COLUMNS", kDefaultColumns);
+}
 
 // The alignment file, written once and removed at exit.
 class Alignment {
 public:
     Alignment() {
-        const char *tmp = std::getenv("TMPDIR");
-        path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                "/tarnwick-bench-count-XXXXXX";
+        path_ = tarnwick_bench::temporaryTemplate("count");
         const int fd = mkstemp(path_.data());
         std::FILE *out = fdopen(fd, "wb");
         const char *const names[3] = {"human", "chimp", "gorilla"};
@@ -75,9 +65,10 @@ private:
             own.next();
         }
         std::vector<char> line(kLineWidth + 1, '\n');
-        for (std::uint64_t column = 0; column < kColumns;) {
+        const std::uint64_t total = columns();
+        for (std::uint64_t column = 0; column < total;) {
             const std::size_t width =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kLineWidth, kColumns - column));
+                static_cast<std::size_t>(std::min<std::uint64_t>(kLineWidth, total - column));
             for (std::size_t i = 0; i < width; ++i) {
                 const std::uint64_t draw = shared.next();
                 const std::uint64_t mine = own.next() % 1000;
@@ -105,12 +96,6 @@ const Alignment &alignment() {
     return file;
 }
 
-double maxResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-}
-
 void countFile(benchmark::State &state) {
     const char *const path = alignment().path().c_str();
     const char *const taxa = nullptr;
@@ -127,39 +112,30 @@ void countFile(benchmark::State &state) {
         }
         benchmark::DoNotOptimize(counts);
     }
-    double columns = 0;
+    double counted = 0;
     for (double n : counts) {
-        columns += n;
+        counted += n;
     }
     for (double n : skipped) {
-        columns += n;
+        counted += n;
     }
-    state.counters["columns"] = columns;
+    state.counters["columns"] = counted;
     state.counters["max_rss_MiB"] = maxResidentMiB();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 3 *
-                            static_cast<std::int64_t>(kColumns));
+                            static_cast<std::int64_t>(columns()));
 }
 
 // `wc -l FILE` with its output on /dev/null, start to exit.
 void wcLines(benchmark::State &state) {
     const std::string &path = alignment().path();
     for (auto _ : state) {
-        const pid_t child = fork();
-        if (child == 0) {
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDOUT_FILENO);
-            execlp("wc", "wc", "-l", path.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!tarnwick_bench::runQuietly({"wc", "-l", path})) {
             state.SkipWithError("wc -l failed");
             break;
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 3 *
-                            static_cast<std::int64_t>(kColumns));
+                            static_cast<std::int64_t>(columns()));
 }
 
 const bool kRegistered =

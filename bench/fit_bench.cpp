@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
+#include "drawn_counts.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
 
@@ -37,45 +37,15 @@ std::vector<double> alignmentBlocks(const double (&truth)[4] = kTruth, int sites
     const int size = sizeof message;
     tarnwick_probabilities(&one, &truth[0], &truth[1], &truth[2], &truth[3], &trace, p, &status,
                            where, message, &size);
-    std::mt19937_64 generator(42);
-    std::discrete_distribution<int> site(p, p + 5);
-    std::vector<double> counts(5 * static_cast<std::size_t>(blocks), 0.0);
-    for (int b = 0; b < blocks; ++b) {
-        for (int i = 0; i < sites / blocks; ++i) {
-            counts[5 * b + site(generator)] += 1.0;
-        }
-    }
-    return counts;
+    return tarnwick_bench::drawnBlocks(p, sites, blocks);
 }
 
 void fit(const std::vector<double> &counts, int blocks, int replicates, int omit = 0) {
-    const int mode = TARNWICK_FIT_ONE_THETA;
-    const double fixed = 0.0;
-    const double seed = 7.0;
-    const double level = 0.95;
-    const int trace = 0;
-    double result[TARNWICK_FIT_RESULT_SIZE];
-    int status = 0;
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int size = sizeof message;
-    if (omit == 0) {
-        tarnwick_fit(&blocks, counts.data(), &mode, &fixed, &replicates, &seed, &level, &trace,
-                     result, &status, message, &size);
-    } else {
-        tarnwick_fit_omitting(&blocks, counts.data(), &mode, &fixed, &replicates, &seed, &level,
-                              &trace, &omit, result, &status, message, &size);
-    }
-    benchmark::DoNotOptimize(result);
+    tarnwick_bench::fitCounts(counts, blocks, TARNWICK_FIT_ONE_THETA, 0.0, replicates, omit);
 }
 
 void fitFromCounts(benchmark::State &state) {
-    const std::vector<double> blocks = alignmentBlocks();
-    std::vector<double> total(5, 0.0);
-    for (int b = 0; b < kBlocks; ++b) {
-        for (int k = 0; k < 5; ++k) {
-            total[k] += blocks[5 * b + k];
-        }
-    }
+    const std::vector<double> total = tarnwick_bench::summed(alignmentBlocks());
     for (auto _ : state) {
         fit(total, 1, 0);
     }

@@ -10,9 +10,6 @@
 // left out when it is not installed. The counters show the columns counted
 // and the largest resident size of this process, flat in the file's size.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,10 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "generated_files.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
+
+using tarnwick_bench::Bits;
+using tarnwick_bench::maxResidentMiB;
 
 constexpr std::uint64_t kDefaultColumns = 100000000;
 constexpr std::uint64_t kBlockColumns = 10000;
@@ -36,25 +37,8 @@ constexpr std::uint64_t kGapsPerThousand = 2;
 constexpr std::uint64_t kNsPerThousand = 1;
 
 std::uint64_t columnCount() {
-    const char *text = std::getenv("TARNWICK_BENCH_MAF_COLUMNS");
-    const std::uint64_t n = text != nullptr ? std::strtoull(text, nullptr, 10) : 0;
-    return n > 0 ? n : kDefaultColumns;
+    return tarnwick_bench::sizeFromEnvironment("TARNWICK_BENCH_MAF_COLUMNS", kDefaultColumns);
 }
-
-// A generator of the benchmark's own, fast and fixed (xorshift64*).
-class Bits {
-public:
-    explicit Bits(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return state_ * 0x2545F4914F6CDD1Dull;
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 // The MAF file, written once and removed at exit: blocks of three rows
 // hg.chr1, pt.chr1, gg.chr1 sharing an ancestral base at each column, each
@@ -62,9 +46,7 @@ private:
 class Maf {
 public:
     Maf() : columns_(columnCount()) {
-        const char *tmp = std::getenv("TMPDIR");
-        path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                "/tarnwick-bench-maf-XXXXXX";
+        path_ = tarnwick_bench::temporaryTemplate("maf");
         const int fd = mkstemp(path_.data());
         std::FILE *out = fdopen(fd, "wb");
         std::fprintf(out, "##maf version=1 scoring=none\n");
@@ -123,12 +105,6 @@ const Maf &maf() {
     return file;
 }
 
-double maxResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-}
-
 void countMaf(benchmark::State &state) {
     const char *const path = maf().path().c_str();
     const char *const none = "";
@@ -168,24 +144,9 @@ void countMaf(benchmark::State &state) {
 }
 
 // Runs `argv` with its output and errors on /dev/null, start to exit.
-void runQuietly(benchmark::State &state, const std::vector<std::string> &argv) {
+void timeProgram(benchmark::State &state, const std::vector<std::string> &argv) {
     for (auto _ : state) {
-        const pid_t child = fork();
-        if (child == 0) {
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            std::vector<char *> args;
-            for (const std::string &arg : argv) {
-                args.push_back(const_cast<char *>(arg.c_str()));
-            }
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!tarnwick_bench::runQuietly(argv)) {
             state.SkipWithError((argv[0] + " failed").c_str());
             break;
         }
@@ -194,15 +155,15 @@ void runQuietly(benchmark::State &state, const std::vector<std::string> &argv) {
                             static_cast<std::int64_t>(maf().columns()));
 }
 
-void wcLines(benchmark::State &state) { runQuietly(state, {"wc", "-l", maf().path()}); }
+void wcLines(benchmark::State &state) { timeProgram(state, {"wc", "-l", maf().path()}); }
 
 void maffilterSiteStatistics(benchmark::State &state) {
     const std::string table = maf().path() + ".statistics.csv";
-    runQuietly(state, {"maffilter", "input.file=" + maf().path(), "input.format=Maf",
-                       "input.file.compression=none", "output.log=/dev/null",
-                       "maf.filter=SequenceStatistics(statistics=(SiteStatistics(species=(hg,pt,"
-                       "gg))),ref_species=hg,file=" +
-                           table + ",compression=none)"});
+    timeProgram(state, {"maffilter", "input.file=" + maf().path(), "input.format=Maf",
+                        "input.file.compression=none", "output.log=/dev/null",
+                        "maf.filter=SequenceStatistics(statistics=(SiteStatistics(species=(hg,pt,"
+                        "gg))),ref_species=hg,file=" +
+                            table + ",compression=none)"});
     std::remove(table.c_str());
 }
 

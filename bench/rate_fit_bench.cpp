@@ -10,13 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
-#include <random>
 #include <vector>
 
+#include "drawn_counts.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
+
+using tarnwick_bench::summed;
 
 // Two species trees: a shallow one (tau 0.002, t12 0.006, theta 0.004, as
 // of human, chimpanzee and gorilla) and a deeper one (0.01 each), and the
@@ -42,23 +44,7 @@ std::vector<double> alignmentBlocks(int tree, double shape) {
     tarnwick_probabilities_rates(&one, &kTruth[0], &kTruth[1], &kTruth[2], &kTruth[3], &shape,
                                  &kCategories, &median, &invariant, &trace, p, &status, where,
                                  message, &size);
-    std::mt19937_64 generator(42);
-    std::discrete_distribution<int> site(p, p + 5);
-    std::vector<double> counts(5 * kBlocks, 0.0);
-    for (int b = 0; b < kBlocks; ++b) {
-        for (int i = 0; i < kSites / kBlocks; ++i) {
-            counts[5 * b + site(generator)] += 1.0;
-        }
-    }
-    return counts;
-}
-
-std::vector<double> summed(const std::vector<double> &blocks) {
-    std::vector<double> total(5, 0.0);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        total[i % 5] += blocks[i];
-    }
-    return total;
+    return tarnwick_bench::drawnBlocks(p, kSites, kBlocks);
 }
 
 void fit(const std::vector<double> &counts, int blocks, int mode, double shape, int estimate) {
@@ -82,18 +68,7 @@ void fit(const std::vector<double> &counts, int blocks, int mode, double shape, 
 // The one-rate side is tarnwick_fit itself, as the hosts call it without a
 // rate model.
 void plainFit(const std::vector<double> &counts, int blocks, int mode) {
-    const double fixed = kTrees[0][2];
-    const int replicates = 0;
-    const double seed = 7.0;
-    const double level = 0.95;
-    const int trace = 0;
-    double result[TARNWICK_FIT_RESULT_SIZE];
-    int status = 0;
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int size = sizeof message;
-    tarnwick_fit(&blocks, counts.data(), &mode, &fixed, &replicates, &seed, &level, &trace, result,
-                 &status, message, &size);
-    benchmark::DoNotOptimize(result);
+    tarnwick_bench::fitCounts(counts, blocks, mode, kTrees[0][2], 0);
 }
 
 template <int Tree, int Blocks, bool Gamma>

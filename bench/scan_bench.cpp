@@ -7,7 +7,6 @@
 // file (the ratio is what counts). The counters show the windows and the
 // largest resident size, which stays far below the size of the file.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "generated_files.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
+
+using tarnwick_bench::Bits;
+using tarnwick_bench::maxResidentMiB;
 
 constexpr std::uint64_t kDefaultColumns = 300000000;
 constexpr std::uint64_t kBlockColumns = 10000;
@@ -36,24 +39,8 @@ constexpr std::uint64_t kGapsPerThousand = 2;
 constexpr std::uint64_t kNsPerThousand = 1;
 
 std::uint64_t columns() {
-    const char *text = std::getenv("TARNWICK_BENCH_SCAN_COLUMNS");
-    const std::uint64_t n = text != nullptr ? std::strtoull(text, nullptr, 10) : 0;
-    return n > 0 ? n : kDefaultColumns;
+    return tarnwick_bench::sizeFromEnvironment("TARNWICK_BENCH_SCAN_COLUMNS", kDefaultColumns);
 }
-
-// A generator of the benchmark's own, fast and fixed (xorshift64*).
-class Bits {
-public:
-    std::uint64_t next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return state_ * 0x2545F4914F6CDD1Dull;
-    }
-
-private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
 
 // The five site-pattern probabilities of kSpecies, cumulated, from the
 // library's validated call of the module.
@@ -82,9 +69,7 @@ std::array<double, 5> cumulatedProbabilities() {
 class Genome {
 public:
     Genome() {
-        const char *tmp = std::getenv("TMPDIR");
-        path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                "/tarnwick-bench-scan-XXXXXX";
+        path_ = tarnwick_bench::temporaryTemplate("scan");
         const int fd = mkstemp(path_.data());
         std::FILE *out = fdopen(fd, "wb");
         std::fprintf(out, "##maf version=1 scoring=none\n\n");
@@ -153,12 +138,6 @@ private:
 const Genome &genome() {
     static const Genome file;
     return file;
-}
-
-double maxResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
 }
 
 void countGenome(benchmark::State &state) {

@@ -10,9 +10,7 @@
 //     against the whole file: at most 0.15 of its time (the index lets it
 //     read that tenth alone).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <htslib/bgzf.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,10 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "generated_files.hpp"
 #include "ratio.hpp"
 #include "readers/variant_calls.hpp"
 
 namespace {
+
+using tarnwick_bench::Bits;
+using tarnwick_bench::runQuietly;
 
 constexpr int kSamplesPerSpecies = 10;
 constexpr std::int64_t kDefaultRecords = 1000000;
@@ -37,51 +39,15 @@ constexpr std::uint64_t kAlternativePerThousand = 150;
 constexpr std::uint64_t kMissingPerThousand = 10;
 
 std::int64_t records() {
-    const char *text = std::getenv("TARNWICK_BENCH_VCF_RECORDS");
-    return text != nullptr && *text != '\0' ? std::atoll(text) : kDefaultRecords;
-}
-
-// A generator of the benchmark's own, fast and fixed (xorshift64*).
-class Bits {
-public:
-    std::uint64_t next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return state_ * 0x2545F4914F6CDD1Dull;
-    }
-
-private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
-// Runs a program to its end with its output on /dev/null; true on success.
-bool runQuietly(const std::vector<std::string> &arguments) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        std::vector<char *> argv;
-        for (const std::string &argument : arguments) {
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return static_cast<std::int64_t>(
+        tarnwick_bench::sizeFromEnvironment("TARNWICK_BENCH_VCF_RECORDS", kDefaultRecords));
 }
 
 // The calls and their twins, written once and removed at exit.
 class Calls {
 public:
     Calls() {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/tarnwick-bench-vcf-XXXXXX";
+        std::string pattern = tarnwick_bench::temporaryTemplate("vcf");
         directory_ = mkdtemp(pattern.data());
         vcf_ = directory_ + "/calls.vcf.gz";
         bcf_ = directory_ + "/calls.bcf";

@@ -67,16 +67,21 @@ FitSettings settingsOf(const CommandLine &c) {
     }
     const auto bootstrap = c.value("--bootstrap");
     const auto seed = c.value("--seed");
-    if (bootstrap && !seed) {
-        throw badInput("--bootstrap needs --seed S, so that its replicates can be drawn again");
-    }
     if (seed && !bootstrap) {
         throw badInput("--seed seeds the bootstrap; it needs --bootstrap B");
     }
     if (bootstrap) {
-        s.bootstrap = static_cast<int>(parsePositiveCount("--bootstrap", *bootstrap, INT_MAX));
-        s.seed = static_cast<double>(
-            parseWhole("--seed", *seed, static_cast<unsigned long long>(kLargestWholeDouble)));
+        // 0 replicates is no bootstrap, as in R and Python; any replicate
+        // needs a seed given, so that the same command draws it again.
+        s.bootstrap = static_cast<int>(
+            parseWhole("--bootstrap", *bootstrap, static_cast<unsigned long long>(INT_MAX)));
+        if (s.bootstrap > 0 && !seed) {
+            throw badInput("--bootstrap needs a --seed, so that its replicates can be drawn again");
+        }
+        if (seed) {
+            s.seed = static_cast<double>(
+                parseWhole("--seed", *seed, static_cast<unsigned long long>(kLargestWholeDouble)));
+        }
     }
     if (const auto level = c.value("--level")) {
         s.level = parseFinite("--level", *level);

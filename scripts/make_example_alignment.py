@@ -11,8 +11,9 @@ Ns. Deterministic for its seed; rerun only to change the example.
 
 import argparse
 import gzip
-import math
 import random
+
+from coalescent_sites import gene_tree, site_bases
 
 TAU, T12, THETA = 0.004, 0.008, 0.006
 SITES = 60000
@@ -21,34 +22,13 @@ SEED = 2026
 BASES = "ACGT"
 
 
-def gene_tree(rng):
-    """(a, b, c, first, root): lineages a and b join at age first, c at root."""
-    t1 = rng.expovariate(2.0 / THETA)
-    if t1 < TAU:
-        return 0, 1, 2, T12 + t1, T12 + TAU + rng.expovariate(2.0 / THETA)
-    first = T12 + TAU + rng.expovariate(6.0 / THETA)
-    a, b, c = rng.choice([(0, 1, 2), (0, 2, 1), (1, 2, 0)])
-    return a, b, c, first, first + rng.expovariate(2.0 / THETA)
-
-
-def evolve(rng, base, length):
-    if rng.random() < (1.0 + 3.0 * math.exp(-4.0 * length / 3.0)) / 4.0:
-        return base
-    return (base + 1 + rng.randrange(3)) % 4
-
-
 def main(path):
     rng = random.Random(SEED)
     rows = [[], [], []]
     for i in range(SITES):
         if i % RUN == 0:
-            a, b, c, first, root = gene_tree(rng)
-        top = rng.randrange(4)
-        joined = evolve(rng, top, root - first)
-        bases = [0, 0, 0]
-        bases[c] = evolve(rng, top, root)
-        bases[a] = evolve(rng, joined, first)
-        bases[b] = evolve(rng, joined, first)
+            tree = gene_tree(rng, TAU, T12, THETA)
+        bases = site_bases(rng, tree)
         for row, base in zip(rows, bases):
             roll = rng.random()
             row.append("-" if roll < 0.002 else "N" if roll < 0.004 else BASES[base])

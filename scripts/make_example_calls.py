@@ -19,10 +19,11 @@ for one stretch of chr1. Deterministic for its seed; needs bgzip and tabix
 """
 
 import argparse
-import math
 import os
 import random
 import subprocess
+
+from coalescent_sites import gene_tree, site_bases
 
 TAU, T12, THETA = 0.004, 0.008, 0.006
 CHROMOSOMES = [("chr1", 40000), ("chr2", 20000)]
@@ -34,33 +35,6 @@ SEED = 2027
 BASES = "ACGT"
 SPECIES = ["pan", "homo", "gorilla"]
 INDIVIDUALS = 2
-
-
-def gene_tree(rng):
-    """(a, b, c, first, root): lineages a and b join at age first, c at root."""
-    t1 = rng.expovariate(2.0 / THETA)
-    if t1 < TAU:
-        return 0, 1, 2, T12 + t1, T12 + TAU + rng.expovariate(2.0 / THETA)
-    first = T12 + TAU + rng.expovariate(6.0 / THETA)
-    a, b, c = rng.choice([(0, 1, 2), (0, 2, 1), (1, 2, 0)])
-    return a, b, c, first, first + rng.expovariate(2.0 / THETA)
-
-
-def evolve(rng, base, length):
-    if rng.random() < (1.0 + 3.0 * math.exp(-4.0 * length / 3.0)) / 4.0:
-        return base
-    return (base + 1 + rng.randrange(3)) % 4
-
-
-def species_bases(rng, tree):
-    a, b, c, first, root = tree
-    top = rng.randrange(4)
-    joined = evolve(rng, top, root - first)
-    bases = [0, 0, 0]
-    bases[c] = evolve(rng, top, root)
-    bases[a] = evolve(rng, joined, first)
-    bases[b] = evolve(rng, joined, first)
-    return bases
 
 
 def main(directory):
@@ -80,8 +54,8 @@ def main(directory):
     for name, length in CHROMOSOMES:
         for i in range(length):
             if i % RUN == 0:
-                tree = gene_tree(rng)
-            bases = species_bases(rng, tree)
+                tree = gene_tree(rng, TAU, T12, THETA)
+            bases = site_bases(rng, tree)
             reference = bases[1]
             alleles = [reference]
             calls = []

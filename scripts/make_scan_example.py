@@ -18,34 +18,12 @@ Deterministic for its seed; rerun only to change the example:
 
 import argparse
 import gzip
-import math
 import random
+
+from coalescent_sites import gene_tree, site_bases
 
 BASES = "ACGT"
 SPECIES = ("human", "chimp", "gorilla")
-
-
-def gene_tree(rng, tau, t12, theta, flow):
-    """(a, b, c, first, root): lineages a and b join at age first, c at root.
-    With probability flow, chimp (1) and gorilla (2) join first, after a
-    migration at age t12 / 2."""
-    if flow > 0.0 and rng.random() < flow:
-        first = t12 / 2.0 + rng.expovariate(2.0 / theta)
-        return 1, 2, 0, first, max(first, t12 + tau) + rng.expovariate(2.0 / theta)
-    t1 = rng.expovariate(2.0 / theta)
-    if t1 < tau:
-        return 0, 1, 2, t12 + t1, t12 + tau + rng.expovariate(2.0 / theta)
-    first = t12 + tau + rng.expovariate(6.0 / theta)
-    a, b, c = rng.choice([(0, 1, 2), (0, 2, 1), (1, 2, 0)])
-    return a, b, c, first, first + rng.expovariate(2.0 / theta)
-
-
-def evolve(rng, base, length):
-    """Jukes-Cantor along a branch: the base stays with probability
-    (1 + 3 exp(-4 length / 3)) / 4, else becomes one of the other three."""
-    if rng.random() < (1.0 + 3.0 * math.exp(-4.0 * length / 3.0)) / 4.0:
-        return base
-    return (base + 1 + rng.randrange(3)) % 4
 
 
 def chromosome(rng, args, planted):
@@ -56,14 +34,7 @@ def chromosome(rng, args, planted):
         tau, flow = planted(i)
         if i % args.run == 0:
             tree = gene_tree(rng, tau, args.t12, args.theta, flow)
-        a, b, c, first, root = tree
-        top = rng.randrange(4)
-        joined = evolve(rng, top, root - first)
-        bases = [0, 0, 0]
-        bases[c] = evolve(rng, top, root)
-        bases[a] = evolve(rng, joined, first)
-        bases[b] = evolve(rng, joined, first)
-        for row, base in zip(rows, bases):
+        for row, base in zip(rows, site_bases(rng, tree)):
             row.append(ord(BASES[base]))
     return rows
 

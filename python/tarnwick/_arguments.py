@@ -5,6 +5,7 @@ a value of the right kind that cannot be used."""
 import array
 import collections.abc
 import numbers
+import os
 
 try:
     import numpy
@@ -158,3 +159,19 @@ class Broadcast:
 
     def element_value(self, argument, element):
         return float(self.columns[argument][element])
+
+
+def text(name, value):
+    """value (a str, bytes or path; None for none given) as the bytes of a C
+    string, file names in the file system's encoding."""
+    if value is None:
+        return b""
+    if isinstance(value, os.PathLike):
+        value = os.fspath(value)
+    if isinstance(value, bytes):
+        value = os.fsdecode(value)
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
+    if "\0" in value:
+        raise ValueError(f"{name} holds a NUL character")
+    return os.fsencode(value)

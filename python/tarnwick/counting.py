@@ -251,20 +251,6 @@ def _count_sequences(texts, taxa, block_length):
     return _assemble(names, _decode_blocks(block_count, counts, skipped), blocks_asked)
 
 
-def _option_text(name, value):
-    if value is None:
-        return b""
-    if isinstance(value, os.PathLike):
-        value = os.fspath(value)
-    if isinstance(value, bytes):
-        value = os.fsdecode(value)
-    if not isinstance(value, str):
-        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
-    if "\0" in value:
-        raise ValueError(f"{name} holds a NUL character")
-    return value.encode("utf-8")
-
-
 def _count_file(path, taxa, mode, length, genome):
     """tarnwick_count_genome of the file at path, blocks by mode (one of
     _BLOCKS_*) and length (text), with the genome options samples, region,
@@ -280,9 +266,9 @@ def _count_file(path, taxa, mode, length, genome):
         raise missing
     chosen = ",".join(_taxa_names(taxa)).encode("utf-8") if taxa is not None else b""
     texts = [ctypes.c_char_p(raw), ctypes.c_char_p(chosen),
-             ctypes.c_char_p(_option_text("samples", genome.get("samples"))),
-             ctypes.c_char_p(_option_text("region", genome.get("region"))),
-             ctypes.c_char_p(_option_text("callable", genome.get("callable"))),
+             ctypes.c_char_p(_arguments.text("samples", genome.get("samples"))),
+             ctypes.c_char_p(_arguments.text("region", genome.get("region"))),
+             ctypes.c_char_p(_arguments.text("callable", genome.get("callable"))),
              ctypes.c_char_p(length)]
     keep = ctypes.c_int(int(_arguments.flag("keep_filtered", genome.get("keep_filtered", False))))
     names = ctypes.create_string_buffer(_NAMES_SIZE)

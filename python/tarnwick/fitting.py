@@ -540,7 +540,7 @@ def decode_fit(result, warning, taxa=None, rates=False):
 
 def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
         region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
-        theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=1,
+        theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=None,
         level=0.95, trace=False, gamma_shape=None, gamma_categories=4, gamma_median=False,
         invariant=None, estimate_gamma=False, estimate_invariant=False):
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum
@@ -562,8 +562,9 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     t12=, tau= fixes that parameter and frees the other three. Never four
     free parameters: the counts carry three degrees of freedom.
 
-    bootstrap: block bootstrap replicates, drawn from the library's own
-    generator seeded with seed (0 to 2**53), reproducible for a seed.
+    bootstrap: block bootstrap replicates (0 for none), drawn from the
+    library's own generator seeded with seed (0 to 2**53), reproducible for
+    a seed; bootstrap > 0 needs a seed.
     level: the confidence level of every interval (0 < level < 1).
     trace: let the module's trace lines through to standard output.
 
@@ -585,6 +586,10 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     mode, fixed_value = _mode([(name, value) for name, value in zip(
         (n for n, _ in _FIXING), (theta, theta_root, theta_inner, t12, tau))])
     bootstrap = _arguments.whole("bootstrap", bootstrap, 0, _MAX_INT)
+    if seed is None:
+        if bootstrap > 0:
+            raise ValueError("bootstrap needs a seed, so that its replicates can be drawn again")
+        seed = 0
     seed = _arguments.whole("seed", seed, 0, _MAX_BOOTSTRAP_SEED)
     level = _arguments.real("level", level)
     trace = _arguments.flag("trace", trace)

@@ -38,20 +38,6 @@ class ScanColumns(dict):
     genome = None
 
 
-def _text(name, value):
-    if value is None:
-        return b""
-    if isinstance(value, os.PathLike):
-        value = os.fspath(value)
-    if isinstance(value, bytes):
-        value = os.fsdecode(value)
-    if not isinstance(value, str):
-        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
-    if "\0" in value:
-        raise ValueError(f"{name} holds a NUL character")
-    return os.fsencode(value)
-
-
 def _length(name, value):
     if value is None:
         return b""
@@ -61,7 +47,7 @@ def _length(name, value):
         return str(value).encode()
     if isinstance(value, float) and value.is_integer():
         return str(int(value)).encode()
-    return _text(name, value)
+    return _arguments.text(name, value)
 
 
 def _cell(column, text):
@@ -117,7 +103,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     bad argument (the message names it), OSError for a file that cannot be
     read and DataError for data that cannot be used.
     """
-    path = _text("path", path)
+    path = _arguments.text("path", path)
     if not path:
         raise ValueError("path must name a genome input")
     if taxa is None:
@@ -132,8 +118,8 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     blocks = 0 if sub_blocks is None else _arguments.whole("sub_blocks", sub_blocks, 2, 2**31 - 1)
     workers = 0 if threads is None else _arguments.whole("threads", threads, 1, 1024)
     keep = 1 if _arguments.flag("keep_filtered", keep_filtered) else 0
-    strings = [path, chosen, _text("samples", samples), _text("region", region),
-               _text("callable", callable)]
+    strings = [path, chosen, _arguments.text("samples", samples),
+               _arguments.text("region", region), _arguments.text("callable", callable)]
     window_text = _length("window", window)
     step_text = _length("step", step)
     with tempfile.TemporaryDirectory(prefix="tarnwick-scan-") as directory:

@@ -250,7 +250,7 @@ class Quiet(unittest.TestCase):
     def test_no_trace_line_reaches_standard_output(self):
         run = run_python("import tarnwick\n"
                          f"tarnwick.fit({COUNTS!r})\n"
-                         f"tarnwick.fit([{COUNTS!r}] * 4, tau=0.01, bootstrap=20)\n"
+                         f"tarnwick.fit([{COUNTS!r}] * 4, tau=0.01, bootstrap=20, seed=1)\n"
                          "tarnwick.count('ACGT', 'ACGA', 'ACTT')\n"
                          "print('done')\n")
         self.assertEqual((run.returncode, run.stdout), (0, "done\n"), run.stderr)

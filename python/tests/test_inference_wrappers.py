@@ -185,7 +185,7 @@ class FitPassesItsArguments(unittest.TestCase):
     def test_defaults(self):
         call = self.passed([600, 200, 90, 80, 30])
         self.assertEqual(call, {"blocks": 1, "counts": [600.0, 200.0, 90.0, 80.0, 30.0],
-                                "mode": ONE_THETA, "fixed": 0.0, "bootstrap": 0, "seed": 1.0,
+                                "mode": ONE_THETA, "fixed": 0.0, "bootstrap": 0, "seed": 0.0,
                                 "level": 0.95, "trace": 0})
 
     def test_the_fixing_argument_chooses_the_mode_and_gives_the_value(self):
@@ -201,6 +201,12 @@ class FitPassesItsArguments(unittest.TestCase):
                            trace=True)
         self.assertEqual((call["bootstrap"], call["seed"], call["level"], call["trace"]),
                          (1000, 2.0**53, 0.9, 1))
+
+    def test_a_bootstrap_needs_a_seed_and_none_needs_none(self):
+        with self.assertRaisesRegex(ValueError, "^bootstrap needs a seed"):
+            self.passed([600, 200, 90, 80, 30], bootstrap=10)
+        call = self.passed([600, 200, 90, 80, 30], bootstrap=0)
+        self.assertEqual((call["bootstrap"], call["seed"]), (0, 0.0))
 
     def test_rows_of_counts_are_blocks_one_after_another(self):
         rows = [[1, 2, 3, 4, 5], [6, 7, 8, 9, 10], [11, 12, 13, 14, 15]]

@@ -557,6 +557,16 @@ TEST(FitCommand, TheBootstrapRepeatsForASeedAndChangesWithIt) {
     EXPECT_EQ(parameter(fit, "tau")["estimate"].text, parameter(other, "tau")["estimate"].text);
 }
 
+TEST(FitCommand, NoBootstrapReplicatesIsAFitWithoutBootstrapAndNeedsNoSeed) {
+    const char *const counts = "600,200,90,80,30";
+    const HostRun plain = runHost({"fit", "--counts", counts, "--format", "json"});
+    const HostRun none =
+        runHost({"fit", "--counts", counts, "--bootstrap", "0", "--format", "json"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, plain.out);
+    EXPECT_EQ(JsonReader::parse(none.out)["replicates"].text, "0");
+}
+
 TEST(FitCommand, TheLevelSetsEveryInterval) {
     std::vector<double> counts;
     const TemporaryFile alignment(alignmentAt({0.01, 0.02, 0.01, 0.01}, 20000, counts));

@@ -1,12 +1,17 @@
 # Every script under SCRIPTS answers --help: status 0, a usage on standard
 # output, and nothing written where it runs (a script that took --help for a
 # file name would write one). Python scripts run with PYTHON, R scripts with
-# RSCRIPT, the others with BASH.
+# RSCRIPT, the others with BASH. A Python file without a __main__ block is a
+# module the scripts import, not a script, and is left out.
 cmake_policy(VERSION 3.25)
 file(GLOB scripts LIST_DIRECTORIES FALSE "${SCRIPTS}/*")
 set(checked 0)
 foreach(script IN LISTS scripts)
   if(script MATCHES "[.]py$")
+    file(READ "${script}" source)
+    if(NOT source MATCHES "__name__ == \"__main__\"")
+      continue()
+    endif()
     set(interpreter ${PYTHON})
   elseif(script MATCHES "[.]R$")
     set(interpreter ${RSCRIPT} --vanilla)

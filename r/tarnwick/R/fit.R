@@ -47,10 +47,11 @@
 #'   its \code{nXXX} is unknown.
 #' @param blocks The former name of \code{block}, still accepted.
 #' @param bootstrap The number of block-bootstrap replicates; 0 for none.
-#' @param seed \code{NULL}, or a whole number from 0 to 2^53 that seeds the
-#'   inference library's own generator for the bootstrap. Without a seed one
-#'   is drawn from R's generator, so \code{set.seed()} makes the bootstrap
-#'   reproducible.
+#' @param seed A whole number from 0 to 2^53 that seeds the inference
+#'   library's own generator for the bootstrap, needed when \code{bootstrap}
+#'   is above 0 (as \code{--seed} is on the command line and \code{seed} in
+#'   Python), so that the same call draws the same replicates; \code{NULL}
+#'   without a bootstrap. \code{set.seed()} does not reach this generator.
 #' @param taxa For an alignment: three names that choose and order the taxa,
 #'   as in \code{tarnwick_count()}.
 #' @param level The confidence level of every interval.
@@ -153,7 +154,10 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
   bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,
                               "a whole number from 0 to 2147483647")
   if (is.null(seed)) {
-    seed <- if (bootstrap > 0) floor(stats::runif(1L) * 2^31) else 0
+    if (bootstrap > 0) {
+      abort("bootstrap needs a seed, so that its replicates can be drawn again", call = call)
+    }
+    seed <- 0
   } else {
     seed <- whole_argument(seed, "seed", call, 0, 2^53,
                            "a whole number from 0 to 9007199254740992")

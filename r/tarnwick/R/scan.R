@@ -110,21 +110,34 @@ read_scan_table <- function(path) {
 
 #' @export
 print.tarnwick_scan <- function(x, ...) {
+  # Every count is of the rows and columns at hand, so that a subset of a
+  # scan describes itself; the genome-wide fit is the whole scan's.
   genome <- attr(x, "genome")
-  cat(sprintf("tarnwick scan: %d windows on %d chromosome(s)\n", nrow(x),
-              length(unique(x$chrom))))
+  chromosomes <- if ("chrom" %in% names(x)) {
+    sprintf(" on %d chromosome(s)", length(unique(x$chrom)))
+  } else {
+    ""
+  }
+  cat(sprintf("tarnwick scan: %d windows%s\n", nrow(x), chromosomes))
   if (!is.null(genome) && nrow(genome) == 1L && is.finite(genome$tau)) {
     cat(sprintf("genome-wide: tau %.4g [%.4g, %.4g], ILS probability %.3g, D %.3g, %s sites\n",
                 genome$tau, genome$tau_lower, genome$tau_upper, genome$ils, genome$D,
-                format(genome$sites, big.mark = ",")))
+                format(genome$sites, big.mark = ",", scientific = FALSE)))
   }
-  statuses <- table(factor(x$status, levels = c("fitted", "boundary", "too_few_sites",
-                                                 "not_identifiable")))
-  cat("windows:", paste(names(statuses), statuses, sep = " ", collapse = ", "), "\n")
-  cat(sprintf("outliers (q < 0.05): tau %d, D %d\n", sum(x$tau_q < 0.05, na.rm = TRUE),
-              sum(x$D_q < 0.05, na.rm = TRUE)))
+  if ("status" %in% names(x)) {
+    statuses <- table(factor(x$status, levels = union(scan_statuses, unique(x$status))))
+    cat("windows:", paste(names(statuses), statuses, sep = " ", collapse = ", "), "\n")
+  }
+  q_columns <- intersect(c(tau = "tau_q", D = "D_q"), names(x))
+  if (length(q_columns) > 0L) {
+    outliers <- vapply(q_columns, function(q) sum(x[[q]] < 0.05, na.rm = TRUE), numeric(1))
+    cat(sprintf("outliers (q < 0.05): %s\n",
+                paste(sub("_q$", "", q_columns), outliers, sep = " ", collapse = ", ")))
+  }
   invisible(x)
 }
+
+scan_statuses <- c("fitted", "boundary", "too_few_sites", "not_identifiable")
 
 # The height a panel shows: its estimates with half their spread again on
 # either side, within the values the field can take. Interval ends beyond

@@ -49,10 +49,11 @@ the jackknife's default.}
 
 \item{bootstrap}{The number of block-bootstrap replicates; 0 for none.}
 
-\item{seed}{\code{NULL}, or a whole number from 0 to 2^53 that seeds the
-inference library's own generator for the bootstrap. Without a seed one
-is drawn from R's generator, so \code{set.seed()} makes the bootstrap
-reproducible.}
+\item{seed}{A whole number from 0 to 2^53 that seeds the inference
+library's own generator for the bootstrap, needed when \code{bootstrap}
+is above 0 (as \code{--seed} is on the command line and \code{seed} in
+Python), so that the same call draws the same replicates; \code{NULL}
+without a bootstrap. \code{set.seed()} does not reach this generator.}
 
 \item{taxa}{For an alignment: three names that choose and order the taxa,
 as in \code{tarnwick_count()}.}

@@ -98,20 +98,17 @@ test_that("theta and fix choose the free parameters", {
                tolerance = 1e-6)
 })
 
-test_that("the bootstrap repeats itself for one seed and set.seed() reaches it", {
+test_that("the bootstrap repeats itself for one seed and needs one", {
   path <- bundled()
   a <- tarnwick_fit(path, bootstrap = 20, seed = 5)
   expect_identical(a$replicates, 20)
   expect_identical(tarnwick_fit(path, bootstrap = 20, seed = 5)$parameters, a$parameters)
   expect_false(identical(tarnwick_fit(path, bootstrap = 20, seed = 6)$parameters$se_bootstrap,
                          a$parameters$se_bootstrap))
-  set.seed(3)
-  b <- tarnwick_fit(path, bootstrap = 20)
-  set.seed(3)
-  expect_identical(tarnwick_fit(path, bootstrap = 20)$parameters, b$parameters)
-  set.seed(4)
-  expect_false(identical(tarnwick_fit(path, bootstrap = 20)$parameters$se_bootstrap,
-                         b$parameters$se_bootstrap))
+  expect_error(tarnwick_fit(path, bootstrap = 20), "bootstrap needs a seed")
+  none <- tarnwick_fit(path, bootstrap = 0)
+  expect_identical(none$replicates, 0)
+  expect_identical(none$parameters, tarnwick_fit(path)$parameters)
 })
 
 test_that("an alignment fits as its counts do", {

@@ -51,3 +51,21 @@ test_that("the plot of a scan is drawn to a PNG", {
   expect_gt(file.size(png_path), 5000)
   expect_output(print(scan), "30 windows on 2 chromosome")
 })
+
+test_that("print of a subset counts the statuses and outliers of its own rows and columns", {
+  scan <- tarnwick_scan(example_path(), window = "20kb", sub_blocks = 10, threads = 2)
+  expect_output(print(scan), "600,000 sites", fixed = TRUE)
+  boundary <- scan[scan$status == "boundary", ]
+  expect_gt(nrow(boundary), 0L)
+  shown <- capture.output(print(boundary))
+  expect_match(shown, sprintf("^windows: fitted 0, boundary %d,", nrow(boundary)), all = FALSE)
+  flagged <- scan[which(scan$tau_q < 0.05), ]
+  expect_match(capture.output(print(flagged)),
+               sprintf("^outliers \\(q < 0.05\\): tau %d, D %d$", nrow(flagged),
+                       sum(flagged$D_q < 0.05)), all = FALSE)
+  # Columns without the statuses or the q-values have none to count.
+  shown <- capture.output(print(scan[, c("chrom", "start", "end", "tau")]))
+  expect_false(any(grepl("^windows:|^outliers", shown)))
+  expect_match(shown, "^tarnwick scan: 30 windows on 2 chromosome", all = FALSE)
+})
+
