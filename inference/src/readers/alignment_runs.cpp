@@ -8,7 +8,7 @@
 #include "readers/alignment_reader.hpp"
 #include "readers/genome_readers.hpp"
 #include "readers/record_stream.hpp"
-#include "readers/species_columns.hpp"
+#include "readers/sample_columns.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "common/report.hpp"
 #include "readers/genome_readers.hpp"
+#include "readers/sample_columns.hpp"
 #include "readers/site_classes.hpp"
-#include "readers/species_columns.hpp"
 
 namespace tarnwick_inference {
 namespace {

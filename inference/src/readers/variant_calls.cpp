@@ -15,7 +15,7 @@
 #include "readers/allele_frequencies.hpp"
 #include "readers/callable_regions.hpp"
 #include "readers/coordinates.hpp"
-#include "readers/species_columns.hpp"
+#include "readers/sample_columns.hpp"
 
 #ifdef TARNWICK_HAVE_HTSLIB
 #include <htslib/bgzf.h>

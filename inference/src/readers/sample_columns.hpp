@@ -1,8 +1,8 @@
 // The classes of one aligned column of three species, each species one or
 // several rows (samples) of the alignment, and the runs such columns form
 // along the reference's positions.
-#ifndef TARNWICK_INFERENCE_SPECIES_COLUMNS_HPP
-#define TARNWICK_INFERENCE_SPECIES_COLUMNS_HPP
+#ifndef TARNWICK_INFERENCE_SAMPLE_COLUMNS_HPP
+#define TARNWICK_INFERENCE_SAMPLE_COLUMNS_HPP
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Columns of three species of one or several rows each: their classes, exact
 // expected counts over a base drawn from each species, and runs of them.
-#include "readers/species_columns.hpp"
+#include "readers/sample_columns.hpp"
 
 #include <cstring>
 #include <fstream>
