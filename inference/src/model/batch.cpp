@@ -32,6 +32,25 @@ double drawsBelow(double c) {
     return n < 0.0 ? 0.0 : (n > kDraws ? kDraws : n);
 }
 
+// Checks the count parameter sets (arrays of count each) against the
+// region before any is evaluated. One set is named as the command line
+// names it, without an element; each of several by its element.
+long checkedSets(const int *n, const double *tau, const double *t12, const double *thetaRoot,
+                 const double *thetaInner, int *where) {
+    const long count = *n;
+    if (count < 0) {
+        throw badArgument("n must not be negative");
+    }
+    for (long i = 0; i < count; ++i) {
+        const double p[4] = {tau[i], t12[i], thetaRoot[i], thetaInner[i]};
+        if (where != nullptr) {
+            where[1] = static_cast<int>(i);
+        }
+        checkParameters(p, kParameterNames, count > 1 ? i : -1, where);
+    }
+    return count;
+}
+
 }  // namespace
 }  // namespace tarnwick_inference
 
@@ -42,19 +61,7 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
-        const long count = *n;
-        if (count < 0) {
-            throw badArgument("n must not be negative");
-        }
-        for (long i = 0; i < count; ++i) {
-            const double p[4] = {tau[i], t12[i], thetaRoot[i], thetaInner[i]};
-            if (where != nullptr) {
-                where[1] = static_cast<int>(i);
-            }
-            // One parameter set is named as the command line names it, without
-            // an element.
-            checkParameters(p, kParameterNames, count > 1 ? i : -1, where);
-        }
+        const long count = checkedSets(n, tau, t12, thetaRoot, thetaInner, where);
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         for (long i = 0; i < count; ++i) {
             double r[5];
@@ -76,10 +83,7 @@ extern "C" void tarnwick_probabilities_rates(const int *n, const double *tau, co
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
-        const long count = *n;
-        if (count < 0) {
-            throw badArgument("n must not be negative");
-        }
+        const long count = checkedSets(n, tau, t12, thetaRoot, thetaInner, where);
         RateModel rates;
         try {
             rates = rateModel(*gammaShape, *categories, *median != 0, *invariant);
@@ -96,7 +100,6 @@ extern "C" void tarnwick_probabilities_rates(const int *n, const double *tau, co
             if (where != nullptr) {
                 where[1] = static_cast<int>(i);
             }
-            checkParameters(p, kParameterNames, i, where);
             double r[5];
             long calls = 0;
             if (rates.uniform()) {
