@@ -174,13 +174,7 @@ public:
     std::uint64_t bytesRead() const override { return 0; }
     std::uint64_t bytesTotal() const override { return 0; }
     bool invariantSitesKnown() const override { return true; }
-    std::string notice() const override {
-        return region_.chromosome.empty()
-                   ? std::string()
-                   : "--region: " + source_->label() +
-                         " has no index (only VCF and BCF files have one); it is read through "
-                         "and its sites outside the region are passed over";
-    }
+    std::string notice() const override { return unindexedRegionNotice(region_, source_->label()); }
     bool isAlignment() const override { return true; }
 
 private:

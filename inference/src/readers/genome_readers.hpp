@@ -6,6 +6,7 @@
 #include <string>
 
 #include "readers/byte_source.hpp"
+#include "readers/coordinates.hpp"
 #include "readers/genome_blocks.hpp"
 #include "readers/site_runs.hpp"
 
@@ -37,6 +38,17 @@ std::unique_ptr<RunReader> openMafRuns(const ReaderOptions &options,
 // counted by the column kernels without forming runs, any other through its
 // runs. False, with nothing read, for any other reader.
 bool mafCounts(RunReader &reader, GenomeBlocks &blocks);
+
+// The notice of an alignment (FASTA, PHYLIP, MAF) read with --region: such
+// files have no index, so the whole file is read and the sites outside the
+// region passed over; "" without a region.
+inline std::string unindexedRegionNotice(const Interval &region, const std::string &label) {
+    return region.chromosome.empty()
+               ? std::string()
+               : "--region: " + label +
+                     " has no index (only VCF and BCF files have one); it is read through "
+                     "and its sites outside the region are passed over";
+}
 
 }  // namespace tarnwick_inference
 
