@@ -67,12 +67,18 @@ struct Settings {
     int omit = 0;  // TARNWICK_FIT_OMIT_* bits, through tarnwick_fit_omitting
 };
 
-inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) {
-    Fit f;
+// Blocks of five counts laid out as the entries take them: counts[5 * b + k].
+inline std::vector<double> flattened(const std::vector<Counts> &blocks) {
     std::vector<double> flat;
     for (const Counts &b : blocks) {
         flat.insert(flat.end(), b.begin(), b.end());
     }
+    return flat;
+}
+
+inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) {
+    Fit f;
+    const std::vector<double> flat = flattened(blocks);
     const int count = static_cast<int>(blocks.size());
     const int trace = 0;
     char message[TARNWICK_MESSAGE_SIZE];

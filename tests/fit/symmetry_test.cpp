@@ -18,10 +18,7 @@ struct Symmetry {
 };
 
 Symmetry test(const std::vector<Counts> &blocks) {
-    std::vector<double> flat;
-    for (const Counts &b : blocks) {
-        flat.insert(flat.end(), b.begin(), b.end());
-    }
+    const std::vector<double> flat = tarnwick_test::flattened(blocks);
     Symmetry s;
     const int count = static_cast<int>(blocks.size());
     char message[TARNWICK_MESSAGE_SIZE];

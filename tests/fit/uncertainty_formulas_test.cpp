@@ -93,10 +93,7 @@ TEST(UncertaintyFormulas, JackknifeOverUnequalBlocksIsTheDeleteMjFormula) {
         m12Without.push_back(g.estimate(TARNWICK_PARAM_M12));
     }
     double symmetry[TARNWICK_SYMMETRY_RESULT_SIZE];
-    std::vector<double> flat;
-    for (const Counts &b : blocks) {
-        flat.insert(flat.end(), b.begin(), b.end());
-    }
+    const std::vector<double> flat = tarnwick_test::flattened(blocks);
     const int count = static_cast<int>(blocks.size());
     int status = -1;
     char message[TARNWICK_MESSAGE_SIZE];

@@ -43,10 +43,7 @@ inline Counts expectedMixtureCounts(const Truth &x, const RateSettings &r, doubl
 
 inline Fit fitRates(const std::vector<Counts> &blocks, const Settings &s, const RateSettings &r) {
     Fit f;
-    std::vector<double> flat;
-    for (const Counts &b : blocks) {
-        flat.insert(flat.end(), b.begin(), b.end());
-    }
+    const std::vector<double> flat = flattened(blocks);
     const int count = static_cast<int>(blocks.size());
     const int trace = 0;
     char message[TARNWICK_MESSAGE_SIZE];
