@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 
 #if defined(_WIN32)
@@ -31,14 +32,23 @@ int sections = 0;
 int savedStdout = -1;
 
 #if defined(__GLIBC__)
-// glibc's printf refuses a stream that was opened for reading before it
-// formats anything, so while stdout names such a stream the module's trace
-// lines cost no formatting at all, which is most of the price of a call of
-// tripleProb.
+// glibc's printf gives up on a stream oriented to wide characters before it
+// formats or locks anything, so while stdout names such a stream the
+// module's trace lines cost no formatting at all, which is most of the price
+// of a call of tripleProb. The check only reads the stream: a stream opened
+// for reading would be refused too, but each refusal writes its error flag,
+// and threads fitting at once then fight over that one line of memory.
 FILE *savedStream = nullptr;
 
 FILE *refusingStream() {
-    static FILE *const stream = std::fopen("/dev/null", "r");
+    static FILE *const stream = [] {
+        FILE *const f = std::fopen("/dev/null", "w");
+        if (f != nullptr && std::fwide(f, 1) <= 0) {
+            std::fclose(f);
+            return static_cast<FILE *>(nullptr);
+        }
+        return f;
+    }();
     return stream;
 }
 #endif
