@@ -125,6 +125,58 @@ TEST(FitProfile, ReMaximisesTheOthersAndSolvesEachEnd) {
     }
 }
 
+// With one theta the counts fix m12 = t12 + theta / 2 far better than its
+// split: as m12 moves from the estimate (t12 0.0075, theta 0.0070) to the
+// upper end, the maximum slides along that ridge to t12 0.0019 and theta
+// 0.0195, past a second valley at t12 = 0 that is 0.14 lower. A climb from
+// the estimate carried to the new m12 ends in that valley; the profile
+// finds the ridge's maximum, and its upper end is where the deviance of the
+// test's own search over tau and the split (a grid, then a pattern search)
+// is chi2(0.95) = 3.8415.
+TEST(FitProfile, FollowsTheMaximumAlongTheRidgeOfT12AndTheta) {
+    const Counts counts{95995, 1838, 1065, 1065, 34};
+    const Fit f = fitCounts(counts);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    const double m12 = f[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_M12];
+    auto at = [&](double tau, double phi) {
+        const double theta = 2.0 * m12 * phi;
+        return tarnwick_test::logLikelihood(counts, {tau, m12 - theta / 2.0, theta, theta});
+    };
+    double best = -1e300;
+    double tau = 0.0;
+    double phi = 0.0;
+    for (double t = 0.002; t < 0.007; t *= 1.004) {
+        for (double p = 0.001; p < 1.0; p += 0.001) {
+            const double v = at(t, p);
+            if (v > best) {
+                best = v;
+                tau = t;
+                phi = p;
+            }
+        }
+    }
+    for (double h = 0.01; h > 1e-10; h *= 0.5) {
+        for (bool improved = true; improved;) {
+            improved = false;
+            for (const double sign : {1.0, -1.0}) {
+                const double trials[2][2] = {{tau * std::exp(sign * h), phi},
+                                             {tau, std::fmin(phi + sign * h, 1.0 - 1e-9)}};
+                for (const auto &trial : trials) {
+                    const double v = at(trial[0], trial[1]);
+                    if (v > best) {
+                        best = v;
+                        tau = trial[0];
+                        phi = trial[1];
+                        improved = true;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_NEAR(2.0 * (f[TARNWICK_FIT_LOGLIK] - best), 3.841458820694124, 2e-3)
+        << "end at m12 " << m12;
+}
+
 // With two thetas the likelihood has several valleys: here the estimate
 // has thetaRoot at 0, and as thetaInner falls the maximum moves to a
 // thetaRoot near its truth. The profile finds it: thetaInner's truth 0.004

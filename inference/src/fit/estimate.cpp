@@ -285,10 +285,11 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
 }
 
 // The maximum within one face (the submodel's interior): climbs from the
-// points near the given ones and, with `grid` (or without a near point),
-// from the closed forms (tied thetas) and the peaks of the grid of starts.
+// points near the given ones, from the best of the `ridge` starts, and,
+// with `grid` (or without a near point), from the closed forms (tied
+// thetas) and the peaks of the grid of starts.
 Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector<Parameters> &near,
-                bool grid) {
+                bool grid, const std::vector<Parameters> *ridge) {
     if (model.size == 0) {
         Maximum m;
         m.model = model;
@@ -304,6 +305,12 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         const std::vector<Point> close = startsNear(model, x);
         starts.insert(starts.end(), close.begin(), close.end());
         climbs += close.size();
+    }
+    if (ridge != nullptr && !ridge->empty()) {
+        for (const Parameters &x : *ridge) {
+            starts.push_back(model.point(x));
+        }
+        ++climbs;
     }
     const ClosedForm c = closedForm(data);
     if (model.tied && (grid || near.empty())) {
@@ -386,7 +393,7 @@ double starTreeBound(const Likelihood &data) {
 // highest, a face with more parameters at 0 winning ties within
 // kSameMaximum (an interior point that merely approaches a face is that face).
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid, bool tauZeroFaces) {
+                bool grid, bool tauZeroFaces, const std::vector<Parameters> *ridge) {
     Search search;
     std::vector<int> naturals;
     for (int i = 0; i < kNaturals; ++i) {
@@ -448,7 +455,7 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
             pairDistanceBound(data, d12) < bestSoFar - belowBest) {
             continue;
         }
-        search.faces[mask] = fitFace(data, model, from, grid);
+        search.faces[mask] = fitFace(data, model, from, grid, mask == 0 ? ridge : nullptr);
         search.iterations += search.faces[mask].iterations;
         if (search.faces[mask].ok) {
             bestSoFar = std::fmax(bestSoFar, search.faces[mask].logLikelihood);

@@ -48,8 +48,11 @@ struct Search {
 // where a bound on its likelihood lies below the best found: those with tau
 // at 0 by the star tree's, those of one theta that fix t12 and theta by the
 // pair distance 1-2 they fix. `best` and `face` are those of the full search.
+// `ridge`, where given, holds further starts of the interior: ranked with
+// the others by their likelihood, one more of the best is climbed.
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid, bool tauZeroFaces = true);
+                bool grid, bool tauZeroFaces = true,
+                const std::vector<Parameters> *ridge = nullptr);
 
 // The mode's submodel: which parameters are free and the fixed value.
 Submodel modeSubmodel(int mode, double fixedValue);

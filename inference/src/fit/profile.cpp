@@ -1,7 +1,6 @@
 #include "fit/profile.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -14,177 +13,311 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kExcessTolerance = 1e-7;
 constexpr double kLogTolerance = 1e-10;
 constexpr int kRootSteps = 60;
+constexpr int kWalkSteps = 60;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
+// An excess of minus infinity (no maximum found) counts as this far below
+// the target when the next point is interpolated.
+constexpr double kLostExcess = -1e3;
+// Each step of the walk aims this much beyond the crossing it predicts, so
+// that the point it reaches brackets the crossing closely.
+constexpr double kAimBeyond = 1.2;
+
+// Splits of s = 2 t12 + theta between t12 and theta tried at each profile
+// point, as phi = theta / s.
+constexpr double kRidgePhis[] = {0.05, 0.25, 0.5, 0.75, 0.95};
+
+// With one theta free beside t12, the data fix s = 2 t12 + theta far better
+// than its split phi, and as the profiled value moves the maximum can slide
+// far along that ridge, or into another valley of it, in one step: a climb
+// from the neighbouring point alone may then end on the wrong side. Starts
+// along the ridge through x (its s, at each phi of kRidgePhis) go with it.
+std::vector<Parameters> ridgeStarts(const Submodel &model, const Parameters &x) {
+    std::vector<Parameters> starts;
+    bool phiFree = false;
+    for (int i = 0; i < model.size; ++i) {
+        phiFree = phiFree || model.coordinates[i] == Coordinate::LogitPhi;
+    }
+    if (!model.tied || !phiFree) {
+        return starts;
+    }
+    const double s = model.fixedS > 0.0 ? model.fixedS : 2.0 * x[kT12] + x[kThetaRoot];
+    for (const double phi : kRidgePhis) {
+        Parameters y = x;
+        y[kT12] = s * (1.0 - phi) * 0.5;
+        y[kThetaRoot] = y[kThetaInner] = std::fmax(s * phi, 2.0 * zeroTheta());
+        starts.push_back(y);
+    }
+    return starts;
+}
+
+// One point of the profile as the walk meets it: the log of the profiled
+// value, the excess of the profile over the target there, and the maximum's
+// parameters, from which the next point climbs.
+struct ProfilePoint {
+    double at;
+    double excess;
+    Parameters x;
+};
 
 class Profile {
 public:
-    Profile(const Likelihood &data, const Estimate &e, int natural, double target,
+    Profile(const Likelihood &data, const Estimate &e, int natural, double half,
             ProfileMaxima *maxima)
-        : data_(data), e_(e), natural_(natural), target_(target), maxima_(maxima) {}
+        : data_(data),
+          e_(e),
+          natural_(natural),
+          half_(half),
+          target_(e.best.logLikelihood - half),
+          maxima_(maxima) {}
 
-    // l_p(v) - target, minus infinity where no maximum is found: that of a
-    // maximum found before at the same value from the same start (compared
-    // to the bit), else of a new search, kept.
-    double excess(double v, const Parameters *warm) {
-        if (maxima_ == nullptr) {
-            return excessOf(search(v, warm));
+    // The profile at exp(at), climbed from `warm`, kept in the maxima.
+    ProfilePoint at(double at, const Parameters &warm) {
+        const double v = std::exp(at);
+        Parameters x{};
+        const double logLikelihood = search(v, warm, x);
+        if (maxima_ != nullptr) {
+            maxima_->entries.push_back({v, std::isfinite(logLikelihood), logLikelihood, x});
         }
-        for (const ProfileMaxima::Entry &m : maxima_->entries) {
-            if (sameBits(m.v, v) && m.warm == (warm != nullptr) &&
-                (warm == nullptr || sameBits(m.from, *warm))) {
-                if (!m.ok) {
-                    return -kInfinity;
-                }
-                last_ = m.at;
-                return m.logLikelihood - target_;
-            }
-        }
-        const Found found = search(v, warm);
-        maxima_->entries.push_back({v, warm != nullptr, warm != nullptr ? *warm : Parameters{},
-                                    found.ok, found.logLikelihood, last_});
-        return excessOf(found);
+        return {at, logLikelihood - target_, x};
     }
-    const Parameters &last() const { return last_; }
+
+    // g = sqrt(2 (l_max - l_p)) - sqrt(critical), with l_max - l_p =
+    // critical / 2 - excess: the signed root of the profile deviance less
+    // its critical value. Near a regular maximum g grows almost linearly
+    // with log v (exactly so for a quadratic profile), where the excess
+    // bends away as a parabola, so lines through values of g land next to
+    // the crossing.
+    double root(double excess) const {
+        const double e = std::isfinite(excess) ? excess : kLostExcess;
+        return std::sqrt(std::fmax(0.0, 2.0 * (half_ - e))) - std::sqrt(2.0 * half_);
+    }
+    double target() const { return target_; }
 
 private:
-    struct Found {
-        bool ok;
-        double logLikelihood;
-    };
-    double excessOf(const Found &found) const {
-        return found.ok ? found.logLikelihood - target_ : -kInfinity;
-    }
-    template <typename T>
-    static bool sameBits(const T &a, const T &b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    }
-
-    // l_p(v): the maximum over every other free parameter at natural = v.
-    // The others are re-maximised in full:
-    // the interior and every face where some of them are 0 (a nuisance
-    // parameter may reach 0, or leave it, as v moves), each climbed from
-    // the neighbouring profile point (the estimate, carried to v, at the
-    // first) and from the maxima of the faces next to it; with two thetas,
-    // whose likelihood has several valleys (thetaRoot at 0 in one, near its
-    // truth in another), from the grid of starts too.
-    Found search(double v, const Parameters *warm) {
+    // l_p(v): the maximum over every other free parameter at natural = v,
+    // minus infinity where none is found. The others are re-maximised in
+    // full: the interior and every face where some of them are 0 (a
+    // nuisance parameter may reach 0, or leave it, as v moves), each climbed
+    // from the neighbouring profile point `warm` carried to v, from the
+    // maxima of the faces next to it and, in the interior, from the best of
+    // the starts along the ridge of t12 and theta; with two thetas, whose
+    // likelihood has several valleys (thetaRoot at 0 in one, near its truth
+    // in another), from the grid of starts too.
+    double search(double v, const Parameters &warm, Parameters &at) {
         Submodel model;
         if (natural_ == kMeanAge) {
             if (!e_.base.withMeanAge(v, model)) {
-                return {false, -kInfinity};
+                return -kInfinity;
             }
         } else {
             model = e_.base.with(natural_, v);
         }
-        std::vector<Parameters> near;
-        for (const Parameters *from : {warm != nullptr ? warm : &e_.best.x}) {
-            Parameters x = *from;
-            if (natural_ == kMeanAge) {
-                // The same split of m12 into t12 and theta / 2, at the new m12.
-                const double ratio = v / meanCoalescenceAge(x);
-                x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
-                if (model.isFree(kThetaRoot)) {
-                    x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
-                }
+        Parameters x = warm;
+        if (natural_ == kMeanAge) {
+            // The same split of m12 into t12 and theta / 2, at the new m12.
+            const double ratio = v / meanCoalescenceAge(x);
+            x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
+            if (model.isFree(kThetaRoot)) {
+                x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
             }
-            near.push_back(x);
         }
-        const Search search = maximise(data_, model, near, !model.tied, false);
+        const std::vector<Parameters> ridge = ridgeStarts(model, x);
+        const Search search = maximise(data_, model, {x}, !model.tied, false, &ridge);
         if (!search.best.ok) {
-            return {false, -kInfinity};
+            return -kInfinity;
         }
-        last_ = search.best.x;
-        return {true, search.best.logLikelihood};
+        at = search.best.x;
+        return search.best.logLikelihood;
     }
 
     const Likelihood &data_;
     const Estimate &e_;
     int natural_;
+    double half_;
     double target_;
     ProfileMaxima *maxima_;
-    Parameters last_{};
 };
 
-// Walks from the estimate (log value `from`, excess >= 0) in `direction`
-// with growing steps until the excess turns negative, then solves for the
-// crossing by false position with the Illinois correction (superlinear,
-// the bracket kept) until the excess is within kExcessTolerance of 0.
-// Returns the log of the crossing, or +-infinity when the walk reaches
-// `limit` first.
-double crossing(Profile &profile, double from, double direction, double step, double limit) {
-    double inside = from;
-    double insideExcess = profile.excess(std::exp(from), nullptr);
-    Parameters warm = profile.last();
-    if (!(insideExcess >= 0.0)) {
-        return direction * kInfinity;
-    }
-    double outside = 0.0;
-    double outsideExcess = 0.0;
-    bool found = false;
-    for (int i = 0; i < 60; ++i) {
-        double next = inside + direction * step;
-        bool last = false;
-        if ((direction > 0 && next >= limit) || (direction < 0 && next <= limit)) {
-            next = limit;
-            last = true;
+// The next point between the bracket's ends (g < 0 inside, g > 0
+// outside): the secant through the last two points met where it falls
+// inside the bracket (superlinear where g is smooth), else false position
+// on the ends, the end kept twice halved (Illinois); and the middle where
+// two steps running left more than half the bracket, so that it shrinks at
+// least as fast as by bisection, every other step.
+class Bracket {
+public:
+    Bracket(const Profile &profile, const ProfilePoint &inside, const ProfilePoint &outside)
+        : profile_(profile),
+          inside_(inside),
+          outside_(outside),
+          insideRoot_(profile.root(inside.excess)),
+          outsideRoot_(profile.root(outside.excess)),
+          last_{inside.at, insideRoot_},
+          newest_{outside.at, outsideRoot_} {}
+
+    double next() const {
+        const double width = outside_.at - inside_.at;
+        // Two steps that left more than half the bracket, as where the
+        // profile is flat and then falls steeply: bisect.
+        if (std::fabs(width) > 0.5 * widths_[0]) {
+            return inside_.at + 0.5 * width;
         }
-        const double value = profile.excess(std::exp(next), &warm);
-        if (value < 0.0) {
-            outside = next;
-            outsideExcess = value;
+        const double slope = (newest_.root - last_.root) / (newest_.at - last_.at);
+        if (std::isfinite(slope) && slope != 0.0) {
+            const double secant = newest_.at - newest_.root / slope;
+            const double t = (secant - inside_.at) / width;
+            if (t > 0.0 && t < 1.0) {
+                return secant;
+            }
+        }
+        double t = insideWeight_ * insideRoot_ /
+                   (insideWeight_ * insideRoot_ - outsideWeight_ * outsideRoot_);
+        t = std::isfinite(t) ? std::fmin(std::fmax(t, 1e-3), 1.0 - 1e-3) : 0.5;
+        return inside_.at + t * width;
+    }
+
+    void take(const ProfilePoint &p) {
+        widths_[0] = widths_[1];
+        widths_[1] = width();
+        const double root = profile_.root(p.excess);
+        last_ = newest_;
+        newest_ = {p.at, root};
+        if (p.excess > 0.0) {
+            inside_ = p;
+            insideRoot_ = root;
+            insideWeight_ = 1.0;
+            outsideWeight_ *= kept_ == -1 ? 0.5 : 1.0;
+            kept_ = -1;
+        } else {
+            outside_ = p;
+            outsideRoot_ = root;
+            outsideWeight_ = 1.0;
+            insideWeight_ *= kept_ == 1 ? 0.5 : 1.0;
+            kept_ = 1;
+        }
+    }
+
+    const ProfilePoint &inside() const { return inside_; }
+    double width() const { return std::fabs(outside_.at - inside_.at); }
+    double middle() const { return 0.5 * (inside_.at + outside_.at); }
+
+private:
+    struct Seen {
+        double at;
+        double root;
+    };
+    const Profile &profile_;
+    ProfilePoint inside_;
+    ProfilePoint outside_;
+    double insideRoot_;
+    double outsideRoot_;
+    double insideWeight_ = 1.0;
+    double outsideWeight_ = 1.0;
+    int kept_ = 0;  // which end stayed twice: +1 inside, -1 outside
+    // The bracket's width two steps before and one step before.
+    double widths_[2] = {kInfinity, kInfinity};
+    Seen last_;
+    Seen newest_;
+};
+
+// Walks from `from` (excess >= 0) in `direction` until the excess turns
+// negative, then narrows the bracket until the excess is within
+// kExcessTolerance of 0. Each step of the walk aims kAimBeyond past the
+// crossing that the line through the last two values of g predicts: the
+// first from `step` (the critical value's multiple of the log's Wald
+// error), the others no more than twice as long as the one before, as where
+// the profile is flat. Points met before (`known`, by a walk at another
+// critical value) set out the walk's first bracket where they can. Returns
+// the log of the crossing, or +-infinity when the walk reaches `limit`
+// first.
+double crossing(Profile &profile, const ProfilePoint &from, double direction, double step,
+                double limit, const ProfileMaxima *known) {
+    ProfilePoint inside = from;
+    ProfilePoint previous = from;
+    ProfilePoint outside{};
+    bool found = false;
+    if (known != nullptr) {
+        // The farthest point inside, the one before it, and the nearest
+        // beyond them.
+        auto distance = [&](double at) { return (at - from.at) * direction; };
+        for (const ProfileMaxima::Entry &m : known->entries) {
+            const double at = std::log(m.v);
+            const double excess = m.logLikelihood - profile.target();
+            if (m.ok && excess >= 0.0 && distance(at) > distance(inside.at)) {
+                previous = inside;
+                inside = {at, excess, m.at};
+            }
+        }
+        double nearest = kInfinity;
+        for (const ProfileMaxima::Entry &m : known->entries) {
+            const double at = std::log(m.v);
+            const double excess = m.ok ? m.logLikelihood - profile.target() : -kInfinity;
+            if (excess < 0.0 && distance(at) > distance(inside.at) && distance(at) < nearest) {
+                nearest = distance(at);
+                outside = {at, excess, m.at};
+                found = true;
+            }
+        }
+    }
+    for (int i = 0; i < kWalkSteps && !found; ++i) {
+        double length = step;
+        if (inside.at != from.at) {
+            const double slope = (profile.root(inside.excess) - profile.root(previous.excess)) /
+                                 (inside.at - previous.at);
+            const double aim = -profile.root(inside.excess) / (slope * direction);
+            const double last = std::fabs(inside.at - previous.at);
+            length = aim > 0.0 && std::isfinite(aim) ? std::fmin(kAimBeyond * aim, 2.0 * last)
+                                                     : 2.0 * last;
+        }
+        double next = inside.at + direction * length;
+        const bool atLimit = direction > 0 ? next >= limit : next <= limit;
+        if (atLimit) {
+            next = limit;
+        }
+        const ProfilePoint p = profile.at(next, inside.x);
+        if (std::fabs(p.excess) <= kExcessTolerance) {
+            return next;
+        }
+        if (!(p.excess > 0.0)) {
+            outside = p;
             found = true;
             break;
         }
-        warm = profile.last();
-        inside = next;
-        insideExcess = value;
-        if (last) {
+        previous = inside;
+        inside = p;
+        if (atLimit) {
             break;
         }
-        step *= 2.0;
     }
     if (!found) {
         return direction * kInfinity;
     }
-    if (!std::isfinite(outsideExcess)) {
-        outsideExcess = -1e3;
-    }
-    int kept = 0;  // which end stayed twice: +1 inside, -1 outside
-    for (int i = 0; i < kRootSteps && std::fabs(outside - inside) > kLogTolerance; ++i) {
-        double t = insideExcess / (insideExcess - outsideExcess);
-        t = std::isfinite(t) ? std::fmin(std::fmax(t, 1e-3), 1.0 - 1e-3) : 0.5;
-        const double next = inside + t * (outside - inside);
-        const double value = profile.excess(std::exp(next), &warm);
-        if (std::fabs(value) <= kExcessTolerance) {
+    Bracket bracket(profile, inside, outside);
+    for (int i = 0; i < kRootSteps && bracket.width() > kLogTolerance; ++i) {
+        const double next = bracket.next();
+        const ProfilePoint p = profile.at(next, bracket.inside().x);
+        if (std::fabs(p.excess) <= kExcessTolerance) {
             return next;
         }
-        if (value > 0.0) {
-            inside = next;
-            insideExcess = value;
-            warm = profile.last();
-            outsideExcess *= kept == -1 ? 0.5 : 1.0;
-            kept = -1;
-        } else {
-            outside = next;
-            outsideExcess = std::isfinite(value) ? value : -1e3;
-            insideExcess *= kept == 1 ? 0.5 : 1.0;
-            kept = 1;
-        }
+        bracket.take(p);
     }
-    return 0.5 * (inside + outside);
+    return bracket.middle();
 }
 
 }  // namespace
 
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
                          double logScale, ProfileMaxima *maxima) {
-    Profile profile(data, e, natural, e.best.logLikelihood - 0.5 * critical, maxima);
+    const double half = 0.5 * critical;
+    Profile profile(data, e, natural, half, maxima);
     const Parameters x = e.best.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot] + x[kThetaInner];
     const double estimate = natural == kMeanAge ? meanCoalescenceAge(e.best.x) : x[natural];
     const bool atBoundary = natural == kMeanAge ? !(estimate > 0.0) : e.atZero[natural];
-    double step = std::isfinite(logScale) ? std::fmin(std::fmax(logScale, 0.05), 2.0) : 0.5;
+    const double step = std::isfinite(logScale)
+                            ? std::fmin(std::fmax(std::sqrt(critical) * logScale, 0.05), 2.0)
+                            : 0.5;
     const double smallest = std::log(
         std::fmax(kSmallestRelative * scale, natural >= kThetaRoot ? zeroTheta() * 2.0 : 1e-300));
     const double largest = std::log(kLargest);
@@ -192,12 +325,16 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
     if (atBoundary) {
         // From the boundary only upwards: start where the parameter is small
         // against the scale of the other parameters.
-        interval.upper = std::exp(crossing(profile, smallest, 1.0, 1.0, largest));
+        const ProfilePoint low = profile.at(smallest, x);
+        if (low.excess >= 0.0) {
+            interval.upper = std::exp(crossing(profile, low, 1.0, 1.0, largest, nullptr));
+        }
         return interval;
     }
-    const double from = std::log(estimate);
-    const double up = crossing(profile, from, 1.0, step, largest);
-    const double down = crossing(profile, from, -1.0, step, smallest);
+    // The profile at the estimate is the maximum itself.
+    const ProfilePoint top{std::log(estimate), half, x};
+    const double up = crossing(profile, top, 1.0, step, largest, maxima);
+    const double down = crossing(profile, top, -1.0, step, smallest, maxima);
     interval.upper = std::exp(up);
     interval.lower = down == -kInfinity ? 0.0 : std::exp(down);
     return interval;

@@ -23,15 +23,13 @@ inline constexpr int kMeanAge = kNaturals;
 // estimate; `logScale` is a first step (the Wald error of the log). A lower
 // end that reaches the boundary is 0; an upper end beyond the largest
 // parameter the module evaluates is +infinity.
-// The profile's maxima already found for one parameter of one estimate, by
-// the value profiled and the start carried from the point before: a second
-// interval of the same parameter at another critical value walks through
-// the same points first, and takes their maxima from here.
+// The profile's maxima already found for one parameter of one estimate: a
+// second interval of the same parameter at another critical value starts
+// its walks from the farthest of these points inside it, and brackets its
+// ends between them where it can.
 struct ProfileMaxima {
     struct Entry {
         double v;
-        bool warm;
-        Parameters from;
         bool ok;
         double logLikelihood;
         Parameters at;
