@@ -71,7 +71,7 @@ double sForPhi(double a12, double phi) {
 }
 
 Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point> starts,
-               std::size_t climbs, bool newton) {
+               std::size_t climbs, bool newton, double gainTolerance) {
     std::vector<std::pair<double, Point>> ranked;
     for (const Point &u : starts) {
         ranked.emplace_back(logLikelihoodAt(data, model, model.clamp(u)), u);
@@ -81,7 +81,8 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     Maximum best;
     int iterations = 0;
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m = climb(data, model, ranked[i].second, kClimbIterations);
+        const Maximum m =
+            climb(data, model, ranked[i].second, kClimbIterations, false, gainTolerance);
         iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
@@ -289,7 +290,7 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
 // with `grid` (or without a near point), from the closed forms (tied
 // thetas) and the peaks of the grid of starts.
 Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector<Parameters> &near,
-                bool grid, const std::vector<Parameters> *ridge) {
+                bool grid, const std::vector<Parameters> *ridge, double gainTolerance) {
     if (model.size == 0) {
         Maximum m;
         m.model = model;
@@ -330,7 +331,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     }
     // The estimate's climbs end with Newton steps; a profile's, from the
     // neighbouring point, need not.
-    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid);
+    return bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), grid, gainTolerance);
 }
 
 // With one theta, whether taxa 1 and 2 differ at a site depends on t12 and
@@ -393,7 +394,8 @@ double starTreeBound(const Likelihood &data) {
 // highest, a face with more parameters at 0 winning ties within
 // kSameMaximum (an interior point that merely approaches a face is that face).
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid, bool tauZeroFaces, const std::vector<Parameters> *ridge) {
+                bool grid, bool tauZeroFaces, const std::vector<Parameters> *ridge,
+                double gainTolerance) {
     Search search;
     std::vector<int> naturals;
     for (int i = 0; i < kNaturals; ++i) {
@@ -455,7 +457,8 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
             pairDistanceBound(data, d12) < bestSoFar - belowBest) {
             continue;
         }
-        search.faces[mask] = fitFace(data, model, from, grid, mask == 0 ? ridge : nullptr);
+        search.faces[mask] =
+            fitFace(data, model, from, grid, mask == 0 ? ridge : nullptr, gainTolerance);
         search.iterations += search.faces[mask].iterations;
         if (search.faces[mask].ok) {
             bestSoFar = std::fmax(bestSoFar, search.faces[mask].logLikelihood);

@@ -49,10 +49,11 @@ struct Search {
 // at 0 by the star tree's, those of one theta that fix t12 and theta by the
 // pair distance 1-2 they fix. `best` and `face` are those of the full search.
 // `ridge`, where given, holds further starts of the interior: ranked with
-// the others by their likelihood, one more of the best is climbed.
+// the others by their likelihood, one more of the best is climbed. Each
+// climb ends as climb() says with `gainTolerance`.
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid, bool tauZeroFaces = true,
-                const std::vector<Parameters> *ridge = nullptr);
+                bool grid, bool tauZeroFaces = true, const std::vector<Parameters> *ridge = nullptr,
+                double gainTolerance = 0.0);
 
 // The mode's submodel: which parameters are free and the fixed value.
 Submodel modeSubmodel(int mode, double fixedValue);

@@ -14,6 +14,9 @@ constexpr double kExcessTolerance = 1e-7;
 constexpr double kLogTolerance = 1e-10;
 constexpr int kRootSteps = 60;
 constexpr int kWalkSteps = 60;
+// A profile point needs the maximum's value alone: its climbs end once a
+// step promises less than this, far below kExcessTolerance.
+constexpr double kGainTolerance = 1e-10;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
 // An excess of minus infinity (no maximum found) counts as this far below
@@ -123,7 +126,8 @@ private:
             }
         }
         const std::vector<Parameters> ridge = ridgeStarts(model, x);
-        const Search search = maximise(data_, model, {x}, !model.tied, false, &ridge);
+        const Search search =
+            maximise(data_, model, {x}, !model.tied, false, &ridge, kGainTolerance);
         if (!search.best.ok) {
             return -kInfinity;
         }

@@ -187,7 +187,7 @@ bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b
 }
 
 Maximum climb(const Likelihood &data, const Submodel &model, const Point &start, int maxIterations,
-              bool newton) {
+              bool newton, double gainTolerance) {
     Maximum m;
     m.model = model;
     m.u = model.clamp(start);
@@ -226,7 +226,11 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
             for (int a = 0; a < model.size; ++a) {
                 largest = std::fmax(largest, std::fabs(step[a]));
             }
-            if (largest < kConverged) {
+            double gain = 0.0;
+            for (int a = 0; a < model.size; ++a) {
+                gain += 0.5 * score[a] * step[a];
+            }
+            if (largest < kConverged || gain < gainTolerance) {
                 break;
             }
         } else {
