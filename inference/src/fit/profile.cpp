@@ -17,6 +17,7 @@ constexpr int kWalkSteps = 60;
 // A profile point needs the maximum's value alone: its climbs end once a
 // step promises less than this, far below kExcessTolerance.
 constexpr double kGainTolerance = 1e-10;
+constexpr int kBranchIterations = 100;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
 // An excess of minus infinity (no maximum found) counts as this far below
@@ -74,13 +75,16 @@ public:
           target_(e.best.logLikelihood - half),
           maxima_(maxima) {}
 
-    // The profile at exp(at), climbed from `warm`, kept in the maxima.
-    ProfilePoint at(double at, const Parameters &warm) {
+    // The profile at exp(at), climbed from `warm`, kept in the maxima: with
+    // `exact` the full search of l_p(v); else the branch of the estimate's
+    // face, one climb with the parameters at 0 in the estimate held there,
+    // whose value is that of a point at v and so never above l_p(v).
+    ProfilePoint at(double at, const Parameters &warm, bool exact) {
         const double v = std::exp(at);
         Parameters x{};
-        const double logLikelihood = search(v, warm, x);
+        const double logLikelihood = exact ? search(v, warm, x) : branch(v, warm, x);
         if (maxima_ != nullptr) {
-            maxima_->entries.push_back({v, std::isfinite(logLikelihood), logLikelihood, x});
+            maxima_->entries.push_back({v, std::isfinite(logLikelihood), exact, logLikelihood, x});
         }
         return {at, logLikelihood - target_, x};
     }
@@ -109,21 +113,9 @@ private:
     // in another), from the grid of starts too.
     double search(double v, const Parameters &warm, Parameters &at) {
         Submodel model;
-        if (natural_ == kMeanAge) {
-            if (!e_.base.withMeanAge(v, model)) {
-                return -kInfinity;
-            }
-        } else {
-            model = e_.base.with(natural_, v);
-        }
-        Parameters x = warm;
-        if (natural_ == kMeanAge) {
-            // The same split of m12 into t12 and theta / 2, at the new m12.
-            const double ratio = v / meanCoalescenceAge(x);
-            x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
-            if (model.isFree(kThetaRoot)) {
-                x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
-            }
+        Parameters x{};
+        if (!profiled(v, warm, model, x)) {
+            return -kInfinity;
         }
         const std::vector<Parameters> ridge = ridgeStarts(model, x);
         const Search search =
@@ -133,6 +125,48 @@ private:
         }
         at = search.best.x;
         return search.best.logLikelihood;
+    }
+
+    // The climb of the estimate's face alone, from `warm` carried to v.
+    double branch(double v, const Parameters &warm, Parameters &at) {
+        Submodel model;
+        Parameters x{};
+        if (!profiled(v, warm, model, x)) {
+            return -kInfinity;
+        }
+        for (int i = 0; i < kNaturals; ++i) {
+            if (e_.atZero[i] && model.isFree(i) && !(model.tied && i == kThetaInner)) {
+                model = model.with(i, i >= kThetaRoot ? zeroTheta() : 0.0);
+            }
+        }
+        const Maximum m =
+            climb(data_, model, model.point(x), kBranchIterations, false, kGainTolerance);
+        if (!m.ok) {
+            return -kInfinity;
+        }
+        at = m.x;
+        return m.logLikelihood;
+    }
+
+    // The submodel at natural = v, and `warm` carried to it: m12 with the
+    // same split into t12 and theta / 2.
+    bool profiled(double v, const Parameters &warm, Submodel &model, Parameters &x) const {
+        if (natural_ == kMeanAge) {
+            if (!e_.base.withMeanAge(v, model)) {
+                return false;
+            }
+        } else {
+            model = e_.base.with(natural_, v);
+        }
+        x = warm;
+        if (natural_ == kMeanAge) {
+            const double ratio = v / meanCoalescenceAge(x);
+            x[kT12] = model.isFree(kT12) ? x[kT12] * ratio : model.fixed[kT12];
+            if (model.isFree(kThetaRoot)) {
+                x[kThetaRoot] = x[kThetaInner] = x[kThetaRoot] * ratio;
+            }
+        }
+        return true;
     }
 
     const Likelihood &data_;
@@ -232,13 +266,18 @@ private:
 // first from `step` (the critical value's multiple of the log's Wald
 // error), the others no more than twice as long as the one before, as where
 // the profile is flat. Points met before (`known`, by a walk at another
-// critical value) set out the walk's first bracket where they can. Returns
-// the log of the crossing, or +-infinity when the walk reaches `limit`
-// first.
-double crossing(Profile &profile, const ProfilePoint &from, double direction, double step,
-                double limit, const ProfileMaxima *known) {
+// critical value) set out the walk's first bracket where they can. With
+// `exact` every point is l_p(v); else a point of the estimate's face, a
+// lower bound of l_p(v), so that only points inside are taken from `known`
+// as they stand (a bound above the target puts l_p there too). Returns the
+// crossing (its log value, excess and maximum), at +-infinity when the walk
+// reaches `limit` first.
+ProfilePoint crossing(Profile &profile, const ProfilePoint &from, double direction, double step,
+                      double limit, const ProfileMaxima *known, bool exact,
+                      const ProfilePoint *before = nullptr) {
+    const ProfilePoint beyond{direction * kInfinity, 0.0, from.x};
     ProfilePoint inside = from;
-    ProfilePoint previous = from;
+    ProfilePoint previous = before != nullptr ? *before : from;
     ProfilePoint outside{};
     bool found = false;
     if (known != nullptr) {
@@ -257,7 +296,8 @@ double crossing(Profile &profile, const ProfilePoint &from, double direction, do
         for (const ProfileMaxima::Entry &m : known->entries) {
             const double at = std::log(m.v);
             const double excess = m.ok ? m.logLikelihood - profile.target() : -kInfinity;
-            if (excess < 0.0 && distance(at) > distance(inside.at) && distance(at) < nearest) {
+            if ((m.exact || !exact) && excess < 0.0 && distance(at) > distance(inside.at) &&
+                distance(at) < nearest) {
                 nearest = distance(at);
                 outside = {at, excess, m.at};
                 found = true;
@@ -266,7 +306,7 @@ double crossing(Profile &profile, const ProfilePoint &from, double direction, do
     }
     for (int i = 0; i < kWalkSteps && !found; ++i) {
         double length = step;
-        if (inside.at != from.at) {
+        if (inside.at != previous.at) {
             const double slope = (profile.root(inside.excess) - profile.root(previous.excess)) /
                                  (inside.at - previous.at);
             const double aim = -profile.root(inside.excess) / (slope * direction);
@@ -279,9 +319,9 @@ double crossing(Profile &profile, const ProfilePoint &from, double direction, do
         if (atLimit) {
             next = limit;
         }
-        const ProfilePoint p = profile.at(next, inside.x);
+        const ProfilePoint p = profile.at(next, inside.x, exact);
         if (std::fabs(p.excess) <= kExcessTolerance) {
-            return next;
+            return p;
         }
         if (!(p.excess > 0.0)) {
             outside = p;
@@ -295,18 +335,43 @@ double crossing(Profile &profile, const ProfilePoint &from, double direction, do
         }
     }
     if (!found) {
-        return direction * kInfinity;
+        return beyond;
     }
     Bracket bracket(profile, inside, outside);
     for (int i = 0; i < kRootSteps && bracket.width() > kLogTolerance; ++i) {
         const double next = bracket.next();
-        const ProfilePoint p = profile.at(next, bracket.inside().x);
+        const ProfilePoint p = profile.at(next, bracket.inside().x, exact);
         if (std::fabs(p.excess) <= kExcessTolerance) {
-            return next;
+            return p;
         }
         bracket.take(p);
     }
-    return bracket.middle();
+    return {bracket.middle(), 0.0, bracket.inside().x};
+}
+
+// One end of the interval: the crossing of the estimate's face, walked with
+// one climb a point, then l_p itself there. Where that is the target too
+// the end stands: l_p is above the target at every point walked before it,
+// since the face's value is. Where l_p lies higher (another face, or
+// another valley, has overtaken the estimate's) the walk goes on from there
+// with l_p itself, its first step aimed by the line through the estimate
+// and that point; where it lies lower, l_p is walked afresh from the
+// estimate. A face that stays above the target up to the limit puts l_p
+// there too.
+double intervalEnd(Profile &profile, const ProfilePoint &top, double direction, double step,
+                   double limit, const ProfileMaxima *known) {
+    const ProfilePoint end = crossing(profile, top, direction, step, limit, known, false);
+    if (!std::isfinite(end.at)) {
+        return end.at;
+    }
+    const ProfilePoint exact = profile.at(end.at, end.x, true);
+    if (std::fabs(exact.excess) <= kExcessTolerance) {
+        return end.at;
+    }
+    if (exact.excess > 0.0) {
+        return crossing(profile, exact, direction, step, limit, known, true, &top).at;
+    }
+    return crossing(profile, top, direction, step, limit, known, true).at;
 }
 
 }  // namespace
@@ -329,16 +394,16 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
     if (atBoundary) {
         // From the boundary only upwards: start where the parameter is small
         // against the scale of the other parameters.
-        const ProfilePoint low = profile.at(smallest, x);
+        const ProfilePoint low = profile.at(smallest, x, true);
         if (low.excess >= 0.0) {
-            interval.upper = std::exp(crossing(profile, low, 1.0, 1.0, largest, nullptr));
+            interval.upper = std::exp(crossing(profile, low, 1.0, 1.0, largest, nullptr, true).at);
         }
         return interval;
     }
     // The profile at the estimate is the maximum itself.
     const ProfilePoint top{std::log(estimate), half, x};
-    const double up = crossing(profile, top, 1.0, step, largest, maxima);
-    const double down = crossing(profile, top, -1.0, step, smallest, maxima);
+    const double up = intervalEnd(profile, top, 1.0, step, largest, maxima);
+    const double down = intervalEnd(profile, top, -1.0, step, smallest, maxima);
     interval.upper = std::exp(up);
     interval.lower = down == -kInfinity ? 0.0 : std::exp(down);
     return interval;

@@ -31,6 +31,7 @@ struct ProfileMaxima {
     struct Entry {
         double v;
         bool ok;
+        bool exact;  // l_p(v) itself, else a lower bound of it
         double logLikelihood;
         Parameters at;
     };
