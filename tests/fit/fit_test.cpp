@@ -325,10 +325,12 @@ TEST(FitRefuses, BadSettingsNamingThem) {
     }
 }
 
-// The rooting's fields, and its caveat (the first, joined by "; "), are the
-// only ones a fit omitting the rootings leaves out: every other field is the
-// full fit's to the bit.
-TEST(FitOmittingTheRootings, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
+// A fit omitting a part leaves out that part's fields alone: the rootings
+// their fields and their caveat (the first, joined by "; "), the test of
+// tau = 0 its fields (the estimate then fits the star tree only where its
+// bound could reach the maximum). Every other field is the full fit's to
+// the bit.
+TEST(FitOmitting, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
     const Counts favoured{893112, 52101, 20544, 20874, 13369};
     const Counts otherRooting{893112, 20544, 52101, 20874, 13369};
     const Counts atTauZero{893112, 30000, 30100, 29900, 13369};
@@ -340,38 +342,55 @@ TEST(FitOmittingTheRootings, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
         {{otherRooting}, {}},
         {{atTauZero, favoured}, {}},
         {{favoured, otherRooting}, {TARNWICK_FIT_FIXED_THETA, 0.004, 0, 1.0, 0.9}},
+        {{favoured, atTauZero}, {TARNWICK_FIT_FIX_THETA_INNER, 0.004}},
     };
+    auto isTree = [](int k) {
+        return (k >= TARNWICK_FIT_TREE_LOGLIK && k <= TARNWICK_FIT_TREE_P) ||
+               k == TARNWICK_FIT_TREE_P_ADJUSTED;
+    };
+    auto isTauZero = [](int k) {
+        return k == TARNWICK_FIT_TAU0_STATISTIC || k == TARNWICK_FIT_TAU0_P ||
+               k == TARNWICK_FIT_TAU0_P_ADJUSTED;
+    };
+    const int omits[] = {TARNWICK_FIT_OMIT_ROOTINGS, TARNWICK_FIT_OMIT_TAU_ZERO_TEST,
+                         TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST};
     for (const auto &c : cases) {
-        Settings omitting = c.settings;
-        omitting.omit = TARNWICK_FIT_OMIT_ROOTINGS;
         const Fit full = fitBlocks(c.blocks, c.settings);
-        const Fit light = fitBlocks(c.blocks, omitting);
         ASSERT_EQ(full.status, TARNWICK_OK) << full.message;
-        ASSERT_EQ(light.status, TARNWICK_OK) << light.message;
-        for (int k = 0; k < TARNWICK_FIT_RESULT_SIZE; ++k) {
-            const bool tree = (k >= TARNWICK_FIT_TREE_LOGLIK && k <= TARNWICK_FIT_TREE_P) ||
-                              k == TARNWICK_FIT_TREE_P_ADJUSTED;
-            if (tree) {
-                EXPECT_TRUE(std::isnan(light[k])) << k;
-            } else if (std::isnan(full[k])) {
-                EXPECT_TRUE(std::isnan(light[k])) << k;
-            } else if (k != TARNWICK_FIT_EVALUATIONS) {
-                EXPECT_EQ(light[k], full[k]) << k;
+        for (const int omit : omits) {
+            Settings omitting = c.settings;
+            omitting.omit = omit;
+            const Fit light = fitBlocks(c.blocks, omitting);
+            ASSERT_EQ(light.status, TARNWICK_OK) << light.message;
+            const bool rootings = (omit & TARNWICK_FIT_OMIT_ROOTINGS) != 0;
+            const bool tauZero = (omit & TARNWICK_FIT_OMIT_TAU_ZERO_TEST) != 0;
+            for (int k = 0; k < TARNWICK_FIT_RESULT_SIZE; ++k) {
+                if ((rootings && isTree(k)) || (tauZero && isTauZero(k))) {
+                    EXPECT_TRUE(std::isnan(light[k])) << k << " omit " << omit;
+                } else if (std::isnan(full[k])) {
+                    EXPECT_TRUE(std::isnan(light[k])) << k << " omit " << omit;
+                } else if (k != TARNWICK_FIT_EVALUATIONS) {
+                    EXPECT_EQ(light[k], full[k]) << k << " omit " << omit;
+                }
             }
+            EXPECT_LT(light[TARNWICK_FIT_EVALUATIONS], full[TARNWICK_FIT_EVALUATIONS]) << omit;
+            if (!rootings) {
+                EXPECT_EQ(light.message, full.message);
+                continue;
+            }
+            // The full caveat is the rooting's, then "; " and the rest, or
+            // the rest alone.
+            const std::string &rest = light.message;
+            const std::string kRooting = "favour the tree";
+            EXPECT_EQ(rest.find(kRooting), std::string::npos) << rest;
+            ASSERT_GE(full.message.size(), rest.size());
+            EXPECT_EQ(full.message.substr(full.message.size() - rest.size()), rest);
+            const std::string rooting = full.message.substr(0, full.message.size() - rest.size());
+            EXPECT_TRUE(rooting.empty() || rooting.find(kRooting) != std::string::npos) << rooting;
         }
-        // The full caveat is the rooting's, then "; " and the rest, or the
-        // rest alone.
-        const std::string &rest = light.message;
-        const std::string kRooting = "favour the tree";
-        EXPECT_EQ(rest.find(kRooting), std::string::npos) << rest;
-        ASSERT_GE(full.message.size(), rest.size());
-        EXPECT_EQ(full.message.substr(full.message.size() - rest.size()), rest);
-        const std::string rooting = full.message.substr(0, full.message.size() - rest.size());
-        EXPECT_TRUE(rooting.empty() || rooting.find(kRooting) != std::string::npos) << rooting;
-        EXPECT_LT(light[TARNWICK_FIT_EVALUATIONS], full[TARNWICK_FIT_EVALUATIONS]);
     }
     Settings unknown;
-    unknown.omit = 2;
+    unknown.omit = 4;
     const Fit refused = fitCounts(favoured, unknown);
     EXPECT_EQ(refused.status, TARNWICK_STATUS_BAD_ARGUMENT);
     EXPECT_NE(refused.message.find("omit"), std::string::npos) << refused.message;

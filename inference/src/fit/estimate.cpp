@@ -450,9 +450,12 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
         }
         // A face of one theta that moves tau alone (and so every face it
         // leads to, with the same pair distance) cannot come near the best
-        // found when the bound of its pair distance lies below it.
+        // found when the bound of its pair distance lies below it. Its
+        // maximum starts no face but the one with tau at 0 as well, a
+        // single point, so that leaving it out changes no other face; that
+        // one is kept where the faces with tau at 0 are asked for.
         double d12 = 0.0;
-        if (!tauZeroFaces && bestSoFar > -std::numeric_limits<double>::infinity() &&
+        if ((!tauZeroFaces || !tauZero) && bestSoFar > -std::numeric_limits<double>::infinity() &&
             fixedPairDistance(data, model, d12) &&
             pairDistanceBound(data, d12) < bestSoFar - belowBest) {
             continue;
@@ -541,18 +544,18 @@ Submodel modeSubmodel(int mode, double fixedValue) {
     return m;
 }
 
-Estimate estimate(const Likelihood &data, int mode, double fixedValue) {
+Estimate estimate(const Likelihood &data, int mode, double fixedValue, bool tauZeroFaces) {
     Estimate e;
     e.base = modeSubmodel(mode, fixedValue);
     closedForm(data);  // refuses counts without a finite estimate
     std::vector<Parameters> near;
     if (!e.base.tied) {
         // The untied modes start from the one-theta estimate too.
-        const Estimate one = estimate(data, TARNWICK_FIT_ONE_THETA, 0.0);
+        const Estimate one = estimate(data, TARNWICK_FIT_ONE_THETA, 0.0, tauZeroFaces);
         near.push_back(one.best.x);
         e.iterations += one.iterations;
     }
-    const Search search = maximise(data, e.base, near, true);
+    const Search search = maximise(data, e.base, near, true, tauZeroFaces);
     e.iterations += search.iterations;
     e.best = search.best;
     e.tauZero = search.tauZero;

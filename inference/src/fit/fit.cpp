@@ -223,7 +223,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     if (!(data.sites() > 0.0)) {
         throw badData("the counts hold no site");
     }
-    const Estimate e = estimate(data, mode, fixedValue);
+    const bool withTauZeroTest = (omit & TARNWICK_FIT_OMIT_TAU_ZERO_TEST) == 0;
+    const Estimate e = estimate(data, mode, fixedValue, withTauZeroTest);
     const Parameters x = e.best.x;
     const double z = normalQuantile(0.5 + level / 2.0);
 
@@ -352,7 +353,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
     result[TARNWICK_FIT_INFLATION] = inflation;
     const double tauInflation = tauContrastInflation(blocks, total);
-    const TauZeroTest tauZero = tauZeroTest(data, e, tauInflation);
+    const TauZeroTest tauZero =
+        withTauZeroTest ? tauZeroTest(data, e, tauInflation) : TauZeroTest{};
     if (tauZero.applies) {
         result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
         result[TARNWICK_FIT_TAU0_P] = tauZero.p;
@@ -436,9 +438,11 @@ void fitEntry(const int *blockCount, const double *counts, const int *mode,
         Counts total{};
         const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
         checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
-        if ((omit & ~TARNWICK_FIT_OMIT_ROOTINGS) != 0) {
-            throw badArgument("omit must be 0 or TARNWICK_FIT_OMIT_ROOTINGS (1), not " +
-                              std::to_string(omit));
+        if ((omit & ~(TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST)) != 0) {
+            throw badArgument(
+                "omit must hold no bits but TARNWICK_FIT_OMIT_ROOTINGS (1) and "
+                "TARNWICK_FIT_OMIT_TAU_ZERO_TEST (2), not " +
+                std::to_string(omit));
         }
         const QuietTrace quiet(trace != nullptr && *trace != 0);
         std::string caveat;

@@ -189,8 +189,9 @@ int callFit(const std::vector<double> &blocks, double *result) {
     int status = TARNWICK_OK;
     char message[TARNWICK_MESSAGE_SIZE];
     const int messageSize = sizeof message;
-    // A window's row reports no rooting: the fit leaves their comparison out.
-    const int omit = TARNWICK_FIT_OMIT_ROOTINGS;
+    // A window's row reports no rooting and no test of tau = 0: the fit
+    // leaves them out.
+    const int omit = TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
     tarnwick_fit_omitting(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level,
                           &trace, &omit, result, &status, message, &messageSize);
     return status;
