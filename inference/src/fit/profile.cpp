@@ -18,6 +18,9 @@ constexpr int kWalkSteps = 60;
 // step promises less than this, far below kExcessTolerance.
 constexpr double kGainTolerance = 1e-10;
 constexpr int kBranchIterations = 100;
+// An end walks along the branches of at most this many faces before it
+// walks the full profile.
+constexpr int kFaceRounds = 3;
 constexpr double kLargest = 900.0;
 constexpr double kSmallestRelative = 1e-10;
 // An excess of minus infinity (no maximum found) counts as this far below
@@ -56,12 +59,14 @@ std::vector<Parameters> ridgeStarts(const Submodel &model, const Parameters &x) 
 }
 
 // One point of the profile as the walk meets it: the log of the profiled
-// value, the excess of the profile over the target there, and the maximum's
-// parameters, from which the next point climbs.
+// value, the excess of the profile over the target there, the maximum's
+// parameters, from which the next point climbs, and the parameters held at
+// 0 on its face.
 struct ProfilePoint {
     double at;
     double excess;
     Parameters x;
+    Zeros zeros;
 };
 
 class Profile {
@@ -76,17 +81,19 @@ public:
           maxima_(maxima) {}
 
     // The profile at exp(at), climbed from `warm`, kept in the maxima: with
-    // `exact` the full search of l_p(v); else the branch of the estimate's
-    // face, one climb with the parameters at 0 in the estimate held there,
-    // whose value is that of a point at v and so never above l_p(v).
-    ProfilePoint at(double at, const Parameters &warm, bool exact) {
+    // `exact` the full search of l_p(v); else the branch of warm's face, one
+    // climb with the parameters at 0 there held at 0, whose value is that of
+    // a point at v and so never above l_p(v).
+    ProfilePoint at(double at, const ProfilePoint &warm, bool exact) {
         const double v = std::exp(at);
-        Parameters x{};
-        const double logLikelihood = exact ? search(v, warm, x) : branch(v, warm, x);
+        ProfilePoint p{at, -kInfinity, {}, warm.zeros};
+        const double logLikelihood = exact ? search(v, warm.x, p) : branch(v, warm.x, p);
         if (maxima_ != nullptr) {
-            maxima_->entries.push_back({v, std::isfinite(logLikelihood), exact, logLikelihood, x});
+            maxima_->entries.push_back(
+                {v, std::isfinite(logLikelihood), exact, logLikelihood, p.x, p.zeros});
         }
-        return {at, logLikelihood - target_, x};
+        p.excess = logLikelihood - target_;
+        return p;
     }
 
     // g = sqrt(2 (l_max - l_p)) - sqrt(critical), with l_max - l_p =
@@ -111,7 +118,7 @@ private:
     // the starts along the ridge of t12 and theta; with two thetas, whose
     // likelihood has several valleys (thetaRoot at 0 in one, near its truth
     // in another), from the grid of starts too.
-    double search(double v, const Parameters &warm, Parameters &at) {
+    double search(double v, const Parameters &warm, ProfilePoint &at) {
         Submodel model;
         Parameters x{};
         if (!profiled(v, warm, model, x)) {
@@ -123,19 +130,20 @@ private:
         if (!search.best.ok) {
             return -kInfinity;
         }
-        at = search.best.x;
+        at.x = search.best.x;
+        at.zeros = search.atZero;
         return search.best.logLikelihood;
     }
 
-    // The climb of the estimate's face alone, from `warm` carried to v.
-    double branch(double v, const Parameters &warm, Parameters &at) {
+    // The climb of the face `at.zeros` alone, from `warm` carried to v.
+    double branch(double v, const Parameters &warm, ProfilePoint &at) {
         Submodel model;
         Parameters x{};
         if (!profiled(v, warm, model, x)) {
             return -kInfinity;
         }
         for (int i = 0; i < kNaturals; ++i) {
-            if (e_.atZero[i] && model.isFree(i) && !(model.tied && i == kThetaInner)) {
+            if (at.zeros[i] && model.isFree(i) && !(model.tied && i == kThetaInner)) {
                 model = model.with(i, i >= kThetaRoot ? zeroTheta() : 0.0);
             }
         }
@@ -144,7 +152,7 @@ private:
         if (!m.ok) {
             return -kInfinity;
         }
-        at = m.x;
+        at.x = m.x;
         return m.logLikelihood;
     }
 
@@ -265,17 +273,19 @@ private:
 // crossing that the line through the last two values of g predicts: the
 // first from `step` (the critical value's multiple of the log's Wald
 // error), the others no more than twice as long as the one before, as where
-// the profile is flat. Points met before (`known`, by a walk at another
-// critical value) set out the walk's first bracket where they can. With
-// `exact` every point is l_p(v); else a point of the estimate's face, a
-// lower bound of l_p(v), so that only points inside are taken from `known`
-// as they stand (a bound above the target puts l_p there too). Returns the
-// crossing (its log value, excess and maximum), at +-infinity when the walk
-// reaches `limit` first.
+// the profile is flat (`before`, where given, is the point before `from`).
+// With `exact` every point is l_p(v); else a point of the branch of the
+// face the walk starts on, a lower bound of l_p(v). Points met before
+// (`known`, by other walks) set out the first bracket where they can: any
+// above the target as the inside end (a lower bound above it puts l_p there
+// too), only values of l_p itself below it as the outside end (below the
+// target l_p puts every branch there). Returns the crossing (its log value,
+// excess, maximum and face), at +-infinity when the walk reaches `limit`
+// first.
 ProfilePoint crossing(Profile &profile, const ProfilePoint &from, double direction, double step,
                       double limit, const ProfileMaxima *known, bool exact,
                       const ProfilePoint *before = nullptr) {
-    const ProfilePoint beyond{direction * kInfinity, 0.0, from.x};
+    const ProfilePoint beyond{direction * kInfinity, 0.0, from.x, from.zeros};
     ProfilePoint inside = from;
     ProfilePoint previous = before != nullptr ? *before : from;
     ProfilePoint outside{};
@@ -289,17 +299,17 @@ ProfilePoint crossing(Profile &profile, const ProfilePoint &from, double directi
             const double excess = m.logLikelihood - profile.target();
             if (m.ok && excess >= 0.0 && distance(at) > distance(inside.at)) {
                 previous = inside;
-                inside = {at, excess, m.at};
+                inside = {at, excess, m.at, m.zeros};
             }
         }
         double nearest = kInfinity;
         for (const ProfileMaxima::Entry &m : known->entries) {
             const double at = std::log(m.v);
             const double excess = m.ok ? m.logLikelihood - profile.target() : -kInfinity;
-            if ((m.exact || !exact) && excess < 0.0 && distance(at) > distance(inside.at) &&
+            if (m.exact && excess < 0.0 && distance(at) > distance(inside.at) &&
                 distance(at) < nearest) {
                 nearest = distance(at);
-                outside = {at, excess, m.at};
+                outside = {at, excess, m.at, m.zeros};
                 found = true;
             }
         }
@@ -319,7 +329,7 @@ ProfilePoint crossing(Profile &profile, const ProfilePoint &from, double directi
         if (atLimit) {
             next = limit;
         }
-        const ProfilePoint p = profile.at(next, inside.x, exact);
+        const ProfilePoint p = profile.at(next, inside, exact);
         if (std::fabs(p.excess) <= kExcessTolerance) {
             return p;
         }
@@ -340,38 +350,44 @@ ProfilePoint crossing(Profile &profile, const ProfilePoint &from, double directi
     Bracket bracket(profile, inside, outside);
     for (int i = 0; i < kRootSteps && bracket.width() > kLogTolerance; ++i) {
         const double next = bracket.next();
-        const ProfilePoint p = profile.at(next, bracket.inside().x, exact);
+        const ProfilePoint p = profile.at(next, bracket.inside(), exact);
         if (std::fabs(p.excess) <= kExcessTolerance) {
             return p;
         }
         bracket.take(p);
     }
-    return {bracket.middle(), 0.0, bracket.inside().x};
+    return {bracket.middle(), 0.0, bracket.inside().x, bracket.inside().zeros};
 }
 
-// One end of the interval: the crossing of the estimate's face, walked with
-// one climb a point, then l_p itself there. Where that is the target too
-// the end stands: l_p is above the target at every point walked before it,
-// since the face's value is. Where l_p lies higher (another face, or
-// another valley, has overtaken the estimate's) the walk goes on from there
-// with l_p itself, its first step aimed by the line through the estimate
-// and that point; where it lies lower, l_p is walked afresh from the
-// estimate. A face that stays above the target up to the limit puts l_p
-// there too.
+// One end of the interval: the crossing of the branch of the estimate's
+// face, walked with one climb a point, then l_p itself there. Where that is
+// the target too the end stands: l_p is above the target at every point
+// walked before it, since the branch is. Where l_p lies higher (another
+// face, or another valley, has overtaken the estimate's) the walk goes on
+// from there along the branch of the face l_p has there, its first step
+// aimed by the line through the estimate and that point, for a few faces
+// at most, and then with l_p itself; where l_p lies lower, l_p is walked
+// afresh from the estimate. A branch that stays above the target up to the
+// limit puts l_p there too.
 double intervalEnd(Profile &profile, const ProfilePoint &top, double direction, double step,
                    double limit, const ProfileMaxima *known) {
-    const ProfilePoint end = crossing(profile, top, direction, step, limit, known, false);
-    if (!std::isfinite(end.at)) {
-        return end.at;
+    ProfilePoint from = top;
+    for (int round = 0; round < kFaceRounds; ++round) {
+        const ProfilePoint end =
+            crossing(profile, from, direction, step, limit, known, false, &top);
+        if (!std::isfinite(end.at)) {
+            return end.at;
+        }
+        const ProfilePoint exact = profile.at(end.at, end, true);
+        if (std::fabs(exact.excess) <= kExcessTolerance) {
+            return end.at;
+        }
+        if (!(exact.excess > 0.0)) {
+            return crossing(profile, top, direction, step, limit, known, true).at;
+        }
+        from = exact;
     }
-    const ProfilePoint exact = profile.at(end.at, end.x, true);
-    if (std::fabs(exact.excess) <= kExcessTolerance) {
-        return end.at;
-    }
-    if (exact.excess > 0.0) {
-        return crossing(profile, exact, direction, step, limit, known, true, &top).at;
-    }
-    return crossing(profile, top, direction, step, limit, known, true).at;
+    return crossing(profile, from, direction, step, limit, known, true, &top).at;
 }
 
 }  // namespace
@@ -394,14 +410,14 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
     if (atBoundary) {
         // From the boundary only upwards: start where the parameter is small
         // against the scale of the other parameters.
-        const ProfilePoint low = profile.at(smallest, x, true);
+        const ProfilePoint low = profile.at(smallest, {0.0, 0.0, x, e.atZero}, true);
         if (low.excess >= 0.0) {
             interval.upper = std::exp(crossing(profile, low, 1.0, 1.0, largest, nullptr, true).at);
         }
         return interval;
     }
     // The profile at the estimate is the maximum itself.
-    const ProfilePoint top{std::log(estimate), half, x};
+    const ProfilePoint top{std::log(estimate), half, x, e.atZero};
     const double up = intervalEnd(profile, top, 1.0, step, largest, maxima);
     const double down = intervalEnd(profile, top, -1.0, step, smallest, maxima);
     interval.upper = std::exp(up);

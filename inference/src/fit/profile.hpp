@@ -3,6 +3,7 @@
 #ifndef TARNWICK_INFERENCE_PROFILE_HPP
 #define TARNWICK_INFERENCE_PROFILE_HPP
 
+#include <array>
 #include <vector>
 
 #include "fit/estimate.hpp"
@@ -13,6 +14,9 @@ struct Interval {
     double lower;
     double upper;
 };
+
+// Which parameters a face holds at 0.
+using Zeros = std::array<bool, kNaturals>;
 
 // m12 as the profiled parameter of profileInterval (one theta only).
 inline constexpr int kMeanAge = kNaturals;
@@ -34,6 +38,7 @@ struct ProfileMaxima {
         bool exact;  // l_p(v) itself, else a lower bound of it
         double logLikelihood;
         Parameters at;
+        Zeros zeros;  // the parameters at 0 on the face of `at`
     };
     std::vector<Entry> entries;
 };
