@@ -17,7 +17,10 @@ constexpr int kWalkSteps = 60;
 // A profile point needs the maximum's value alone: its climbs end once a
 // step promises less than this, far below kExcessTolerance.
 constexpr double kGainTolerance = 1e-10;
-constexpr int kBranchIterations = 100;
+constexpr int kBranchIterations = 30;
+// A free parameter a branch's climb leaves below this fraction of the
+// tree's depth has gone to its face.
+constexpr double kBranchNegligible = 1e-4;
 // An end walks along the branches of at most this many faces before it
 // walks the full profile.
 constexpr int kFaceRounds = 3;
@@ -136,24 +139,60 @@ private:
     }
 
     // The climb of the face `at.zeros` alone, from `warm` carried to v.
+    // Where it carries a free parameter down to next to nothing against the
+    // tree (the branch's maximum has reached a face, which a climb on the
+    // log scale only crawls towards), the face with that parameter at 0 is
+    // climbed too, and the better of the two kept, with its face.
     double branch(double v, const Parameters &warm, ProfilePoint &at) {
         Submodel model;
         Parameters x{};
         if (!profiled(v, warm, model, x)) {
             return -kInfinity;
         }
-        for (int i = 0; i < kNaturals; ++i) {
-            if (at.zeros[i] && model.isFree(i) && !(model.tied && i == kThetaInner)) {
-                model = model.with(i, i >= kThetaRoot ? zeroTheta() : 0.0);
-            }
-        }
-        const Maximum m =
-            climb(data_, model, model.point(x), kBranchIterations, false, kGainTolerance);
+        model = onFace(model, at.zeros);
+        Maximum m = climb(data_, model, model.point(x), kBranchIterations, false, kGainTolerance);
         if (!m.ok) {
             return -kInfinity;
         }
+        const double scale = m.x[kTau] + m.x[kT12] + m.x[kThetaRoot];
+        for (int i = 0; i < kNaturals; ++i) {
+            const double floor = i >= kThetaRoot ? zeroTheta() : 0.0;
+            if (!onFreeAxis(model, i) || !(m.x[i] - floor < kBranchNegligible * scale)) {
+                continue;
+            }
+            Zeros zeros = at.zeros;
+            zeros[i] = true;
+            if (model.tied && i == kThetaRoot) {
+                zeros[kThetaInner] = true;
+            }
+            const Submodel face = onFace(model, zeros);
+            const Maximum f =
+                climb(data_, face, face.point(m.x), kBranchIterations, false, kGainTolerance);
+            if (f.ok && f.logLikelihood >= m.logLikelihood) {
+                m = f;
+                at.zeros = zeros;
+            }
+            break;
+        }
         at.x = m.x;
         return m.logLikelihood;
+    }
+
+    // Whether natural i is one of the submodel's free parameters (a tied
+    // theta as thetaRoot).
+    static bool onFreeAxis(const Submodel &model, int i) {
+        return model.isFree(i) && !(model.tied && i == kThetaInner);
+    }
+
+    // The submodel with the parameters of `zeros` held at 0 (a theta at the
+    // least theta).
+    static Submodel onFace(Submodel model, const Zeros &zeros) {
+        for (int i = 0; i < kNaturals; ++i) {
+            if (zeros[i] && onFreeAxis(model, i)) {
+                model = model.with(i, i >= kThetaRoot ? zeroTheta() : 0.0);
+            }
+        }
+        return model;
     }
 
     // The submodel at natural = v, and `warm` carried to it: m12 with the
