@@ -24,6 +24,11 @@ constexpr int kClimbIterations = 100;
 // closed forms.
 constexpr double kBelowBest = 1.0;
 constexpr double kBelowBestPerSite = 1e-9;
+// A climb within this much (plus the relative part of the sum's size) of the
+// bound of an exact fit has reached it: the rounding of the sum of n_j log
+// pi_j, and of a converged climb, lie far below.
+constexpr double kExactFit = 1e-8;
+constexpr double kExactFitRelative = 1e-13;
 
 // Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
 constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
@@ -318,6 +323,28 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
         const std::vector<Point> closed = tiedStarts(c, model);
         starts.insert(starts.end(), closed.begin(), closed.end());
         climbs += 2;
+    }
+    // With one theta and tau, t12 and theta all free the model has as many
+    // parameters as the merged classes have degrees of freedom. Where a climb
+    // from the closed-form starts fits the counts exactly it has reached the
+    // bound no point of any face exceeds, so it is the face's maximum and
+    // the grid of starts cannot find another. Otherwise the grid's peaks are
+    // climbed as well, and the higher of the two maxima kept.
+    if (grid && model.tied && model.size == kMaxFree && data.rates().uniform()) {
+        const Maximum closest =
+            bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), true, gainTolerance);
+        const double bound = data.mergedBound();
+        if (closest.ok &&
+            closest.logLikelihood >= bound - (kExactFit + kExactFitRelative * std::fabs(bound))) {
+            return closest;
+        }
+        const std::vector<Point> peaks = gridStarts(data, c, model);
+        Maximum best = bestOf(data, model, peaks, peaks.size(), true, gainTolerance);
+        if (closest.ok && (!best.ok || closest.logLikelihood >= best.logLikelihood)) {
+            best = closest;
+        }
+        best.iterations += closest.iterations;
+        return best;
     }
     if (grid) {
         const std::vector<Point> peaks = gridStarts(data, c, model);

@@ -74,6 +74,14 @@ double Likelihood::logLikelihood(const Merged &pi) const {
            nLogP(counts_[4], pi[3]);
 }
 
+double Likelihood::mergedBound() const {
+    Merged frequencies{};
+    for (int j = 0; j < kMerged; ++j) {
+        frequencies[j] = merged_[j] / sites_;
+    }
+    return logLikelihood(frequencies);
+}
+
 double Likelihood::saturated() const {
     double total = 0.0;
     for (const double n : counts_) {

@@ -50,6 +50,11 @@ public:
     // The saturated log-likelihood sum n_k log(n_k / n) over the five classes.
     double saturated() const;
 
+    // The most any parameters can reach: logLikelihood at pi_j = m_j / n over
+    // the merged classes (yxx and xyx at one probability, as the model has
+    // them). A point that reaches it is a maximum of every face.
+    double mergedBound() const;
+
 private:
     Counts counts_;
     Merged merged_;
