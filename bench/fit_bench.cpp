@@ -65,12 +65,12 @@ void fitWithBootstrap(benchmark::State &state) {
     }
 }
 
-// The scan's fit of one window: without the rootings, which a window's row
-// does not report (the target), and with them.
+// The scan's fit of one window: without the rootings and the test of tau =
+// 0, which a window's row does not report (the target), and with them.
 void fitWindow(benchmark::State &state) {
     const std::vector<double> blocks = alignmentBlocks(kWindowTruth, kWindowSites, kWindowBlocks);
     for (auto _ : state) {
-        fit(blocks, kWindowBlocks, 0, TARNWICK_FIT_OMIT_ROOTINGS);
+        fit(blocks, kWindowBlocks, 0, TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST);
     }
 }
 
