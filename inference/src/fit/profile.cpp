@@ -17,7 +17,10 @@ constexpr int kWalkSteps = 60;
 // A profile point needs the maximum's value alone: its climbs end once a
 // step promises less than this, far below kExcessTolerance.
 constexpr double kGainTolerance = 1e-10;
-constexpr int kBranchIterations = 30;
+// A branch's climb takes at most this many steps from the point before:
+// its value need only be a lower bound of the profile, and the full search
+// at the crossing it leads to decides.
+constexpr int kBranchIterations = 3;
 // A free parameter a branch's climb leaves below this fraction of the
 // tree's depth has gone to its face.
 constexpr double kBranchNegligible = 1e-4;
