@@ -501,15 +501,17 @@ enum {
      * rooting. */
     TARNWICK_FIT_OMIT_ROOTINGS = 1,
     /* The test of tau = 0, whose fit of the star tree the estimate then
-     * leaves out where a bound shows it far below the maximum: the TAU0_*
-     * fields are then NaN. */
+     * leaves out where a bound shows it far below the maximum (and every
+     * face, where the interior fits the counts exactly clear of them): the
+     * TAU0_* fields are then NaN. */
     TARNWICK_FIT_OMIT_TAU_ZERO_TEST = 2
 };
 
 /* tarnwick_fit leaving out the parts whose bits *omit holds (0, or any of
  * TARNWICK_FIT_OMIT_ROOTINGS and TARNWICK_FIT_OMIT_TAU_ZERO_TEST): writes
- * every other field of result, and the status and message, as tarnwick_fit
- * writes them for the same arguments. Any other bit is a bad argument. */
+ * every other field of result but the counts of ITERATIONS and EVALUATIONS,
+ * and the status and message, as tarnwick_fit writes them for the same
+ * arguments. Any other bit is a bad argument. */
 TARNWICK_INFERENCE_API void tarnwick_fit_omitting(const int *blockCount, const double *counts,
                                                   const int *mode, const double *fixedValue,
                                                   const int *bootstrap, const double *seed,

@@ -328,8 +328,9 @@ TEST(FitRefuses, BadSettingsNamingThem) {
 // A fit omitting a part leaves out that part's fields alone: the rootings
 // their fields and their caveat (the first, joined by "; "), the test of
 // tau = 0 its fields (the estimate then fits the star tree only where its
-// bound could reach the maximum). Every other field is the full fit's to
-// the bit.
+// bound could reach the maximum, and no face where the interior fits the
+// counts exactly, as the model's own expected counts are). Every other
+// field but the counts of work is the full fit's to the bit.
 TEST(FitOmitting, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
     const Counts favoured{893112, 52101, 20544, 20874, 13369};
     const Counts otherRooting{893112, 20544, 52101, 20874, 13369};
@@ -343,6 +344,10 @@ TEST(FitOmitting, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
         {{atTauZero, favoured}, {}},
         {{favoured, otherRooting}, {TARNWICK_FIT_FIXED_THETA, 0.004, 0, 1.0, 0.9}},
         {{favoured, atTauZero}, {TARNWICK_FIT_FIX_THETA_INNER, 0.004}},
+        {{expectedCounts({0.01, 0.02, 0.02, 0.02}, 1e5)}, {}},
+        {{expectedCounts({0.004, 0.008, 0.006, 0.006}, 4e4),
+          expectedCounts({0.004, 0.008, 0.006, 0.006}, 6e4)},
+         {}},
     };
     auto isTree = [](int k) {
         return (k >= TARNWICK_FIT_TREE_LOGLIK && k <= TARNWICK_FIT_TREE_P) ||
@@ -369,7 +374,7 @@ TEST(FitOmitting, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
                     EXPECT_TRUE(std::isnan(light[k])) << k << " omit " << omit;
                 } else if (std::isnan(full[k])) {
                     EXPECT_TRUE(std::isnan(light[k])) << k << " omit " << omit;
-                } else if (k != TARNWICK_FIT_EVALUATIONS) {
+                } else if (k != TARNWICK_FIT_EVALUATIONS && k != TARNWICK_FIT_ITERATIONS) {
                     EXPECT_EQ(light[k], full[k]) << k << " omit " << omit;
                 }
             }

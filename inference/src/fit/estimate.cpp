@@ -29,6 +29,9 @@ constexpr double kBelowBestPerSite = 1e-9;
 // pi_j, and of a converged climb, lie far below.
 constexpr double kExactFit = 1e-8;
 constexpr double kExactFitRelative = 1e-13;
+// An interior maximum whose free parameters all exceed this fraction of the
+// tree's depth lies clear of every face.
+constexpr double kClearOfZero = 1e-3;
 
 // Mixing proportions phi = theta / (2 t12 + theta) tried as starts.
 constexpr double kPhiGrid[] = {0.05, 0.25, 0.5, 0.75, 0.95};
@@ -290,6 +293,27 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
     return starts;
 }
 
+// Whether a maximum reaches the bound of an exact fit, the most any
+// parameters reach.
+bool fitsExactly(const Likelihood &data, const Maximum &m) {
+    const double bound = data.mergedBound();
+    return m.ok && m.logLikelihood >= bound - (kExactFit + kExactFitRelative * std::fabs(bound));
+}
+
+// Whether every free parameter of an interior maximum lies clear of 0
+// against the depth of the tree.
+bool clearOfZero(const Maximum &m) {
+    const Parameters &x = m.x;
+    const double scale = x[kTau] + x[kT12] + x[kThetaRoot];
+    for (int i = 0; i < kNaturals; ++i) {
+        const double floor = i >= kThetaRoot ? zeroTheta() : 0.0;
+        if (m.model.isFree(i) && !(x[i] - floor >= kClearOfZero * scale)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The maximum within one face (the submodel's interior): climbs from the
 // points near the given ones, from the best of the `ridge` starts, and,
 // with `grid` (or without a near point), from the closed forms (tied
@@ -333,9 +357,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     if (grid && model.tied && model.size == kMaxFree && data.rates().uniform()) {
         const Maximum closest =
             bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), true, gainTolerance);
-        const double bound = data.mergedBound();
-        if (closest.ok &&
-            closest.logLikelihood >= bound - (kExactFit + kExactFitRelative * std::fabs(bound))) {
+        if (fitsExactly(data, closest)) {
             return closest;
         }
         const std::vector<Point> peaks = gridStarts(data, c, model);
@@ -454,8 +476,18 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
                           [&](unsigned mask) { return tauBit != 0 || (mask & 1u) == 0; });
     double bestSoFar = -std::numeric_limits<double>::infinity();
     bool skipTauZero = false;
+    // No face can exceed an interior maximum that fits the counts exactly,
+    // and one that lies clear of every face no face ties (a tie, which a
+    // face would win, needs a maximum on it): where the faces with tau at 0
+    // are not asked for, the search then ends with the interior.
+    const bool exactEnds =
+        grid && !tauZeroFaces && base.tied && base.size == kMaxFree && data.rates().uniform();
     const double belowBest = kBelowBest + kBelowBestPerSite * data.sites();
     for (const unsigned mask : order) {
+        if (exactEnds && mask != 0 && fitsExactly(data, search.faces[0]) &&
+            clearOfZero(search.faces[0])) {
+            break;
+        }
         const bool tauZero = tauBit == 0 && (mask & 1u) != 0;
         if (tauZero && mask == 1u && !tauZeroFaces) {
             skipTauZero = starTreeBound(data) < bestSoFar - belowBest;
