@@ -108,8 +108,6 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     return best;
 }
 
-double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
-
 // A free parameter this small against the scale of the tree (or absolutely)
 // has been carried to 0 by the climb: the maximum lies on a further boundary.
 constexpr double kNegligible = 1e-8;
@@ -184,7 +182,7 @@ std::vector<Point> gridStarts(const Likelihood &data, const ClosedForm &c, const
     std::vector<int> naturals;
     std::vector<std::vector<double>> values;
     for (int i = 0; i < kNaturals; ++i) {
-        if (!model.isFree(i) || (model.tied && i == kThetaInner)) {
+        if (!model.isFreeAxis(i)) {
             continue;
         }
         std::vector<double> v;
@@ -293,6 +291,13 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
     return starts;
 }
 
+// Whether the submodel has as many free parameters as the merged classes
+// have degrees of freedom (one theta, with tau, t12 and theta free, and one
+// rate), so that it may fit the counts exactly.
+bool mayFitExactly(const Likelihood &data, const Submodel &model) {
+    return model.tied && model.size == kMaxFree && data.rates().uniform();
+}
+
 // Whether a maximum reaches the bound of an exact fit, the most any
 // parameters reach.
 bool fitsExactly(const Likelihood &data, const Maximum &m) {
@@ -306,8 +311,7 @@ bool clearOfZero(const Maximum &m) {
     const Parameters &x = m.x;
     const double scale = x[kTau] + x[kT12] + x[kThetaRoot];
     for (int i = 0; i < kNaturals; ++i) {
-        const double floor = i >= kThetaRoot ? zeroTheta() : 0.0;
-        if (m.model.isFree(i) && !(x[i] - floor >= kClearOfZero * scale)) {
+        if (m.model.isFreeAxis(i) && !(x[i] - zeroOf(i) >= kClearOfZero * scale)) {
             return false;
         }
     }
@@ -354,7 +358,7 @@ Maximum fitFace(const Likelihood &data, const Submodel &model, const std::vector
     // bound no point of any face exceeds, so it is the face's maximum and
     // the grid of starts cannot find another. Otherwise the grid's peaks are
     // climbed as well, and the higher of the two maxima kept.
-    if (grid && model.tied && model.size == kMaxFree && data.rates().uniform()) {
+    if (grid && mayFitExactly(data, model)) {
         const Maximum closest =
             bestOf(data, model, starts, std::max<std::size_t>(climbs, 1), true, gainTolerance);
         if (fitsExactly(data, closest)) {
@@ -448,7 +452,7 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
     Search search;
     std::vector<int> naturals;
     for (int i = 0; i < kNaturals; ++i) {
-        if (base.isFree(i) && !(base.tied && i == kThetaInner)) {
+        if (base.isFreeAxis(i)) {
             naturals.push_back(i);
         }
     }
@@ -480,14 +484,9 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
     // and one that lies clear of every face no face ties (a tie, which a
     // face would win, needs a maximum on it): where the faces with tau at 0
     // are not asked for, the search then ends with the interior.
-    const bool exactEnds =
-        grid && !tauZeroFaces && base.tied && base.size == kMaxFree && data.rates().uniform();
+    const bool exactEnds = grid && !tauZeroFaces && mayFitExactly(data, base);
     const double belowBest = kBelowBest + kBelowBestPerSite * data.sites();
     for (const unsigned mask : order) {
-        if (exactEnds && mask != 0 && fitsExactly(data, search.faces[0]) &&
-            clearOfZero(search.faces[0])) {
-            break;
-        }
         const bool tauZero = tauBit == 0 && (mask & 1u) != 0;
         if (tauZero && mask == 1u && !tauZeroFaces) {
             skipTauZero = starTreeBound(data) < bestSoFar - belowBest;
@@ -525,6 +524,10 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
         if (search.faces[mask].ok) {
             bestSoFar = std::fmax(bestSoFar, search.faces[mask].logLikelihood);
         }
+        if (mask == 0 && exactEnds && fitsExactly(data, search.faces[0]) &&
+            clearOfZero(search.faces[0])) {
+            break;
+        }
     }
     // From the most parameters at 0 to none, a face replaces the one chosen
     // only when clearly higher.
@@ -556,6 +559,8 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
 }
 
 double zeroTheta() { return smallestTheta(); }
+
+double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
 
 Submodel modeSubmodel(int mode, double fixedValue) {
     Submodel m;

@@ -18,6 +18,9 @@ namespace tarnwick_inference {
 // that is zero.
 double zeroTheta();
 
+// The value a parameter takes at 0: the least theta for a theta, else 0.
+double zeroOf(int natural);
+
 // The fit reports the parameters of its maximum as evaluated: a parameter
 // at 0 is 0 on a face (a theta zeroTheta()), or the negligible value a
 // climb carried it to, so that the estimates can always be evaluated again.

@@ -295,8 +295,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     Submodel probe;
     const bool m12Profile = e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero;
     for (int i = 0; i < kReported; ++i) {
-        const bool profiled =
-            i == TARNWICK_PARAM_M12 ? m12Profile : isFree[i] && !(e.base.tied && i == kThetaInner);
+        const bool profiled = i == TARNWICK_PARAM_M12 ? m12Profile : e.base.isFreeAxis(i);
         if (!profiled) {
             continue;
         }

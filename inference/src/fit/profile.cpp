@@ -159,8 +159,7 @@ private:
         }
         const double scale = m.x[kTau] + m.x[kT12] + m.x[kThetaRoot];
         for (int i = 0; i < kNaturals; ++i) {
-            const double floor = i >= kThetaRoot ? zeroTheta() : 0.0;
-            if (!onFreeAxis(model, i) || !(m.x[i] - floor < kBranchNegligible * scale)) {
+            if (!model.isFreeAxis(i) || !(m.x[i] - zeroOf(i) < kBranchNegligible * scale)) {
                 continue;
             }
             Zeros zeros = at.zeros;
@@ -181,18 +180,12 @@ private:
         return m.logLikelihood;
     }
 
-    // Whether natural i is one of the submodel's free parameters (a tied
-    // theta as thetaRoot).
-    static bool onFreeAxis(const Submodel &model, int i) {
-        return model.isFree(i) && !(model.tied && i == kThetaInner);
-    }
-
     // The submodel with the parameters of `zeros` held at 0 (a theta at the
     // least theta).
     static Submodel onFace(Submodel model, const Zeros &zeros) {
         for (int i = 0; i < kNaturals; ++i) {
-            if (zeros[i] && onFreeAxis(model, i)) {
-                model = model.with(i, i >= kThetaRoot ? zeroTheta() : 0.0);
+            if (zeros[i] && model.isFreeAxis(i)) {
+                model = model.with(i, zeroOf(i));
             }
         }
         return model;
@@ -336,22 +329,24 @@ ProfilePoint crossing(Profile &profile, const ProfilePoint &from, double directi
         // The farthest point inside, the one before it, and the nearest
         // beyond them.
         auto distance = [&](double at) { return (at - from.at) * direction; };
+        auto pointOf = [&](const ProfileMaxima::Entry &m) {
+            const double excess = m.ok ? m.logLikelihood - profile.target() : -kInfinity;
+            return ProfilePoint{std::log(m.v), excess, m.at, m.zeros};
+        };
         for (const ProfileMaxima::Entry &m : known->entries) {
-            const double at = std::log(m.v);
-            const double excess = m.logLikelihood - profile.target();
-            if (m.ok && excess >= 0.0 && distance(at) > distance(inside.at)) {
+            const ProfilePoint p = pointOf(m);
+            if (p.excess >= 0.0 && distance(p.at) > distance(inside.at)) {
                 previous = inside;
-                inside = {at, excess, m.at, m.zeros};
+                inside = p;
             }
         }
         double nearest = kInfinity;
         for (const ProfileMaxima::Entry &m : known->entries) {
-            const double at = std::log(m.v);
-            const double excess = m.ok ? m.logLikelihood - profile.target() : -kInfinity;
-            if (m.exact && excess < 0.0 && distance(at) > distance(inside.at) &&
-                distance(at) < nearest) {
-                nearest = distance(at);
-                outside = {at, excess, m.at, m.zeros};
+            const ProfilePoint p = pointOf(m);
+            if (m.exact && p.excess < 0.0 && distance(p.at) > distance(inside.at) &&
+                distance(p.at) < nearest) {
+                nearest = distance(p.at);
+                outside = p;
                 found = true;
             }
         }

@@ -223,11 +223,9 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
         const bool newton = projectedStep(model, m.u, score, information, step);
         if (newton) {
             double largest = 0.0;
-            for (int a = 0; a < model.size; ++a) {
-                largest = std::fmax(largest, std::fabs(step[a]));
-            }
             double gain = 0.0;
             for (int a = 0; a < model.size; ++a) {
+                largest = std::fmax(largest, std::fabs(step[a]));
                 gain += 0.5 * score[a] * step[a];
             }
             if (largest < kConverged || gain < gainTolerance) {

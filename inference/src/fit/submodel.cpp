@@ -193,6 +193,10 @@ bool Submodel::isFree(int natural) const {
     return false;
 }
 
+bool Submodel::isFreeAxis(int natural) const {
+    return isFree(natural) && !(tied && natural == kThetaInner);
+}
+
 bool Submodel::withMeanAge(double value, Submodel &fixedAge) const {
     if (!tied || !isFree(kT12)) {
         return false;

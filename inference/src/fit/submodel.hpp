@@ -38,6 +38,9 @@ struct Submodel {
     Point clamp(const Point &u) const;
 
     bool isFree(int natural) const;
+    // Whether `natural` is free as a parameter of its own: a tied theta is
+    // one parameter, counted as thetaRoot.
+    bool isFreeAxis(int natural) const;
     // The same submodel with `natural` (a tied theta: kThetaRoot) fixed at `value`.
     Submodel with(int natural, double value) const;
     // With one theta, the same submodel with m12 = t12 + theta / 2 fixed at

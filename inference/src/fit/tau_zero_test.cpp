@@ -23,8 +23,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kRoundingUnits = 10.0;
 constexpr double kLogLikelihoodRounding = 1e-13;
 
-double zeroOf(int natural) { return natural >= kThetaRoot ? zeroTheta() : 0.0; }
-
 // A start for `model` near x: free parameters kept off 0, where their log
 // coordinate would be minus infinity, and thetas inside the accurate region.
 Point startNear(const Submodel &model, Parameters x) {
@@ -49,7 +47,7 @@ Point startNear(const Submodel &model, Parameters x) {
 void climbBoundaries(const Likelihood &data, const Submodel &model,
                      const std::vector<Parameters> &starts, Maximum &best) {
     for (int natural = 0; natural < kNaturals; ++natural) {
-        if (!model.isFree(natural) || (model.tied && natural == kThetaInner)) {
+        if (!model.isFreeAxis(natural)) {
             continue;
         }
         const Submodel edge = model.with(natural, zeroOf(natural));
