@@ -9,37 +9,18 @@
 #include <vector>
 
 #include "coalescent_simulator.hpp"
+#include "coverage.hpp"
 #include "fitting.hpp"
 
 namespace {
 
 using tarnwick_test::CoalescentSimulator;
 using tarnwick_test::Counts;
+using tarnwick_test::Coverage;
 using tarnwick_test::Fit;
 using tarnwick_test::fitBlocks;
 using tarnwick_test::Settings;
 using tarnwick_test::Species;
-
-struct Coverage {
-    int replicates = 0;
-    int covered = 0;
-    double sum = 0.0;
-    double sumSquares = 0.0;
-
-    void add(double estimate, double lower, double upper, double truth) {
-        ++replicates;
-        covered += lower <= truth && truth <= upper ? 1 : 0;
-        sum += estimate;
-        sumSquares += estimate * estimate;
-    }
-    double rate() const { return static_cast<double>(covered) / replicates; }
-    double mean() const { return sum / replicates; }
-    // The Monte Carlo error of the mean estimate.
-    double meanError() const {
-        const double m = mean();
-        return std::sqrt((sumSquares / replicates - m * m) / replicates);
-    }
-};
 
 // Blocks of sites, each site on its own gene tree (run 1) or runs of sites
 // sharing one gene tree, as linked sites do.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coalescent_simulator.hpp"
+#include "coverage.hpp"
 #include "gamma_quadrature.hpp"
 #include "rate_fitting.hpp"
 
@@ -17,29 +18,10 @@ namespace {
 
 using tarnwick_test::CoalescentSimulator;
 using tarnwick_test::Counts;
+using tarnwick_test::Coverage;
 using tarnwick_test::Fit;
 using tarnwick_test::RateSettings;
 using tarnwick_test::Settings;
-
-struct Coverage {
-    int replicates = 0;
-    int covered = 0;
-    double sum = 0.0;
-    double sumSquares = 0.0;
-
-    void add(double estimate, double lower, double upper, double truth) {
-        ++replicates;
-        covered += lower <= truth && truth <= upper ? 1 : 0;
-        sum += estimate;
-        sumSquares += estimate * estimate;
-    }
-    double rate() const { return static_cast<double>(covered) / replicates; }
-    double mean() const { return sum / replicates; }
-    double meanError() const {
-        const double m = mean();
-        return std::sqrt((sumSquares / replicates - m * m) / replicates);
-    }
-};
 
 constexpr tarnwick_test::Species kTruth{0.05, 0.1, 0.05, 0.05};
 constexpr double kM12 = kTruth.t12 + kTruth.thetaRoot / 2.0;
