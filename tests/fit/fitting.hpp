@@ -76,10 +76,10 @@ inline std::vector<double> flattened(const std::vector<Counts> &blocks) {
     return flat;
 }
 
-inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) {
+// The fit of blocks laid out as the entries take them.
+inline Fit fitFlat(const std::vector<double> &flat, const Settings &s = {}) {
     Fit f;
-    const std::vector<double> flat = flattened(blocks);
-    const int count = static_cast<int>(blocks.size());
+    const int count = static_cast<int>(flat.size() / 5);
     const int trace = 0;
     char message[TARNWICK_MESSAGE_SIZE];
     const int size = sizeof message;
@@ -93,6 +93,10 @@ inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) 
     }
     f.message = message;
     return f;
+}
+
+inline Fit fitBlocks(const std::vector<Counts> &blocks, const Settings &s = {}) {
+    return fitFlat(flattened(blocks), s);
 }
 
 inline Fit fitCounts(const Counts &counts, const Settings &s = {}) {

@@ -17,6 +17,7 @@
 #include "coalescent_simulator.hpp"
 #include "common/report.hpp"
 #include "fit/distributions.hpp"
+#include "fit/fitting.hpp"
 #include "scan/context.hpp"
 #include "scan/progress.hpp"
 #include "scan/scan.hpp"
@@ -332,25 +333,6 @@ TEST(ScanWindows, RunsThatGoBackAreRefused) {
     EXPECT_THROW(builder.add(batch), tarnwick_inference::Failure);
 }
 
-// Fits a window's blocks as any caller of the library would.
-std::array<double, TARNWICK_FIT_RESULT_SIZE> directFit(const std::vector<double> &blocks) {
-    std::array<double, TARNWICK_FIT_RESULT_SIZE> result{};
-    const int count = static_cast<int>(blocks.size() / 5);
-    const int mode = TARNWICK_FIT_ONE_THETA;
-    const double fixedValue = 0.0;
-    const int bootstrap = 0;
-    const double seed = 0.0;
-    const double level = 0.95;
-    const int trace = 0;
-    int status = 0;
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int messageSize = sizeof message;
-    tarnwick_fit(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level, &trace,
-                 result.data(), &status, message, &messageSize);
-    EXPECT_EQ(status, TARNWICK_OK) << message;
-    return result;
-}
-
 // A genome drawn by the coalescent simulator, each site on its own gene
 // tree; `tauAt` gives the inner branch at a position.
 template <typename TauAt>
@@ -435,18 +417,17 @@ TEST(ScanRows, AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads) {
                 const ClassCounts n = directCounts(c, r.window.start, r.window.end);
                 blocks.assign(n.begin(), n.end());
             }
-            const auto fit = directFit(blocks);
+            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks);
+            EXPECT_EQ(fit.status, TARNWICK_OK) << fit.message;
             const int lower =
                 subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_PROFILE_LOWER;
             const int upper =
                 subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_PROFILE_UPPER;
             for (int j = 0; j < TARNWICK_PARAMS; ++j) {
                 EXPECT_TRUE(
-                    same(r.fit.estimate[static_cast<size_t>(j)], fit[static_cast<size_t>(j)]));
-                EXPECT_TRUE(
-                    same(r.fit.lower[static_cast<size_t>(j)], fit[static_cast<size_t>(lower + j)]));
-                EXPECT_TRUE(
-                    same(r.fit.upper[static_cast<size_t>(j)], fit[static_cast<size_t>(upper + j)]));
+                    same(r.fit.estimate[static_cast<size_t>(j)], fit[TARNWICK_FIT_ESTIMATE + j]));
+                EXPECT_TRUE(same(r.fit.lower[static_cast<size_t>(j)], fit[lower + j]));
+                EXPECT_TRUE(same(r.fit.upper[static_cast<size_t>(j)], fit[upper + j]));
             }
             EXPECT_EQ(r.fit.d, fit[TARNWICK_FIT_SYMMETRY_D]);
             const double expectedIls = 2.0 / 3.0 * std::exp(-2.0 * fit[0] / fit[3]);

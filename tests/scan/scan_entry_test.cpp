@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "coalescent_simulator.hpp"
+#include "fit/fitting.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
@@ -150,24 +151,6 @@ std::array<double, 5> countRegion(const std::string &input, const std::string &r
 std::string regionOf(const std::string &chromosome, double start, double end) {
     return chromosome + ":" + std::to_string(static_cast<long long>(start) + 1) + "-" +
            std::to_string(static_cast<long long>(end));
-}
-
-std::vector<double> fitOf(const std::vector<double> &blocks) {
-    std::vector<double> result(TARNWICK_FIT_RESULT_SIZE);
-    const int count = static_cast<int>(blocks.size() / 5);
-    const int mode = TARNWICK_FIT_ONE_THETA;
-    const double fixedValue = 0.0;
-    const int bootstrap = 0;
-    const double seed = 0.0;
-    const double level = 0.95;
-    const int trace = 0;
-    int status = 0;
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int messageSize = sizeof message;
-    tarnwick_fit(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level, &trace,
-                 result.data(), &status, message, &messageSize);
-    EXPECT_EQ(status, TARNWICK_OK) << message;
-    return result;
 }
 
 void expectClose(double scanned, double direct, const std::string &what) {
@@ -360,7 +343,8 @@ void expectRowsAreCountAndFit(const std::string &input, const LayoutCase &c) {
         if (blocks.size() < 10) {
             blocks.assign(counts.begin(), counts.end());
         }
-        const std::vector<double> fit = fitOf(blocks);
+        const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks);
+        EXPECT_EQ(fit.status, TARNWICK_OK) << fit.message;
         const bool jackknife = blocks.size() >= 10;
         EXPECT_EQ(row.at("interval"), jackknife ? "jackknife" : "profile") << where;
         const int lower = jackknife ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_PROFILE_LOWER;
@@ -374,10 +358,11 @@ void expectRowsAreCountAndFit(const std::string &input, const LayoutCase &c) {
                           {"theta", TARNWICK_PARAM_THETA_INNER}};
         for (const auto &p : parameters) {
             const std::string name = p.name;
-            expectClose(number(row, name), fit[static_cast<size_t>(p.param)], where + " " + name);
-            expectClose(number(row, name + "_lower"), fit[static_cast<size_t>(lower + p.param)],
+            expectClose(number(row, name), fit[TARNWICK_FIT_ESTIMATE + p.param],
+                        where + " " + name);
+            expectClose(number(row, name + "_lower"), fit[lower + p.param],
                         where + " " + name + "_lower");
-            expectClose(number(row, name + "_upper"), fit[static_cast<size_t>(upper + p.param)],
+            expectClose(number(row, name + "_upper"), fit[upper + p.param],
                         where + " " + name + "_upper");
         }
         expectClose(number(row, "D"), fit[TARNWICK_FIT_SYMMETRY_D], where + " D");
