@@ -183,6 +183,7 @@ def compile_units(root):
     """(source, options) for every source of the module and the inference library."""
     includes = ("-I" + os.path.join(root, "include"),)
     inference_includes = includes + (
+        "-I" + os.path.join(root, "src"),
         "-I" + os.path.join(root, "inference", "include"),
         "-I" + os.path.join(root, "inference", "src"),
     )

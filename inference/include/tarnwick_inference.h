@@ -12,8 +12,9 @@
  * message of at most *messageSize - 1 bytes (NUL-terminated) into the
  * caller's buffer `message`. Outputs are written only on success unless an
  * entry says otherwise. The model is evaluated only through the module's
- * tripleProb; while an entry runs, the module's trace lines are kept off the
- * process's standard output (they go nowhere) unless *trace is nonzero.
+ * kernels (tripleProb's, linked into this library), which print the
+ * module's trace lines on standard output only while an entry given a
+ * nonzero *trace runs; the process's standard output is never redirected.
  *
  * Layouts: per-block counts are column-major matrices with one column per
  * block: counts[5 * b + k] is class k of block b (TARNWICK_CLASS_*), and

@@ -61,8 +61,7 @@ fi
 
 # The NOTEs docs/r.md explains: the compiled code calls the C
 # runtime's printf and rand (the module's trace lines and draws, by its
-# contract), srand (the seed of tarnwick_simulate) and uses stdout (the
-# redirection that keeps the trace lines quiet). Any other NOTE, or another
+# contract) and srand (the seed of tarnwick_simulate). Any other NOTE, or another
 # symbol in that one, fails the stage until it is fixed or explained.
 # The installed size passes 5 MB by the debugging information R's default
 # flags (-g) put in the library: stripped, it must stay far below.
@@ -80,7 +79,7 @@ fi
 symbols=$(sed -n '/checking compiled code ... NOTE/,/^\* checking/p' "$log" |
   sed -n "s/^ *Found ‘\([^’]*\)’.*/\1/p" | sort -u)
 unknown=$(comm -23 <(echo "$symbols" | sed '/^$/d') \
-  <(printf '%s\n' __printf_chk printf rand srand stdout | sort) || true)
+  <(printf '%s\n' __printf_chk printf rand srand | sort) || true)
 if [ -n "$unexplained" ] || [ -n "$unknown" ]; then
   sed -n '/NOTE/,/^\* checking/p' "$log" >&2
   echo "R CMD check gave a NOTE that the manual's R page (docs/r.md) does not explain:" >&2

@@ -4,7 +4,6 @@
 #include "case_terms.hpp"
 #include "constants.hpp"
 #include "kernels.hpp"
-#include "tarnwick.h"
 
 namespace tarnwick {
 namespace {
@@ -112,32 +111,8 @@ double caseValue(PatternClass c, const CaseTerms &t) {
     return kSixteenth * (t.outerWeight * s);
 }
 
+double caseProbability(PatternClass c, const ModelParameters &p, int caseII) {
+    return caseValue(c, caseTerms(p, caseII != 0));
+}
+
 }  // namespace tarnwick
-
-namespace {
-
-double caseProbability(tarnwick::PatternClass c, double tau, double t12, double thetaRoot,
-                       double thetaInner, int caseII) {
-    const tarnwick::ModelParameters p{tau, t12, thetaRoot, thetaInner};
-    return tarnwick::caseValue(c, tarnwick::caseTerms(p, caseII != 0));
-}
-
-}  // namespace
-
-extern "C" double p0(double tau, double t12, double thetaRoot, double thetaInner, int caseII) {
-    return caseProbability(tarnwick::kClassXXX, tau, t12, thetaRoot, thetaInner, caseII);
-}
-
-extern "C" double p1(double tau, double t12, double thetaRoot, double thetaInner, int caseII) {
-    const double value =
-        caseProbability(tarnwick::kClassXXY, tau, t12, thetaRoot, thetaInner, caseII);
-    return tarnwick::traceP1({tau, t12, thetaRoot, thetaInner}, caseII, value);
-}
-
-extern "C" double p2(double tau, double t12, double thetaRoot, double thetaInner, int caseII) {
-    return caseProbability(tarnwick::kClassXYX, tau, t12, thetaRoot, thetaInner, caseII);
-}
-
-extern "C" double p4(double tau, double t12, double thetaRoot, double thetaInner, int caseII) {
-    return caseProbability(tarnwick::kClassXYZ, tau, t12, thetaRoot, thetaInner, caseII);
-}

@@ -49,6 +49,10 @@ SiteTerms siteTerms(const ModelParameters &p);
 // 0.0625 * (outerWeight * S), S = ((c0 lead + (c1 f1) k1) + (c2 f2) k2) + (c3 f3) k3.
 double caseValue(PatternClass c, const CaseTerms &t);
 
+// Returns the probability of class c jointly with case I (caseII 0) or one
+// case II topology (any other value): caseValue of that case's terms.
+double caseProbability(PatternClass c, const ModelParameters &p, int caseII);
+
 // Prints the trace line of p1 for `value` and returns it.
 double traceP1(const ModelParameters &p, int caseII, double value);
 

@@ -2,14 +2,15 @@
 
 #include "kernels.hpp"
 
-#include "tarnwick.h"
+namespace tarnwick {
 
-extern "C" double caseIprob(double tau, double /*t12*/, double thetaRoot, double thetaInner,
-                            double alpha, double beta) {
-    return tarnwick::caseIKernel(tau, thetaRoot, thetaInner, alpha, beta);
+double caseIKernelValue(double tau, double thetaRoot, double thetaInner, double alpha,
+                        double beta) {
+    return caseIKernel(tau, thetaRoot, thetaInner, alpha, beta);
 }
 
-extern "C" double caseIIprob(double /*tau*/, double /*t12*/, double thetaRoot,
-                             double /*thetaInner*/, double alpha, double beta) {
-    return tarnwick::caseIIKernel(thetaRoot, alpha, beta);
+double caseIIKernelValue(double thetaRoot, double alpha, double beta) {
+    return caseIIKernel(thetaRoot, alpha, beta);
 }
+
+}  // namespace tarnwick

@@ -35,6 +35,10 @@ inline double caseIIKernel(double thetaRoot, double alpha, double beta) {
     return 12.0 / den;
 }
 
+// caseIKernel and caseIIKernel compiled once, for the module's entries.
+double caseIKernelValue(double tau, double thetaRoot, double thetaInner, double alpha, double beta);
+double caseIIKernelValue(double thetaRoot, double alpha, double beta);
+
 }  // namespace tarnwick
 
 #endif

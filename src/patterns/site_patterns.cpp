@@ -1,7 +1,6 @@
 #include "../module/arithmetic.hpp"
 
-#include "case_terms.hpp"
-#include "tarnwick.h"
+#include "site_patterns.hpp"
 
 // Each site-pattern probability collects the per-case values over case I and
 // the three case II topologies:
@@ -12,44 +11,44 @@
 // The groupings below fix the last bits, and p1's trace lines come out in the
 // order of its calls: case I before case II.
 
+namespace tarnwick {
 namespace {
 
-using tarnwick::caseValue;
-using tarnwick::ModelParameters;
-using tarnwick::SiteTerms;
-using tarnwick::traceP1;
-
 double sumXXX(const SiteTerms &t) {
-    const double p0I = caseValue(tarnwick::kClassXXX, t.caseI);
-    const double p0II = caseValue(tarnwick::kClassXXX, t.caseII);
+    const double p0I = caseValue(kClassXXX, t.caseI);
+    const double p0II = caseValue(kClassXXX, t.caseII);
     return (3.0 * p0II) + p0I;
 }
 
-double sumXXY(const ModelParameters &p, const SiteTerms &t) {
-    const double p1I = traceP1(p, 0, caseValue(tarnwick::kClassXXY, t.caseI));
-    const double p1II = traceP1(p, 1, caseValue(tarnwick::kClassXXY, t.caseII));
-    const double p2II = caseValue(tarnwick::kClassXYX, t.caseII);
+// p1's value, with its trace line when `trace` is set.
+double tracedP1(const ModelParameters &p, int caseII, double value, bool trace) {
+    return trace ? traceP1(p, caseII, value) : value;
+}
+
+double sumXXY(const ModelParameters &p, const SiteTerms &t, bool trace) {
+    const double p1I = tracedP1(p, 0, caseValue(kClassXXY, t.caseI), trace);
+    const double p1II = tracedP1(p, 1, caseValue(kClassXXY, t.caseII), trace);
+    const double p2II = caseValue(kClassXYX, t.caseII);
     return (p1II + p1I) + (p2II + p2II);
 }
 
 // pyxx and pxyx: taxa 1 and 2 are exchangeable, so one sum serves both.
-double sumYXX(const ModelParameters &p, const SiteTerms &t) {
-    const double p2I = caseValue(tarnwick::kClassXYX, t.caseI);
-    const double p1II = traceP1(p, 1, caseValue(tarnwick::kClassXXY, t.caseII));
-    const double p2II = caseValue(tarnwick::kClassXYX, t.caseII);
+double sumYXX(const ModelParameters &p, const SiteTerms &t, bool trace) {
+    const double p2I = caseValue(kClassXYX, t.caseI);
+    const double p1II = tracedP1(p, 1, caseValue(kClassXXY, t.caseII), trace);
+    const double p2II = caseValue(kClassXYX, t.caseII);
     return (p1II + p2I) + (p2II + p2II);
 }
 
 double sumXYZ(const SiteTerms &t) {
-    const double p4I = caseValue(tarnwick::kClassXYZ, t.caseI);
-    const double p4II = caseValue(tarnwick::kClassXYZ, t.caseII);
+    const double p4I = caseValue(kClassXYZ, t.caseI);
+    const double p4II = caseValue(kClassXYZ, t.caseII);
     return (3.0 * p4II) + p4I;
 }
 
 bool sameParameters(const ModelParameters &a, const ModelParameters &b) {
-    return tarnwick::sameBits(a.tau, b.tau) && tarnwick::sameBits(a.t12, b.t12) &&
-           tarnwick::sameBits(a.thetaRoot, b.thetaRoot) &&
-           tarnwick::sameBits(a.thetaInner, b.thetaInner);
+    return sameBits(a.tau, b.tau) && sameBits(a.t12, b.t12) && sameBits(a.thetaRoot, b.thetaRoot) &&
+           sameBits(a.thetaInner, b.thetaInner);
 }
 
 // The terms of one tripleProb call, evaluated once and reused for as long as
@@ -65,13 +64,13 @@ public:
           thetaRoot_(thetaRoot),
           thetaInner_(thetaInner),
           params_(read()),
-          terms_(tarnwick::siteTerms(params_)) {}
+          terms_(siteTerms(params_)) {}
 
     void reread() {
         const ModelParameters fresh = read();
         if (!sameParameters(fresh, params_)) {
             params_ = fresh;
-            terms_ = tarnwick::siteTerms(params_);
+            terms_ = siteTerms(params_);
         }
     }
 
@@ -91,45 +90,32 @@ private:
 
 }  // namespace
 
-extern "C" double pxxx(double tau, double t12, double thetaRoot, double thetaInner) {
-    return sumXXX(tarnwick::siteTerms({tau, t12, thetaRoot, thetaInner}));
-}
+double patternXXX(const ModelParameters &p) { return sumXXX(siteTerms(p)); }
 
-extern "C" double pxxy(double tau, double t12, double thetaRoot, double thetaInner) {
-    const ModelParameters p{tau, t12, thetaRoot, thetaInner};
-    return sumXXY(p, tarnwick::siteTerms(p));
-}
+double patternXXY(const ModelParameters &p, bool trace) { return sumXXY(p, siteTerms(p), trace); }
 
-extern "C" double pyxx(double tau, double t12, double thetaRoot, double thetaInner) {
-    const ModelParameters p{tau, t12, thetaRoot, thetaInner};
-    return sumYXX(p, tarnwick::siteTerms(p));
-}
+double patternYXX(const ModelParameters &p, bool trace) { return sumYXX(p, siteTerms(p), trace); }
 
-extern "C" double pxyx(double tau, double t12, double thetaRoot, double thetaInner) {
-    const ModelParameters p{tau, t12, thetaRoot, thetaInner};
-    return sumYXX(p, tarnwick::siteTerms(p));
-}
-
-extern "C" double pxyz(double tau, double t12, double thetaRoot, double thetaInner) {
-    return sumXYZ(tarnwick::siteTerms({tau, t12, thetaRoot, thetaInner}));
-}
+double patternXYZ(const ModelParameters &p) { return sumXYZ(siteTerms(p)); }
 
 // Four steps, each reading the parameters afresh and storing its result
 // before the next: pxxx, pxxy, pyxx (stored for yxx and again for xyx), pxyz.
-extern "C" void tripleProb(const double *tau, const double *t12, const double *thetaRoot,
-                           const double *thetaInner, double *outXXX, double *outXXY, double *outYXX,
-                           double *outXYX, double *outXYZ) {
+void sitePatterns(const double *tau, const double *t12, const double *thetaRoot,
+                  const double *thetaInner, double *outXXX, double *outXXY, double *outYXX,
+                  double *outXYX, double *outXYZ, bool trace) {
     CallTerms call(tau, t12, thetaRoot, thetaInner);
     *outXXX = sumXXX(call.terms());
 
     call.reread();
-    *outXXY = sumXXY(call.params(), call.terms());
+    *outXXY = sumXXY(call.params(), call.terms(), trace);
 
     call.reread();
-    const double yxx = sumYXX(call.params(), call.terms());
+    const double yxx = sumYXX(call.params(), call.terms(), trace);
     *outYXX = yxx;
     *outXYX = yxx;
 
     call.reread();
     *outXYZ = sumXYZ(call.terms());
 }
+
+}  // namespace tarnwick

@@ -4,7 +4,6 @@
 
 #include "draw.hpp"
 #include "substitution.hpp"
-#include "tarnwick.h"
 
 namespace tarnwick {
 
@@ -35,8 +34,3 @@ void simulateSequence(const int *seq, const int *siteCount, const double *branch
 }
 
 }  // namespace tarnwick
-
-extern "C" void simnucleotides(const int *seq, const int *siteCount, const double *branchLength,
-                               int *out) {
-    tarnwick::simulateSequence(seq, siteCount, branchLength, out);
-}

@@ -4,7 +4,6 @@
 
 #include "../module/runtime.hpp"
 #include "draw.hpp"
-#include "tarnwick.h"
 
 namespace tarnwick {
 namespace {
@@ -48,12 +47,12 @@ SubstitutionTable substitutionTable(double branchLength) {
              runningSums(v, kNoBase)}};
 }
 
-}  // namespace tarnwick
-
-extern "C" double rndu(void) { return tarnwick::drawUniform(); }
+double uniformDraw() { return drawUniform(); }
 
 // The draw comes first, whatever the arguments: one draw per call.
-extern "C" int nextNucleotide(int current, double branchLength) {
-    const double u = tarnwick::drawUniform();
-    return tarnwick::chooseCode(tarnwick::substitutionThresholds(current, branchLength), u);
+int substitutedCode(int current, double branchLength) {
+    const double u = drawUniform();
+    return chooseCode(substitutionThresholds(current, branchLength), u);
 }
+
+}  // namespace tarnwick

@@ -37,6 +37,13 @@ struct SubstitutionTable {
 
 SubstitutionTable substitutionTable(double branchLength);
 
+// Returns one draw r / 32768 in [0, 1) from one call of the C runtime's rand.
+double uniformDraw();
+
+// Returns the code at the end of a branch of length branchLength for the
+// code `current` at its start, drawing once before anything else.
+int substitutedCode(int current, double branchLength);
+
 inline const Thresholds &thresholdsFor(const SubstitutionTable &table, int code) {
     const unsigned index = static_cast<unsigned>(code) - 1u;
     return table.row[index < 4u ? index : 4u];

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/quiet.hpp"
 #include "common/report.hpp"
 #include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
@@ -22,6 +21,7 @@
 #include "fit/tau_zero_test.hpp"
 #include "fit/trust.hpp"
 #include "model/likelihood.hpp"
+#include "model/module_kernels.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
 
@@ -443,7 +443,7 @@ void fitEntry(const int *blockCount, const double *counts, const int *mode,
                 "TARNWICK_FIT_OMIT_TAU_ZERO_TEST (2), not " +
                 std::to_string(omit));
         }
-        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        const TraceLines lines(trace != nullptr && *trace != 0);
         std::string caveat;
         const RateFit rates =
             request != nullptr ? fitRates(total, *mode, *fixedValue, *level, *request) : RateFit{};

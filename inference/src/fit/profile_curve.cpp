@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/quiet.hpp"
 #include "common/report.hpp"
 #include "fit/estimate.hpp"
 #include "fit/profile.hpp"
@@ -180,7 +179,6 @@ void profileEntry(const int *blockCount, const double *counts, const int *mode,
         Counts total{};
         readBlocks(blockCount, counts, total);
         checkMode(*mode, *fixedValue);
-        const QuietTrace quiet(false);
         const Likelihood data(total, rates != nullptr ? *rates : RateModel{});
         if (!(data.sites() > 0.0)) {
             throw badData("the counts hold no site");

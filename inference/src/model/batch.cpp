@@ -1,5 +1,6 @@
-// Validated, quiet batch calls of the module for the hosts: many parameter
-// sets through tripleProb, and a seeded simulation through simnucleotides.
+// Validated batch calls of the module for the hosts: many parameter sets
+// through its kernels (trace lines only when asked for), and a seeded
+// simulation through simnucleotides.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/quiet.hpp"
 #include "common/report.hpp"
+#include "model/module_kernels.hpp"
 #include "model/rate_mixture.hpp"
 #include "model/region.hpp"
 #include "tarnwick.h"
@@ -62,11 +63,10 @@ extern "C" void tarnwick_probabilities(const int *n, const double *tau, const do
     Report report(status, message, messageSize);
     report.run([&] {
         const long count = checkedSets(n, tau, t12, thetaRoot, thetaInner, where);
-        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        const TraceLines lines(trace != nullptr && *trace != 0);
         for (long i = 0; i < count; ++i) {
             double r[5];
-            tripleProb(&tau[i], &t12[i], &thetaRoot[i], &thetaInner[i], &r[0], &r[1], &r[2], &r[3],
-                       &r[4]);
+            sitePatternProbabilities(&tau[i], &t12[i], &thetaRoot[i], &thetaInner[i], r);
             for (int k = 0; k < 5; ++k) {
                 probabilities[k * count + i] = r[k];
             }
@@ -94,7 +94,7 @@ extern "C" void tarnwick_probabilities_rates(const int *n, const double *tau, co
             throw;
         }
         std::vector<double> out(static_cast<std::size_t>(5 * count));
-        const QuietTrace quiet(trace != nullptr && *trace != 0);
+        const TraceLines lines(trace != nullptr && *trace != 0);
         for (long i = 0; i < count; ++i) {
             const double p[4] = {tau[i], t12[i], thetaRoot[i], thetaInner[i]};
             if (where != nullptr) {
@@ -103,8 +103,7 @@ extern "C" void tarnwick_probabilities_rates(const int *n, const double *tau, co
             double r[5];
             long calls = 0;
             if (rates.uniform()) {
-                tripleProb(&tau[i], &t12[i], &thetaRoot[i], &thetaInner[i], &r[0], &r[1], &r[2],
-                           &r[3], &r[4]);
+                sitePatternProbabilities(&tau[i], &t12[i], &thetaRoot[i], &thetaInner[i], r);
             } else if (!mixtureProbabilities(rates, p, r, calls)) {
                 if (where != nullptr) {
                     where[0] = 2;

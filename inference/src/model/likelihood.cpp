@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/report.hpp"
+#include "model/module_kernels.hpp"
 #include "model/region.hpp"
-#include "tarnwick.h"
 
 namespace tarnwick_inference {
 namespace {
@@ -53,8 +53,7 @@ bool Likelihood::probabilities(const Parameters &x, Merged &pi) const {
     }
     double p[5];
     if (rates_.uniform()) {
-        tripleProb(&x[kTau], &x[kT12], &x[kThetaRoot], &x[kThetaInner], &p[0], &p[1], &p[2], &p[3],
-                   &p[4]);
+        sitePatternProbabilities(&x[kTau], &x[kT12], &x[kThetaRoot], &x[kThetaInner], p);
         ++evaluations;
     } else if (!mixtureProbabilities(rates_, parameters, p, evaluations)) {
         return false;

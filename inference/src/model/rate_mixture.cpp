@@ -37,8 +37,8 @@
 #include <string>
 
 #include "common/report.hpp"
+#include "model/module_kernels.hpp"
 #include "model/region.hpp"
-#include "tarnwick.h"
 
 namespace tarnwick_inference {
 namespace {
@@ -127,7 +127,7 @@ void addCategory(double weight, const double (&p)[5], double (&sum)[5]) {
 void tripleProbAt(const double (&x)[4], double rate, double thetaRate, double (&p)[5],
                   long &calls) {
     const double scaled[4] = {rate * x[0], rate * x[1], thetaRate * x[2], thetaRate * x[3]};
-    tripleProb(&scaled[0], &scaled[1], &scaled[2], &scaled[3], &p[0], &p[1], &p[2], &p[3], &p[4]);
+    sitePatternProbabilities(&scaled[0], &scaled[1], &scaled[2], &scaled[3], p);
     ++calls;
 }
 
