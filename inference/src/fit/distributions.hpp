@@ -22,6 +22,12 @@ double binomialHalfTwoSided(double k, double m);
 // incomplete beta function.
 double studentTwoSided(double t, double df);
 
+// The c with P(|T| <= c) = level for T Student-t with `df` degrees of
+// freedom (the normal quantile Phi^-1((1 + level) / 2) for infinite df):
+// the root of studentTwoSided(c, df) = 1 - level, by bisection. NaN for a
+// level outside (0, 1) or df not above 0.
+double studentCritical(double level, double df);
+
 }  // namespace tarnwick_inference
 
 #endif

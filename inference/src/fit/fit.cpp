@@ -227,6 +227,9 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     const Estimate e = estimate(data, mode, fixedValue, withTauZeroTest);
     const Parameters x = e.best.x;
     const double z = normalQuantile(0.5 + level / 2.0);
+    // The jackknife's intervals over B blocks stand on Student's t with B - 1
+    // degrees of freedom: with ten blocks the normal quantile covers 89-93 %.
+    const double zJackknife = studentCritical(level, static_cast<double>(blocks.size()) - 1.0);
 
     bool isFree[kReported] = {};
     for (int i = 0; i < kNaturals; ++i) {
@@ -274,8 +277,10 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         result[TARNWICK_FIT_WALD_LOWER + i] = value * std::exp(-z * relative);
         result[TARNWICK_FIT_WALD_UPPER + i] = value * std::exp(z * relative);
         result[TARNWICK_FIT_SE_JACKKNIFE + i] = zero ? kNaN : jackknife[i];
-        result[TARNWICK_FIT_JACKKNIFE_LOWER + i] = value * std::exp(-z * jackknife[kReported + i]);
-        result[TARNWICK_FIT_JACKKNIFE_UPPER + i] = value * std::exp(z * jackknife[kReported + i]);
+        result[TARNWICK_FIT_JACKKNIFE_LOWER + i] =
+            value * std::exp(-zJackknife * jackknife[kReported + i]);
+        result[TARNWICK_FIT_JACKKNIFE_UPPER + i] =
+            value * std::exp(zJackknife * jackknife[kReported + i]);
         if (replicates > 0) {
             result[TARNWICK_FIT_SE_BOOTSTRAP + i] = boot.error[i];
             result[TARNWICK_FIT_BOOTSTRAP_LOWER + i] = boot.lower[i];
