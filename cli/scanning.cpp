@@ -79,10 +79,11 @@ int runScan(const CommandLine &c) {
             ? static_cast<double>(parsePositiveCount("--window-sites", *c.value("--window-sites"),
                                                      1000000000000000LL))
             : 0.0;
-    const int subBlocks = c.has("--sub-blocks")
-                              ? static_cast<int>(parsePositiveCount(
-                                    "--sub-blocks", *c.value("--sub-blocks"), INT_MAX))
-                              : 0;
+    // Not given: the library's default (-1).
+    const int subBlocks =
+        c.has("--sub-blocks")
+            ? static_cast<int>(parseWhole("--sub-blocks", *c.value("--sub-blocks"), INT_MAX))
+            : -1;
     const int threads =
         c.has("--threads")
             ? static_cast<int>(parsePositiveCount("--threads", *c.value("--threads"), INT_MAX))

@@ -361,7 +361,8 @@ enum {
     TARNWICK_FIT_SE_BOOTSTRAP = 30, /* block bootstrap */
     TARNWICK_FIT_WALD_LOWER = 35,   /* Wald interval on the log scale */
     TARNWICK_FIT_WALD_UPPER = 40,
-    TARNWICK_FIT_JACKKNIFE_LOWER = 45, /* jackknife interval on the log scale */
+    TARNWICK_FIT_JACKKNIFE_LOWER = 45, /* jackknife interval on the log scale, at the t
+                                          quantile with blocks - 1 df */
     TARNWICK_FIT_JACKKNIFE_UPPER = 50,
     TARNWICK_FIT_PROFILE_LOWER = 55, /* profile-likelihood interval */
     TARNWICK_FIT_PROFILE_UPPER = 60,
@@ -653,6 +654,11 @@ enum {
     TARNWICK_SCAN_BEDGRAPH = 2 /* a track line, then chrom, start, end and one field */
 };
 
+/* The sub-blocks of every window of a scan unless told otherwise: their
+ * jackknife's intervals, z and p hold for linked sites, where the profile's,
+ * which treat sites as independent, are too narrow. */
+#define TARNWICK_SCAN_SUB_BLOCKS 10
+
 /* Scans a genome input in windows and writes one row per window to the
  * file *output ("-": the process's standard output). Strings are
  * NUL-terminated; NULL or "" means not given.
@@ -667,8 +673,11 @@ enum {
  *   or *windowSites > 0 usable sites per window (then *window and *step
  *   are not given). Windows never cross chromosomes; the last one of a
  *   chromosome ends at its last position and is flagged short.
- *   *subBlocks 0, or from 2 up, splits every window into that many
- *   sub-blocks whose delete-one jackknife gives the windows' intervals.
+ *   *subBlocks (NULL or -1: TARNWICK_SCAN_SUB_BLOCKS, or one per unit of
+ *   a shorter window) from 2 up splits every window into that many
+ *   sub-blocks whose delete-one jackknife gives the windows' intervals,
+ *   z and p (Student's t with K - 1 df, K the sub-blocks holding sites);
+ *   0 gives profile intervals and binomial p, for independent sites.
  * - Work: *threads fitting threads (0: every processor the process may
  *   use); the rows are the same for every number. *stream nonzero writes
  *   each row as soon as it is fitted, without the columns that need every

@@ -17,7 +17,7 @@ from . import _arguments, _library
 
 _FORMAT_TSV = 0
 _FIT_RESULT_SIZE = 192
-_TEXT_COLUMNS = ("chrom", "status", "interval", "tau_trusted")
+_TEXT_COLUMNS = ("chrom", "status", "interval", "tau_trusted", "tree", "notes")
 
 try:
     import numpy
@@ -90,8 +90,9 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     Windows are window bases long (an int, or text such as '100kb') and
     start every step bases (default: the window; smaller overlaps them), or
     hold window_sites usable sites each; they never cross chromosomes.
-    sub_blocks (2 or more) splits each window for jackknife intervals and z
-    (default: profile intervals). taxa is three names (taxon 3 last, the
+    sub_blocks (2 or more; default 10) splits each window for jackknife
+    intervals, z and p, sound for linked sites; 0 gives profile intervals
+    and binomial p, for unlinked sites. taxa is three names (taxon 3 last, the
     first the reference); samples, region ('chr:start-end', 1-based) and
     callable are as for counting. threads (default: every processor the
     process may use) does not change the result.
@@ -115,7 +116,9 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         chosen = ",".join(names).encode("utf-8")
     sites = 0.0 if window_sites is None else float(
         _arguments.whole("window_sites", window_sites, 1, 10**15))
-    blocks = 0 if sub_blocks is None else _arguments.whole("sub_blocks", sub_blocks, 2, 2**31 - 1)
+    blocks = -1 if sub_blocks is None else _arguments.whole("sub_blocks", sub_blocks, 0, 2**31 - 1)
+    if blocks == 1:
+        raise ValueError("sub_blocks must be 0 or at least 2, not 1")
     workers = 0 if threads is None else _arguments.whole("threads", threads, 1, 1024)
     keep = 1 if _arguments.flag("keep_filtered", keep_filtered) else 0
     strings = [path, chosen, _arguments.text("samples", samples),

@@ -59,7 +59,7 @@ TEST(ScanCommand, WritesTheLibrarysRowsWithBedColumnsFirst) {
 TEST(ScanCommand, WritesJsonLinesAndABedGraphOfOneColumn) {
     const HostRun json = runHost({"scan", kExample, "--window", "50kb", "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.out, libraryScan("50kb", 0, TARNWICK_SCAN_JSON));
+    EXPECT_EQ(json.out, libraryScan("50kb", -1, TARNWICK_SCAN_JSON));
     const std::vector<std::string> lines = json.outLines();
     ASSERT_EQ(lines.size(), 13U);
     const Json first = JsonReader::parse(lines[0]);
@@ -71,7 +71,7 @@ TEST(ScanCommand, WritesJsonLinesAndABedGraphOfOneColumn) {
     const HostRun track =
         runHost({"scan", kExample, "--window", "50kb", "--format", "bedgraph", "--field", "ils"});
     ASSERT_EQ(track.status, 0) << track.err;
-    EXPECT_EQ(track.out, libraryScan("50kb", 0, TARNWICK_SCAN_BEDGRAPH, "ils"));
+    EXPECT_EQ(track.out, libraryScan("50kb", -1, TARNWICK_SCAN_BEDGRAPH, "ils"));
     EXPECT_EQ(track.outLines()[0].rfind("track type=bedGraph name=\"tarnwick ils\"", 0), 0U);
     for (size_t i = 1; i < track.outLines().size(); ++i) {
         EXPECT_EQ(fields(track.outLines()[i]).size(), 4U) << track.outLines()[i];

@@ -20,6 +20,7 @@
 #include "fit/fitting.hpp"
 #include "scan/context.hpp"
 #include "scan/progress.hpp"
+#include "scan/reference.hpp"
 #include "scan/scan.hpp"
 #include "scan/table.hpp"
 #include "scan/window_fit.hpp"
@@ -398,7 +399,6 @@ TEST(ScanRows, AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads) {
         const std::vector<WindowRow> eight = scanRows(genome, s);
         EXPECT_EQ(tableOf(one), tableOf(eight));
         ASSERT_EQ(one.size(), 12U + 7U);
-        int withIlsInterval = 0;
         for (const WindowRow &r : one) {
             const Chromosome &c = named(genome, r.window.chromosome);
             std::vector<double> blocks;
@@ -423,25 +423,42 @@ TEST(ScanRows, AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads) {
                 subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_PROFILE_LOWER;
             const int upper =
                 subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_PROFILE_UPPER;
+            static const char *const names[TARNWICK_PARAMS] = {"tau", "t12", "theta", "theta",
+                                                               "m12"};
             for (int j = 0; j < TARNWICK_PARAMS; ++j) {
-                EXPECT_TRUE(
-                    same(r.fit.estimate[static_cast<size_t>(j)], fit[TARNWICK_FIT_ESTIMATE + j]));
-                EXPECT_TRUE(same(r.fit.lower[static_cast<size_t>(j)], fit[lower + j]));
-                EXPECT_TRUE(same(r.fit.upper[static_cast<size_t>(j)], fit[upper + j]));
+                const auto at = static_cast<size_t>(j);
+                EXPECT_TRUE(same(r.fit.estimate[at], fit[TARNWICK_FIT_ESTIMATE + j]));
+                // An interval screened out is NaN, with its reason among the notes.
+                const bool screened =
+                    r.fit.notes.find(std::string(names[j]) + " interval: ") != std::string::npos;
+                if (screened) {
+                    EXPECT_TRUE(std::isnan(r.fit.lower[at]) && std::isnan(r.fit.upper[at]));
+                } else {
+                    EXPECT_TRUE(same(r.fit.lower[at], fit[lower + j])) << names[j];
+                    EXPECT_TRUE(same(r.fit.upper[at], fit[upper + j])) << names[j];
+                }
             }
             EXPECT_EQ(r.fit.d, fit[TARNWICK_FIT_SYMMETRY_D]);
-            const double expectedIls = 2.0 / 3.0 * std::exp(-2.0 * fit[0] / fit[3]);
-            EXPECT_DOUBLE_EQ(r.fit.ils, expectedIls);
+            const bool thetaUnsure = fit[TARNWICK_FIT_AT_BOUNDARY + 3] == 1.0 ||
+                                     fit[TARNWICK_FIT_WEAK + 3] == 1.0 ||
+                                     fit[TARNWICK_FIT_AT_BOUNDARY + 1] == 1.0;
+            EXPECT_EQ(r.fit.notes.find("ils: ") != std::string::npos, thetaUnsure);
+            if (thetaUnsure) {
+                EXPECT_TRUE(std::isnan(r.fit.ils));
+            } else {
+                EXPECT_DOUBLE_EQ(r.fit.ils, 2.0 / 3.0 * std::exp(-2.0 * fit[0] / fit[3]));
+            }
             EXPECT_EQ(r.fit.interval, subBlocks > 0 ? tarnwick_inference::IntervalMethod::Jackknife
                                                     : tarnwick_inference::IntervalMethod::Profile);
+            // tau's z stands on Student's t with one fewer degrees of freedom than blocks.
+            EXPECT_EQ(r.fit.tauDf,
+                      subBlocks > 0 ? static_cast<double>(blocks.size() / 5) - 1.0 : INFINITY);
             if (std::isfinite(r.fit.ilsLower)) {
                 EXPECT_LE(r.fit.ilsLower, r.fit.ils);
                 EXPECT_GE(r.fit.ilsUpper, r.fit.ils);
                 EXPECT_LT(r.fit.ilsLower, r.fit.ilsUpper);
-                ++withIlsInterval;
             }
         }
-        EXPECT_GT(withIlsInterval, 5);
     }
 }
 
@@ -586,6 +603,144 @@ TEST(ScanProgress, TheLineShowsBytesOfAllOrThePlaceReachedAndEndsOnce) {
     EXPECT_EQ(tarnwick_inference::baseText(12500000), "12.5 Mb");
     EXPECT_EQ(tarnwick_inference::durationText(65), "1:05");
     EXPECT_EQ(tarnwick_inference::durationText(3909), "1:05:09");
+}
+
+// A fitted window row with tau, its jackknife error and degrees of freedom.
+WindowRow rowWithTau(double tau, double se, double df) {
+    WindowRow r;
+    r.fit.status = tarnwick_inference::WindowStatus::Fitted;
+    r.fit.estimate[TARNWICK_PARAM_TAU] = tau;
+    r.fit.tauSe = se;
+    r.fit.tauDf = df;
+    return r;
+}
+
+TEST(ScanFormulas, IntervalsAndTailsAgreeWithTheirDefinitions) {
+    // R: qt(0.975, 9), qt(0.975, 4), qnorm(0.975)
+    EXPECT_NEAR(tarnwick_inference::studentCritical(0.95, 9.0), 2.2621571627982049, 1e-12);
+    EXPECT_NEAR(tarnwick_inference::studentCritical(0.95, 4.0), 2.7764451051977934, 1e-12);
+    EXPECT_NEAR(tarnwick_inference::studentCritical(0.95, INFINITY), 1.959963984540054, 1e-15);
+    EXPECT_TRUE(std::isnan(tarnwick_inference::studentCritical(1.0, 9.0)));
+    // D's binomial error sqrt((1 - D^2) / m).
+    EXPECT_DOUBLE_EQ(tarnwick_inference::binomialError(0.2, 100.0), std::sqrt(0.96 / 100.0));
+    EXPECT_DOUBLE_EQ(tarnwick_inference::binomialError(-0.6, 400.0), 0.04);
+    // The ILS interval, var(log r) = a^2 + b^2 - 2 rho a b; R:
+    // h <- qnorm(0.975) * sqrt(0.01 + 0.04 - 2 * 0.5 * 0.1 * 0.2);
+    // 2/3 * exp(-2 * 0.5 * exp(c(h, -h)))
+    const tarnwick_inference::IlsInterval v =
+        tarnwick_inference::ilsInterval(0.5, 0.1, 0.2, 0.5, 1.959963984540054);
+    EXPECT_NEAR(v.lower, 0.16370711922032677, 1e-14);
+    EXPECT_NEAR(v.upper, 0.32706096259849599, 1e-14);
+    // Correlated errors beyond what the variance allows give no interval.
+    EXPECT_TRUE(std::isnan(tarnwick_inference::ilsInterval(0.5, 0.1, 0.1, 1.5, 1.96).lower));
+}
+
+TEST(ScanFormulas, TausPIsTheTailOfStudentsTWithOneFewerDegreesThanSubBlocks) {
+    // (0.012 - 0.01) / 0.001 = 2 on 9 df; R: 2 * pt(-2, 9)
+    WindowRow r = rowWithTau(0.012, 0.001, 9.0);
+    tarnwick_inference::setGenomeContrast(r, 0.01);
+    EXPECT_NEAR(r.tauZ, 2.0, 1e-12);
+    EXPECT_NEAR(r.tauP, 0.07655282377070094, 1e-12);
+}
+
+TEST(ScanReference, OutlyingWindowsMoveTheEmpiricalNullByLittle) {
+    // 200 windows whose z are the normal quantiles, and 30 far below them.
+    std::vector<WindowRow> rows;
+    for (int i = 0; i < 200; ++i) {
+        WindowRow r = rowWithTau(0.0, 1.0, INFINITY);
+        r.tauZ = tarnwick_inference::normalQuantile((i + 0.5) / 200.0);
+        r.tauP = tarnwick_inference::studentTwoSided(r.tauZ, INFINITY);
+        rows.push_back(r);
+    }
+    for (int i = 0; i < 30; ++i) {
+        WindowRow r = rowWithTau(0.0, 1.0, INFINITY);
+        r.tauZ = -8.0 - 0.1 * i;
+        r.tauP = tarnwick_inference::studentTwoSided(r.tauZ, INFINITY);
+        rows.push_back(r);
+    }
+    const tarnwick_inference::EmpiricalNull null = tarnwick_inference::setEmpiricalNull(rows);
+    EXPECT_EQ(null.windows, 230);
+    EXPECT_LT(std::fabs(null.centre), 0.2);
+    EXPECT_LT(null.spread, 1.25);
+    int flagged = 0;
+    for (size_t i = 0; i < 200; ++i) {
+        flagged += rows[i].tauP < 0.05 ? 1 : 0;
+    }
+    EXPECT_LE(flagged, 16);
+    for (size_t i = 200; i < rows.size(); ++i) {
+        EXPECT_LT(rows[i].tauP, 1e-10);
+    }
+
+    // A bulk narrower than the theory keeps the theory's spread, and a
+    // handful of windows keep the theoretical null.
+    for (WindowRow &r : rows) {
+        r.tauZ = 0.3 * r.tauZ;
+        r.tauP = tarnwick_inference::studentTwoSided(r.tauZ, INFINITY);
+    }
+    EXPECT_EQ(tarnwick_inference::setEmpiricalNull(rows).spread, 1.0);
+    std::vector<WindowRow> few(rows.begin(), rows.begin() + 10);
+    const double z = few[3].tauZ;
+    const tarnwick_inference::EmpiricalNull none = tarnwick_inference::setEmpiricalNull(few);
+    EXPECT_EQ(none.centre, 0.0);
+    EXPECT_NEAR(few[3].tauZ, z, 1e-12);
+}
+
+TEST(ScanRows, AWindowOfExactlyTheFewestSitesIsFittedAndOneFewerIsNot) {
+    for (const double sites : {100.0, 99.0}) {
+        WindowCounts w;
+        w.counts = {sites - 30.0, 12.0, 9.0, 7.0, 2.0};
+        w.sites = sites;
+        const tarnwick_inference::WindowFit f = tarnwick_inference::fitWindow(w);
+        EXPECT_EQ(f.status == tarnwick_inference::WindowStatus::TooFewSites, sites < 100.0)
+            << sites;
+        EXPECT_EQ(std::isnan(f.estimate[TARNWICK_PARAM_TAU]), sites < 100.0) << sites;
+    }
+}
+
+TEST(ScanRows, TheGenomeRowHoldsEverySiteOnceWithOverlappingWindows) {
+    std::mt19937_64 rng(5);
+    const std::vector<Chromosome> genome = {randomChromosome("chr1", 12000, rng),
+                                            randomChromosome("chr2", 7000, rng)};
+    double usable = 0.0;
+    for (const Chromosome &c : genome) {
+        const ClassCounts n = directCounts(c, 0, static_cast<std::int64_t>(c.codes.size()));
+        usable += n[0] + n[1] + n[2] + n[3] + n[4];
+    }
+    for (const std::int64_t step : {1000, 400, 1500}) {
+        SCOPED_TRACE(step);
+        ScanSettings s;
+        s.layout.width = 1500;
+        s.layout.step = step;
+        s.layout.subBlocks = 3;
+        tarnwick_inference::ScanOutcome outcome;
+        const std::vector<WindowRow> rows = scanRows(genome, s, &outcome);
+        double windowed = 0.0;
+        for (const WindowRow &r : rows) {
+            windowed += r.window.sites;
+        }
+        EXPECT_EQ(outcome.sites, usable);
+        EXPECT_EQ(outcome.genome[TARNWICK_FIT_SITES], usable);
+        if (step < 1500) {
+            EXPECT_GT(windowed, usable);
+        }
+    }
+}
+
+TEST(ScanRows, ATileWithSitesBesideAnEmptyOneMakesOneBlockOfTheGenome) {
+    // chr1: 20 kb of sites, then 20 kb skipped (no usable site).
+    std::vector<Chromosome> genome = simulatedGenome(
+        {40000}, [](size_t, std::int64_t) { return 0.01; }, 8);
+    std::fill(genome[0].codes.begin() + 20000, genome[0].codes.end(), -1);
+    ScanSettings s;
+    s.layout.width = s.layout.step = 20000;
+    tarnwick_inference::ScanOutcome outcome;
+    const std::vector<WindowRow> rows = scanRows(genome, s, &outcome);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[1].window.sites, 0.0);
+    EXPECT_EQ(rows[1].fit.status, tarnwick_inference::WindowStatus::TooFewSites);
+    EXPECT_EQ(outcome.sites, 20000.0);
+    EXPECT_EQ(outcome.genome[TARNWICK_FIT_BLOCKS], 1.0);
+    EXPECT_EQ(outcome.genome[TARNWICK_FIT_ESTIMATE], rows[0].fit.estimate[TARNWICK_PARAM_TAU]);
 }
 
 }  // namespace

@@ -356,17 +356,38 @@ void expectRowsAreCountAndFit(const std::string &input, const LayoutCase &c) {
                           {"m12", TARNWICK_PARAM_M12},
                           {"t12", TARNWICK_PARAM_T12},
                           {"theta", TARNWICK_PARAM_THETA_INNER}};
+        const std::string notes = row.at("notes");
         for (const auto &p : parameters) {
             const std::string name = p.name;
             expectClose(number(row, name), fit[TARNWICK_FIT_ESTIMATE + p.param],
                         where + " " + name);
-            expectClose(number(row, name + "_lower"), fit[lower + p.param],
-                        where + " " + name + "_lower");
-            expectClose(number(row, name + "_upper"), fit[upper + p.param],
-                        where + " " + name + "_upper");
+            // An interval the scan screens out is NA, with its reason.
+            const bool screened = notes.find(name + " interval: ") != std::string::npos;
+            EXPECT_EQ(std::isnan(number(row, name + "_lower")), screened) << where << " " << name;
+            if (!screened) {
+                expectClose(number(row, name + "_lower"), fit[lower + p.param],
+                            where + " " + name + "_lower");
+                expectClose(number(row, name + "_upper"), fit[upper + p.param],
+                            where + " " + name + "_upper");
+            }
         }
         expectClose(number(row, "D"), fit[TARNWICK_FIT_SYMMETRY_D], where + " D");
-        expectClose(number(row, "D_p"), fit[TARNWICK_FIT_SYMMETRY_P], where + " D_p");
+        expectClose(number(row, "D_p_independent"), fit[TARNWICK_FIT_SYMMETRY_P],
+                    where + " D_p_independent");
+        if (jackknife) {
+            // D's p from its jackknife z on Student's t, whose tails are the normal's and more.
+            expectClose(number(row, "D_z"), fit[TARNWICK_FIT_SYMMETRY_Z], where + " D_z");
+            EXPECT_GE(number(row, "D_p"),
+                      std::erfc(std::fabs(fit[TARNWICK_FIT_SYMMETRY_Z]) / std::sqrt(2.0)))
+                << where;
+        } else {
+            expectClose(number(row, "D_p"), fit[TARNWICK_FIT_SYMMETRY_P], where + " D_p");
+        }
+        for (int k = 0; k < 3; ++k) {
+            static const char *const names[3] = {"loglik_12", "loglik_13", "loglik_23"};
+            expectClose(number(row, names[k]), fit[TARNWICK_FIT_TREE_LOGLIK + k],
+                        where + " " + names[k]);
+        }
         ++fitted;
     }
     EXPECT_GT(fitted, 3);

@@ -14,6 +14,15 @@ namespace tarnwick_inference {
 
 using FitResult = std::array<double, TARNWICK_FIT_RESULT_SIZE>;
 
+// The empirical null of the windows' normal scores against the genome: its
+// centre and spread (0 and 1: the theoretical null) and the windows with a
+// score it was read from.
+struct EmpiricalNull {
+    double centre = 0.0;
+    double spread = 1.0;
+    int windows = 0;
+};
+
 // The fit of the sum of `tiles` (counts[5 * b + k]), each tile a jackknife
 // block, in the scan's model and level. All NaN when the tiles hold no
 // site or the fit fails.

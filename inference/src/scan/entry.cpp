@@ -33,6 +33,8 @@ namespace {
 
 // Enough sub-blocks for any jackknife; more would leave most of them empty.
 constexpr int kMostSubBlocks = 10000;
+// The value of *subBlocks that asks for the default.
+constexpr int kDefaultSubBlocks = -1;
 constexpr int kMostThreads = 1024;
 constexpr double kMostWindowSites = 1e15;
 
@@ -151,8 +153,15 @@ WindowLayout layoutOf(const Interval &region, const std::string &window, const s
         }
     }
     const std::int64_t units = bySites ? layout.sites : layout.width;
+    if (subBlocks == kDefaultSubBlocks) {
+        // The default holds for linked sites; a window too short for it
+        // takes one sub-block per unit, and one of a single unit none.
+        const std::int64_t n = std::min<std::int64_t>(TARNWICK_SCAN_SUB_BLOCKS, units);
+        layout.subBlocks = n >= 2 ? static_cast<int>(n) : 0;
+        return layout;
+    }
     if (subBlocks != 0 && (subBlocks < 2 || subBlocks > kMostSubBlocks || subBlocks > units)) {
-        throw badArgument("sub-blocks must be 0 (none) or from 2 to " +
+        throw badArgument("sub-blocks must be -1 (the default), 0 (none) or from 2 to " +
                           std::to_string(std::min<std::int64_t>(kMostSubBlocks, units)) +
                           " (at most one per " + (bySites ? "site" : "base") +
                           " of a window), not " + std::to_string(subBlocks));
@@ -177,11 +186,10 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
     Report report(status, message, messageSize);
     report.run([&] {
         if (path == nullptr || *path == nullptr || output == nullptr || *output == nullptr ||
-            windowSites == nullptr || subBlocks == nullptr || threads == nullptr ||
-            format == nullptr || stream == nullptr || progress == nullptr) {
+            windowSites == nullptr || threads == nullptr || format == nullptr ||
+            stream == nullptr || progress == nullptr) {
             throw badArgument(
-                "scan needs path, output, windowSites, subBlocks, threads, format, "
-                "stream and progress");
+                "scan needs path, output, windowSites, threads, format, stream and progress");
         }
         ReaderOptions options;
         options.path = *path;
@@ -193,7 +201,8 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         const Interval interval =
             options.region.empty() ? Interval{} : parseRegion(options.region, "--region");
         ScanSettings settings;
-        settings.layout = layoutOf(interval, text(window), text(step), *windowSites, *subBlocks);
+        settings.layout = layoutOf(interval, text(window), text(step), *windowSites,
+                                   subBlocks == nullptr ? kDefaultSubBlocks : *subBlocks);
         if (*threads < 0 || *threads > kMostThreads) {
             throw badArgument(
                 "threads must be 0 (every processor this process may use) or from 1 "

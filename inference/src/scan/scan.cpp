@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
 
 #if defined(__linux__)
@@ -257,6 +258,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         for (WindowRow &row : held) {
             setGenomeContrast(row, outcome.genome[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU]);
         }
+        outcome.null = setEmpiricalNull(held);
         setFalseDiscovery(held);
         for (const WindowRow &row : held) {
             onRow(row);

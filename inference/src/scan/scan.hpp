@@ -35,6 +35,7 @@ struct ScanOutcome {
     ClassCounts counts{};
     double sites = 0.0;
     std::int64_t windows = 0;
+    EmpiricalNull null;  // the windows' empirical null (see setEmpiricalNull)
 };
 
 // Progress of a scan: bytes of the input read (of all; 0 when unknown),

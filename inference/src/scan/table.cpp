@@ -94,11 +94,27 @@ std::vector<Column> makeColumns() {
     list.push_back(number("D_lower", [](const WindowRow &r) { return r.fit.dLower; }));
     list.push_back(number("D_upper", [](const WindowRow &r) { return r.fit.dUpper; }));
     list.push_back(number("D_p", [](const WindowRow &r) { return r.fit.dP; }));
+    list.push_back(number("D_p_independent", [](const WindowRow &r) { return r.fit.dPBinomial; }));
     list.push_back(number("D_z", [](const WindowRow &r) { return r.fit.dZ; }));
     list.push_back(number("tau_z", [](const WindowRow &r) { return r.tauZ; }));
     list.push_back(number("tau_p", [](const WindowRow &r) { return r.tauP; }));
     list.push_back(number("tau_q", [](const WindowRow &r) { return r.tauQ; }));
     list.push_back(number("D_q", [](const WindowRow &r) { return r.dQ; }));
+    static const char *const rootings[3] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
+    list.push_back({"tree", nullptr, [](const WindowRow &r) {
+                        const int k = r.fit.rootingFavoured;
+                        return k >= 0 && k < 3 ? rootings[k] : static_cast<const char *>(nullptr);
+                    }});
+    static const char *const loglikNames[3] = {"loglik_12", "loglik_13", "loglik_23"};
+    for (size_t k = 0; k < 3; ++k) {
+        list.push_back(
+            number(loglikNames[k], [k](const WindowRow &r) { return r.fit.rootingLoglik[k]; }));
+    }
+    list.push_back(number("tree_p", [](const WindowRow &r) { return r.fit.rootingP; }));
+    list.push_back({"notes", nullptr, [](const WindowRow &r) {
+                        return r.fit.notes.empty() ? static_cast<const char *>(nullptr)
+                                                   : r.fit.notes.c_str();
+                    }});
     return list;
 }
 
@@ -181,9 +197,13 @@ WindowRow genomeWindowRow(const FitResult &genome, const ClassCounts &counts, do
     if (std::isnan(genome[TARNWICK_FIT_ESTIMATE])) {
         row.fit = WindowFit();
     }
+    // D's p over the tiles as a window's over its sub-blocks: from the
+    // jackknife z on Student's t with one fewer degrees of freedom than tiles.
     row.fit.d = genome[TARNWICK_FIT_SYMMETRY_D];
-    row.fit.dP = genome[TARNWICK_FIT_SYMMETRY_P];
+    row.fit.dPBinomial = genome[TARNWICK_FIT_SYMMETRY_P];
     row.fit.dZ = genome[TARNWICK_FIT_SYMMETRY_Z];
+    const double tiles = genome[TARNWICK_FIT_BLOCKS];
+    row.fit.dP = tiles >= 2.0 ? studentTwoSided(row.fit.dZ, tiles - 1.0) : row.fit.dPBinomial;
     row.fit.dLower = row.fit.dUpper = kNaN;
     return row;
 }
@@ -191,42 +211,6 @@ WindowRow genomeWindowRow(const FitResult &genome, const ClassCounts &counts, do
 }  // namespace
 
 WindowRow::WindowRow() : tauZ(kNaN), tauP(kNaN), tauQ(kNaN), dQ(kNaN) {}
-
-void setGenomeContrast(WindowRow &row, double genomeTau) {
-    const WindowFit &f = row.fit;
-    const double tau = f.estimate[TARNWICK_PARAM_TAU];
-    const bool usable = f.status == WindowStatus::Fitted || f.status == WindowStatus::Boundary;
-    if (!usable || !std::isfinite(tau) || !std::isfinite(genomeTau)) {
-        return;
-    }
-    double error = f.tauSe;
-    double df = f.tauDf;
-    if (!(error > 0.0) || !std::isfinite(error)) {
-        const double end = genomeTau > tau ? f.tauProfileUpper : f.tauProfileLower;
-        error = std::fabs(end - tau) / kScanCritical;
-        df = std::numeric_limits<double>::infinity();
-    }
-    if (!(error > 0.0) || !std::isfinite(error)) {
-        return;
-    }
-    row.tauZ = (tau - genomeTau) / error;
-    row.tauP = studentTwoSided(row.tauZ, df);
-}
-
-void setFalseDiscovery(std::vector<WindowRow> &rows) {
-    std::vector<double> tauP;
-    std::vector<double> dP;
-    for (const WindowRow &r : rows) {
-        tauP.push_back(r.tauP);
-        dP.push_back(r.fit.dP);
-    }
-    const std::vector<double> tauQ = benjaminiHochberg(tauP);
-    const std::vector<double> dQ = benjaminiHochberg(dP);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i].tauQ = tauQ[i];
-        rows[i].dQ = dQ[i];
-    }
-}
 
 std::vector<std::string> scanColumns() {
     std::vector<std::string> names;

@@ -26,20 +26,6 @@ struct WindowRow {
     WindowRow();
 };
 
-// z = (tau_w - tau_G) / s and its two-sided p. With sub-blocks s is the
-// window's jackknife standard error of tau and p is from Student's t with
-// K - 1 degrees of freedom (K the sub-blocks that hold sites). Otherwise
-// (and where the jackknife's error is 0, as when every sub-block puts tau
-// at 0) s is read off the window's profile interval: the distance from
-// tau_w to the interval's end on the side of tau_G, over the normal
-// quantile of the level (so the interval's asymmetry, and its end at 0 for
-// a tau near 0, carry over), and p is normal. The genome-wide estimate's
-// own error is left out: it is far smaller than a window's.
-void setGenomeContrast(WindowRow &row, double genomeTau);
-
-// Sets the q values of every row from their p values.
-void setFalseDiscovery(std::vector<WindowRow> &rows);
-
 enum class ScanFormat { Tsv = 0, Json = 1, BedGraph = 2 };
 
 class ScanTable {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "fit/distributions.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -12,51 +15,104 @@ constexpr double kDiscordantShare = 2.0 / 3.0;
 
 double sitesOf(const ClassCounts &c) { return c[0] + c[1] + c[2] + c[3] + c[4]; }
 
-// The incomplete-lineage-sorting probability P = 2/3 exp(-2 r), r = tau /
-// thetaInner, and its interval. P falls with r, so the interval of P is
-// that of r carried through P, ends swapped. Inside the parameter space the
-// interval of r is Wald on the log scale: var(log r) = v_tau / tau^2 +
-// v_theta / theta^2 - 2 c / (tau theta), with the variances of tau and
-// thetaInner from the jackknife when the window has sub-blocks (else from
-// the observed information) and their covariance c the observed
-// information's correlation times those standard errors. With thetaInner
-// at 0 (P = 0) there is no log scale: the interval is [0, P(tau_lower /
-// theta_upper)], from the ends of the two parameters' own intervals.
-void setIls(WindowFit &f, const double *result, bool jackknife) {
+void note(std::string &notes, const std::string &why) {
+    notes += (notes.empty() ? "" : "; ") + why;
+}
+
+bool flagged(const double *result, int field, int j) { return result[field + j] == 1.0; }
+
+// The intervals nobody should read, set to NaN with the reason: none where
+// an estimate at 0 has no log scale, or the ends are not finite or meet; a
+// weakly identified t12 or theta's; one that reaches beyond what m12's upper
+// end allows (t12 <= m12, theta <= 2 m12).
+void screenIntervals(WindowFit &f) {
+    static const struct {
+        int index;
+        const char *name;
+        double ofM12;  // the largest multiple of m12 the parameter can reach; 0: no bound
+    } parameters[] = {{TARNWICK_PARAM_TAU, "tau", 0.0},
+                      {TARNWICK_PARAM_M12, "m12", 0.0},
+                      {TARNWICK_PARAM_T12, "t12", 1.0},
+                      {TARNWICK_PARAM_THETA_INNER, "theta", 2.0}};
+    const double m12Upper = f.upper[TARNWICK_PARAM_M12];
+    for (const auto &p : parameters) {
+        const auto j = static_cast<size_t>(p.index);
+        const double value = f.estimate[j];
+        if (std::isnan(value)) {
+            continue;
+        }
+        const double low = f.lower[j];
+        const double high = f.upper[j];
+        std::string why;
+        if (value == 0.0 && f.interval == IntervalMethod::Jackknife) {
+            why = "at 0, where the jackknife's log scale has no interval";
+        } else if (p.ofM12 > 0.0 && f.weak[j] == 1.0) {
+            why = "weakly identified (the data do not split m12 into t12 and theta)";
+        } else if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) {
+            why = "degenerate";
+        } else if (p.ofM12 > 0.0 && std::isfinite(m12Upper) && high > p.ofM12 * m12Upper) {
+            why = "beyond what m12's interval allows";
+        }
+        if (!why.empty()) {
+            f.lower[j] = f.upper[j] = kNaN;
+            if (p.index == TARNWICK_PARAM_THETA_INNER) {
+                f.lower[TARNWICK_PARAM_THETA_ROOT] = f.upper[TARNWICK_PARAM_THETA_ROOT] = kNaN;
+            }
+            note(f.notes, std::string(p.name) + " interval: " + why);
+        }
+    }
+}
+
+// The incomplete-lineage-sorting probability P = 2/3 exp(-2 tau / theta),
+// NaN with the reason where theta is at its limit or weakly identified, or
+// t12 at 0 (theta then takes all of m12): P would follow theta's boundary,
+// not the data. Its interval (ilsInterval) uses the relative standard
+// errors of tau and theta from the jackknife when the window has
+// sub-blocks (at the t quantile with K - 1 df), else from the observed
+// information, and their correlation from the observed information.
+void setIls(WindowFit &f, const double *result, bool jackknife, double critical) {
     const double tau = f.estimate[TARNWICK_PARAM_TAU];
     const double theta = f.estimate[TARNWICK_PARAM_THETA_INNER];
-    if (!(tau > 0.0) || !(theta >= 0.0)) {
+    if (std::isnan(tau) || std::isnan(theta)) {
         return;
     }
-    if (theta == 0.0) {
-        f.ils = 0.0;
-        const double ratio = f.lower[TARNWICK_PARAM_TAU] / f.upper[TARNWICK_PARAM_THETA_INNER];
-        if (ratio >= 0.0) {
-            f.ilsLower = 0.0;
-            f.ilsUpper = kDiscordantShare * std::exp(-2.0 * ratio);
-        }
+    if (flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_THETA_INNER)) {
+        note(f.notes, "ils: theta at its limit");
+        return;
+    }
+    if (flagged(result, TARNWICK_FIT_WEAK, TARNWICK_PARAM_THETA_INNER)) {
+        note(f.notes, "ils: theta weakly identified");
+        return;
+    }
+    if (flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_T12)) {
+        note(f.notes, "ils: t12 at its limit, so theta takes all of m12");
         return;
     }
     const double r = tau / theta;
     f.ils = kDiscordantShare * std::exp(-2.0 * r);
-    const int se = jackknife ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
-    const double seTau = result[se + TARNWICK_PARAM_TAU] / tau;
-    const double seTheta = result[se + TARNWICK_PARAM_THETA_INNER] / theta;
-    const double rho = result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU +
-                              TARNWICK_PARAM_THETA_INNER];
-    const double variance = seTau * seTau + seTheta * seTheta - 2.0 * rho * seTau * seTheta;
-    if (!(variance >= 0.0) || !std::isfinite(variance)) {
+    if (!(tau > 0.0)) {
+        note(f.notes, "ils interval: tau at 0");
         return;
     }
-    const double half = kScanCritical * std::sqrt(variance);
-    f.ilsLower = kDiscordantShare * std::exp(-2.0 * r * std::exp(half));
-    f.ilsUpper = kDiscordantShare * std::exp(-2.0 * r * std::exp(-half));
+    const int se = jackknife ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
+    const double rho = result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU +
+                              TARNWICK_PARAM_THETA_INNER];
+    const IlsInterval v =
+        ilsInterval(r, result[se + TARNWICK_PARAM_TAU] / tau,
+                    result[se + TARNWICK_PARAM_THETA_INNER] / theta, rho, critical);
+    f.ilsLower = v.lower;
+    f.ilsUpper = v.upper;
+    if (std::isnan(v.lower)) {
+        note(f.notes, "ils interval: no finite variance of tau / theta");
+    }
 }
 
-// The symmetry test over the window's blocks, and D's interval D -/+ z s,
-// within [-1, 1]: s the jackknife's standard error over sub-blocks, else
-// the binomial one, sqrt((1 - D^2) / m) with m = nYXX + nXYX (D = 2 p - 1
-// for p = nYXX / m, whose variance is p (1 - p) / m).
+// The symmetry test over the window's blocks. With two or more blocks and a
+// jackknife error s > 0: z = D / s, its p two-sided from Student's t with
+// K - 1 df and the interval D -/+ t s. Otherwise the exact binomial p and
+// D -/+ z s with the binomial error s = sqrt((1 - D^2) / m), m = nYXX +
+// nXYX (D = 2 p - 1 for p = nYXX / m, whose variance is p (1 - p) / m).
+// The interval lies within [-1, 1].
 void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
     const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
     double result[TARNWICK_SYMMETRY_RESULT_SIZE];
@@ -68,15 +124,21 @@ void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
         return;
     }
     f.d = result[TARNWICK_SYMMETRY_D];
-    f.dP = result[TARNWICK_SYMMETRY_P];
-    f.dZ = result[TARNWICK_SYMMETRY_Z];
+    f.dPBinomial = result[TARNWICK_SYMMETRY_P];
     const double jackknife = result[TARNWICK_SYMMETRY_SE_JACKKNIFE];
-    const double se = count >= 2 && std::isfinite(jackknife)
-                          ? jackknife
-                          : std::sqrt((1.0 - f.d * f.d) / result[TARNWICK_SYMMETRY_M]);
+    double se = binomialError(f.d, result[TARNWICK_SYMMETRY_M]);
+    double critical = kScanCritical;
+    f.dP = f.dPBinomial;
+    if (count >= 2 && jackknife > 0.0 && std::isfinite(jackknife)) {
+        const double df = count - 1.0;
+        se = jackknife;
+        critical = studentCritical(kScanLevel, df);
+        f.dZ = result[TARNWICK_SYMMETRY_Z];
+        f.dP = studentTwoSided(f.dZ, df);
+    }
     if (std::isfinite(se)) {
-        f.dLower = std::fmax(-1.0, f.d - kScanCritical * se);
-        f.dUpper = std::fmin(1.0, f.d + kScanCritical * se);
+        f.dLower = std::fmax(-1.0, f.d - critical * se);
+        f.dUpper = std::fmin(1.0, f.d + critical * se);
     }
 }
 
@@ -124,18 +186,35 @@ WindowFit::WindowFit()
       ilsUpper(kNaN),
       d(kNaN),
       dP(kNaN),
+      dPBinomial(kNaN),
       dZ(kNaN),
       dLower(kNaN),
       dUpper(kNaN),
       tauSe(kNaN),
       tauDf(kNaN),
       tauProfileLower(kNaN),
-      tauProfileUpper(kNaN) {
+      tauProfileUpper(kNaN),
+      rootingP(kNaN) {
+    rootingLoglik.fill(kNaN);
     estimate.fill(kNaN);
     lower.fill(kNaN);
     upper.fill(kNaN);
     weak.fill(kNaN);
 }
+
+IlsInterval ilsInterval(double r, double relativeTau, double relativeTheta, double rho,
+                        double critical) {
+    const double variance = relativeTau * relativeTau + relativeTheta * relativeTheta -
+                            2.0 * rho * relativeTau * relativeTheta;
+    if (!(variance >= 0.0) || !std::isfinite(variance) || !(r > 0.0)) {
+        return {kNaN, kNaN};
+    }
+    const double half = critical * std::sqrt(variance);
+    return {kDiscordantShare * std::exp(-2.0 * r * std::exp(half)),
+            kDiscordantShare * std::exp(-2.0 * r * std::exp(-half))};
+}
+
+double binomialError(double d, double m) { return std::sqrt((1.0 - d * d) / m); }
 
 WindowFit fitOfResult(const double *result, int blocks) {
     WindowFit f;
@@ -150,11 +229,19 @@ WindowFit fitOfResult(const double *result, int blocks) {
         f.weak[j] = result[TARNWICK_FIT_WEAK + j];
     }
     f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
-    setIls(f, result, jackknife);
+    const double critical = jackknife ? studentCritical(kScanLevel, blocks - 1.0) : kScanCritical;
+    screenIntervals(f);
+    setIls(f, result, jackknife, critical);
     f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
     f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
     f.tauProfileLower = result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_TAU];
     f.tauProfileUpper = result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_TAU];
+    for (size_t k = 0; k < f.rootingLoglik.size(); ++k) {
+        f.rootingLoglik[k] = result[TARNWICK_FIT_TREE_LOGLIK + k];
+    }
+    const double favoured = result[TARNWICK_FIT_TREE_FAVOURED];
+    f.rootingFavoured = std::isfinite(favoured) ? static_cast<int>(favoured) : -1;
+    f.rootingP = result[jackknife ? TARNWICK_FIT_TREE_P_ADJUSTED : TARNWICK_FIT_TREE_P];
     if (result[TARNWICK_FIT_IDENTIFIABILITY] == 1.0) {
         f.status = WindowStatus::NotIdentifiable;
     } else if (anyAtBoundary(result)) {
@@ -189,9 +276,8 @@ int callFit(const std::vector<double> &blocks, double *result) {
     int status = TARNWICK_OK;
     char message[TARNWICK_MESSAGE_SIZE];
     const int messageSize = sizeof message;
-    // A window's row reports no rooting and no test of tau = 0: the fit
-    // leaves them out.
-    const int omit = TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
+    // A window's row reports no test of tau = 0: the fit leaves it out.
+    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
     tarnwick_fit_omitting(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level,
                           &trace, &omit, result, &status, message, &messageSize);
     return status;

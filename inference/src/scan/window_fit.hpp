@@ -5,6 +5,7 @@
 #define TARNWICK_INFERENCE_SCAN_WINDOW_FIT_HPP
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "scan/windows.hpp"
@@ -29,24 +30,48 @@ inline constexpr double kScanCritical = 1.959963984540054;
 enum class IntervalMethod { None, Profile, Jackknife };
 const char *intervalName(IntervalMethod method);
 
+// The interval of the incomplete-lineage-sorting probability P = 2/3
+// exp(-2 r), r = tau / theta, at `critical`: P falls with r, so it is the
+// interval of r carried through P, ends swapped, and that of r is Wald on
+// the log scale, var(log r) = a^2 + b^2 - 2 rho a b with a and b the
+// relative standard errors of tau and theta and rho their correlation.
+// {NaN, NaN} where the variance is not a finite number >= 0.
+struct IlsInterval {
+    double lower;
+    double upper;
+};
+IlsInterval ilsInterval(double r, double relativeTau, double relativeTheta, double rho,
+                        double critical);
+
+// The binomial standard error of D = (nYXX - nXYX) / m given m = nYXX +
+// nXYX, sqrt((1 - D^2) / m): D = 2 p - 1 for p = nYXX / m, whose variance
+// is p (1 - p) / m. It assumes independent sites.
+double binomialError(double d, double m);
+
 struct WindowFit {
     WindowStatus status = WindowStatus::TooFewSites;
     IntervalMethod interval = IntervalMethod::None;
     // tau, t12, thetaRoot, thetaInner, m12 (TARNWICK_PARAM_* order); NaN
-    // where there is no fit. With one theta, thetaRoot = thetaInner.
+    // where there is no fit. With one theta, thetaRoot = thetaInner. An
+    // interval nobody should read (weak, degenerate, beyond what m12 allows)
+    // is NaN, with the reason in `notes`.
     std::array<double, TARNWICK_PARAMS> estimate;
     std::array<double, TARNWICK_PARAMS> lower;
     std::array<double, TARNWICK_PARAMS> upper;
     std::array<double, TARNWICK_PARAMS> weak;
     double tauTrusted;  // the fit's interval to trust for tau (TARNWICK_INTERVAL_*), NaN if none
-    // The incomplete-lineage-sorting probability 2/3 exp(-2 tau / thetaInner).
+    // The incomplete-lineage-sorting probability 2/3 exp(-2 tau / thetaInner),
+    // NaN (reason in `notes`) where theta is weak or at a limit.
     double ils;
     double ilsLower;
     double ilsUpper;
-    // The symmetry test: D, its binomial p, its jackknife z over sub-blocks,
-    // and D's interval (jackknife over sub-blocks, else binomial).
+    // The symmetry test: D; its p, from the jackknife z over sub-blocks on
+    // Student's t with K - 1 df (the binomial p without sub-blocks); the
+    // exact binomial p, which assumes independent sites; the jackknife z;
+    // and D's interval (jackknife at the t quantile, else binomial).
     double d;
     double dP;
+    double dPBinomial;
     double dZ;
     double dLower;
     double dUpper;
@@ -58,6 +83,14 @@ struct WindowFit {
     // tau's profile-likelihood interval, whichever interval the row reports.
     double tauProfileLower;
     double tauProfileUpper;
+    // The three rootings ((1,2),3), ((1,3),2), ((2,3),1): their maximum
+    // log-likelihoods, the one favoured (0, 1, 2; -1 without a fit) and the
+    // p of ((1,2),3) against it (from the jackknife with sub-blocks).
+    std::array<double, 3> rootingLoglik;
+    int rootingFavoured = -1;
+    double rootingP;
+    // Why values of the row are NA: "; "-joined reasons, "" for none.
+    std::string notes;
     WindowFit();
 };
 

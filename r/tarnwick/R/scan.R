@@ -10,8 +10,9 @@
 #' starting every \code{step} bases) or hold \code{window_sites} usable sites
 #' each; they never cross chromosomes, and the last window of a chromosome
 #' ends at its last position and is flagged \code{short}. Each window's
-#' interval is its profile-likelihood interval, or with \code{sub_blocks}
-#' the delete-one jackknife over that many sub-blocks of the window.
+#' intervals, z and p come from the delete-one jackknife over its
+#' sub-blocks (ten by default), sound for linked sites; \code{sub_blocks = 0}
+#' gives profile-likelihood intervals, which treat sites as independent.
 #' \code{tau_z} is \eqn{(\tau_w - \tau_G)/s} against the genome-wide
 #' \eqn{\tau_G}, \code{tau_p} its two-sided p and \code{tau_q} and
 #' \code{D_q} Benjamini-Hochberg q values across windows.
@@ -23,8 +24,9 @@
 #' @param step Distance between window starts (default: the window); smaller
 #'   than the window gives overlapping windows.
 #' @param window_sites Windows of this many usable sites instead.
-#' @param sub_blocks \code{NULL}, or the number of sub-blocks (2 or more) of
-#'   each window for jackknife intervals and z.
+#' @param sub_blocks \code{NULL} (the library's default, 10), 0 (none:
+#'   profile intervals and binomial p, for unlinked sites), or the number of
+#'   sub-blocks (2 or more) of each window for jackknife intervals, z and p.
 #' @param taxa \code{NULL}, or three names (taxon 3 last; the first is the
 #'   reference).
 #' @param samples,region,callable A sample-to-species file, a region
@@ -73,9 +75,12 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   sites <- if (is.null(window_sites)) 0 else
     whole_argument(window_sites, "window_sites", call, 1, 1e15,
                    "a whole number of sites, at least 1")
-  blocks <- if (is.null(sub_blocks)) 0L else
-    as.integer(whole_argument(sub_blocks, "sub_blocks", call, 2, .Machine$integer.max,
-                              "a whole number of sub-blocks, at least 2"))
+  blocks <- if (is.null(sub_blocks)) -1L else
+    as.integer(whole_argument(sub_blocks, "sub_blocks", call, 0, .Machine$integer.max,
+                              "0 or a whole number of sub-blocks, at least 2"))
+  if (blocks == 1L) {
+    abort("sub_blocks must be 0 or a whole number of sub-blocks, at least 2, not 1", call = call)
+  }
   workers <- if (is.null(threads)) 0L else
     as.integer(whole_argument(threads, "threads", call, 1, 1024, "a whole number from 1 to 1024"))
   output <- tempfile(fileext = ".tsv")
@@ -97,7 +102,7 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
 
 scan_format_tsv <- 0L
 fit_result_size <- 192L
-scan_text_columns <- c("chrom", "status", "interval", "tau_trusted")
+scan_text_columns <- c("chrom", "status", "interval", "tau_trusted", "tree", "notes")
 
 # The library's TSV as a data frame: text columns as text, every other
 # column numeric, NA where the library wrote NA.

@@ -30,8 +30,9 @@ than the window gives overlapping windows.}
 
 \item{window_sites}{Windows of this many usable sites instead.}
 
-\item{sub_blocks}{\code{NULL}, or the number of sub-blocks (2 or more) of
-each window for jackknife intervals and z.}
+\item{sub_blocks}{\code{NULL} (the library's default, 10), 0 (none:
+profile intervals and binomial p, for unlinked sites), or the number of
+sub-blocks (2 or more) of each window for jackknife intervals, z and p.}
 
 \item{taxa}{\code{NULL}, or three names (taxon 3 last; the first is the
 reference).}
@@ -63,8 +64,9 @@ Windows are laid on the reference's coordinates (\code{window} bases,
 starting every \code{step} bases) or hold \code{window_sites} usable sites
 each; they never cross chromosomes, and the last window of a chromosome
 ends at its last position and is flagged \code{short}. Each window's
-interval is its profile-likelihood interval, or with \code{sub_blocks}
-the delete-one jackknife over that many sub-blocks of the window.
+intervals, z and p come from the delete-one jackknife over its
+sub-blocks (ten by default), sound for linked sites; \code{sub_blocks = 0}
+gives profile-likelihood intervals, which treat sites as independent.
 \code{tau_z} is \eqn{(\tau_w - \tau_G)/s} against the genome-wide
 \eqn{\tau_G}, \code{tau_p} its two-sided p and \code{tau_q} and
 \code{D_q} Benjamini-Hochberg q values across windows.
