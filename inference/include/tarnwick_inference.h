@@ -310,7 +310,9 @@ enum {
  * (line, record or locus); so is an input (or region) without a usable
  * site, its message giving the sites skipped for each reason. On success
  * the message is empty or a warning for the caller to show (a --region
- * served by reading the whole of an unindexed VCF). */
+ * served by reading the whole of an unindexed VCF; callable regions cut at
+ * a contig's end, or left out on chromosomes without a VCF record; VCF
+ * records on chromosomes its header does not declare). */
 TARNWICK_INFERENCE_API void tarnwick_count_genome(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,

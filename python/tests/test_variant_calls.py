@@ -48,14 +48,14 @@ class VariantCalls(unittest.TestCase):
         kept = tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), keep_filtered=True)
         self.assertAlmostEqual(kept.counts.nXXY, WHOLE[1] + 1, places=12)
         with tempfile.NamedTemporaryFile("w", suffix=".bed", delete=False) as bed:
-            bed.write("chr1\t0\t30\nchr2\t0\t5\nchr3\t10\t12\n")
+            bed.write("chr1\t0\t30\nchr2\t0\t5\n")
         try:
             result = tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"),
                                     callable=bed.name)
         finally:
             os.remove(bed.name)
-        # 27 absent positions in the regions; chr2:8 outside them.
-        self.assertAlmostEqual(result.counts.nXXX, WHOLE[0] + 27 - 4 / 12, places=12)
+        # 25 absent positions in the regions; chr2:8 outside them.
+        self.assertAlmostEqual(result.counts.nXXX, WHOLE[0] + 25 - 4 / 12, places=12)
         self.assertEqual(result.skipped.not_callable, 1)
 
     def test_a_region_of_a_file_without_index_warns(self):

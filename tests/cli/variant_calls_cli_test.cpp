@@ -137,15 +137,19 @@ TEST_F(VariantCallsCommand, CountsTheVcfItsBgzipAndBcfTwinsAlike) {
 
 TEST_F(VariantCallsCommand, CallableRegionsAddTheAbsentPositionsAsXxx) {
     // chr1 [0, 30) lists 9 records of its 30 positions, chr2 [0, 5) one of
-    // 5, chr3 [10, 12) none: 21 + 4 + 2 positions of xxx. chr2:8 lies
-    // outside and is no longer counted.
+    // 5: 21 + 4 positions of xxx. chr2:8 lies outside and is no longer
+    // counted. chr3 [10, 12) has no record, so the calls may not cover it:
+    // not counted, and said.
     const TemporaryFile bed("chr1\t0\t30\nchr2\t0\t5\nchr3\t10\t12\n", "callable");
     Totals t = kWhole;
-    t.xxx += 27 - 4 / 12.;
+    t.xxx += 25 - 4 / 12.;
     t.yxx -= 8 / 12.;
-    t.usable += 27 - 1;
+    t.usable += 25 - 1;
     t.notCallable = 1;
-    expectTotals(count(bcf_, {"--callable", bed.path()}), t);
+    const HostRun run = count(bcf_, {"--callable", bed.path()});
+    expectTotals(run, t);
+    EXPECT_NE(run.err.find("tarnwick: warning: callable regions"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cover chr3, on which"), std::string::npos) << run.err;
 }
 
 TEST_F(VariantCallsCommand, RegionCountsThatRegionOnlyAndSaysWhenItReadsEverything) {
@@ -186,6 +190,18 @@ TEST_F(VariantCallsCommand, FitRefusesAVariantsOnlyFileThatCountReads) {
 
 TEST_F(VariantCallsCommand, MistakesAreOneLineNamingFileAndPlace) {
     const TemporaryFile missing("a1\tA\nb1\tB\nzz\tC\nc1\tC\n", "samples");
+    // bgzip files cut at a block boundary (an interrupted copy): every block
+    // read is whole, only the empty end-of-file block is missing.
+    const std::string compressed = readWhole(bgzipped_);
+    const TemporaryFile cutCalls(compressed.substr(0, compressed.size() - 28), "cut.vcf.gz");
+    const std::string mafPath = temporaryPath("blocks") + ".maf.gz";
+    const std::string bgzipMaf = "'" TARNWICK_BGZIP "' -c '" TARNWICK_SOURCE_DIR
+                                 "/tests/cli/data/blocks.maf' > '" +
+                                 mafPath + "'";
+    ASSERT_EQ(std::system(bgzipMaf.c_str()), 0);
+    const std::string maf = readWhole(mafPath);
+    std::remove(mafPath.c_str());
+    const TemporaryFile cutMaf(maf.substr(0, maf.size() - 28), "cut.maf.gz");
     struct Case {
         const char *what;
         std::vector<std::string> arguments;
@@ -204,6 +220,12 @@ TEST_F(VariantCallsCommand, MistakesAreOneLineNamingFileAndPlace) {
         {"a region on an unknown chromosome, unindexed",
          {"count", unindexed_, "--samples", kSamples, "--taxa", "A,B,C", "--region", "chrZ"},
          {"chrZ", unindexed_}},
+        {"a bgzip VCF without its end",
+         {"count", cutCalls.path(), "--samples", kSamples, "--taxa", "A,B,C"},
+         {cutCalls.path(), "end-of-file block", "truncated"}},
+        {"a bgzip MAF without its end",
+         {"count", cutMaf.path(), "--taxa", "hg,pt,gg"},
+         {cutMaf.path(), "end-of-file block", "truncated"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,8 +238,6 @@ TEST_F(VariantCallsTest, GvcfReferenceBlocksCoverTheirSpan) {
           "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n"
           "chr1\t3\t.\tA\t<NON_REF>\t.\t.\tEND=6\tGT\t0/0\t0/0\t0/0\n"
-          // Starts inside the block before: left out.
-          "chr1\t5\t.\tA\tC,<NON_REF>\t50\t.\t.\tGT\t1/1\t0/0\t0/0\n"
           "chr1\t7\t.\tA\tG,<NON_REF>\t50\t.\t.\tGT\t1/1\t0/0\t0/0\n"
           "chr1\t8\t.\tT\t<*>\t.\t.\tEND=9\tGT\t0/0\t./.\t0/0\n"
           "chr1\t10\t.\tT\t.\t.\t.\tEND=11\tGT\t0\t0/0\t0/0\n");
@@ -286,11 +285,11 @@ TEST_F(VariantCallsTest, CallableRegionsAddExactlyTheAbsentPositionsAsReference)
           "chr1\t0\t20\n"
           "chr1\t15\t30\n"  // overlaps the line before: merged
           "chr2\t0\t5\n"
-          "chr3\t10\t12\n");
+          "chr3\t10\t12\n");  // no record on chr3: not counted
     run("gzip -c " + file("callable.bed") + " > " + file("callable.bed.gz"));
     Sites expected = fixtureSites(false);
-    for (const auto &[chromosome, start, end] : std::vector<std::tuple<std::string, int, int>>{
-             {"chr1", 0, 30}, {"chr2", 0, 5}, {"chr3", 10, 12}}) {
+    for (const auto &[chromosome, start, end] :
+         std::vector<std::tuple<std::string, int, int>>{{"chr1", 0, 30}, {"chr2", 0, 5}}) {
         for (int p = start; p < end; ++p) {
             expected.emplace(Key{chromosome, p}, usable(classes(1, 0, 0, 0, 0)));
         }
@@ -303,8 +302,10 @@ TEST_F(VariantCallsTest, CallableRegionsAddExactlyTheAbsentPositionsAsReference)
             ReaderOptions o = options(name);
             o.callable = file(bed);
             bool known = false;
-            expectSites(expected, read(o, nullptr, &known));
+            std::string notice;
+            expectSites(expected, read(o, &notice, &known));
             EXPECT_TRUE(known);
+            EXPECT_NE(notice.find("cover chr3, on which"), std::string::npos) << notice;
         }
     }
 }
@@ -422,7 +423,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "samples.tsv",
          "",
          "",
-         {"truncated.vcf", "after chr2:3"}},
+         {"truncated.vcf", "chr2:8", "cut short"}},
         {"records out of order",
          "unsorted.vcf",
          "samples.tsv",
@@ -440,7 +441,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "samples.tsv",
          "",
          "",
-         {"no_ref.vcf", "chr1:3", "no REF"}},
+         {"no_ref.vcf", "chr1:3", "cut short"}},
         {"a malformed callable line",
          "calls.vcf",
          "samples.tsv",
@@ -464,6 +465,230 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
         for (const std::string &part : c.expected) {
             EXPECT_NE(message.find(part), std::string::npos) << message << " lacks " << part;
         }
+    }
+}
+
+// A header of two contigs (chr1 100 bases, chr2 50) and samples a, b, c,
+// one per species, for records written case by case.
+std::string smallHeader(const std::string &contigs =
+                            "##contig=<ID=chr1,length=100>\n"
+                            "##contig=<ID=chr2,length=50>\n") {
+    return "##fileformat=VCFv4.2\n" + contigs +
+           "##INFO=<ID=END,Number=1,Type=Integer,Description=\"End of the block\">\n"
+           "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n";
+}
+
+ReaderOptions threeSamples(const std::string &path) {
+    ReaderOptions o;
+    o.path = path;
+    o.taxa = {"a", "b", "c"};
+    return o;
+}
+
+TEST_F(VariantCallsTest, AllelesAreComparedByBaseNotByIndex) {
+    write("alleles.vcf",
+          smallHeader() +
+              "chr1\t2\t.\tA\tC,C\t.\t.\t.\tGT\t1/1\t2/2\t0/0\n"  // C twice
+              "chr1\t3\t.\tA\tA\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n"    // ALT = REF
+              "chr1\t4\t.\tA\tc\t.\t.\t.\tGT\t0/1\t0/0\t0/0\n"
+              "chr1\t5\t.\tA\tAT,N\t.\t.\t.\tGT\t1/1\t2/2\t0/0\n"  // AT and N carried
+              "chr1\t6\t.\tA\tN,AT\t.\t.\t.\tGT\t1/1\t2/2\t0/0\n");
+    expectSites({{{"chr1", 1}, usable(classes(0, 1, 0, 0, 0))},
+                 {{"chr1", 2}, usable(classes(1, 0, 0, 0, 0))},
+                 {{"chr1", 3}, usable(classes(0.5, 0, 0.5, 0, 0))},
+                 // An indel outranks an ambiguity code, whichever comes first.
+                 {{"chr1", 4}, skipped(SkipReason::Indel)},
+                 {{"chr1", 5}, skipped(SkipReason::Indel)}},
+                read(threeSamples(file("alleles.vcf"))));
+}
+
+TEST_F(VariantCallsTest, ReferenceBlocksAndCallableRegionsStayInsideTheRegionAndTheContig) {
+    write("edges.g.vcf", smallHeader() +
+                             "chr1\t3\t.\tA\t<NON_REF>\t.\t.\tEND=12\tGT\t0/0\t0/0\t0/0\n"
+                             "chr1\t13\t.\tA\tG,<NON_REF>\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+                             "chr2\t1\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+                             "chr2\t41\t.\tA\t<NON_REF>\t.\t.\tEND=50\tGT\t0/0\t0/0\t0/0\n");
+    ;
+    // A block starting before the region gives only the region's positions.
+    ReaderOptions o = threeSamples(file("edges.g.vcf"));
+    o.region = "chr1:6-13";
+    Sites expected;
+    for (int p = 5; p < 12; ++p) {
+        expected[{"chr1", p}] = usable(classes(1, 0, 0, 0, 0));
+    }
+    expected[{"chr1", 12}] = usable(classes(0, 0, 1, 0, 0));
+    expectSites(expected, read(o));
+
+    // Callable past chr2's 50 bases is cut at its end; a nested interval
+    // adds nothing to the one around it.
+    write("past.bed", "chr2\t0\t400\nchr1\t0\t100\nchr1\t10\t20\n");
+    o = threeSamples(file("edges.g.vcf"));
+    o.callable = file("past.bed");
+    std::string notice;
+    const Sites sites = read(o, &notice);
+    std::map<std::string, int> perChromosome;
+    for (const auto &entry : sites) {
+        ++perChromosome[entry.first.first];
+    }
+    EXPECT_EQ(perChromosome["chr1"], 100);
+    EXPECT_EQ(perChromosome["chr2"], 50);
+    EXPECT_NE(notice.find("past the end of chr2"), std::string::npos) << notice;
+}
+
+TEST_F(VariantCallsTest, ChromosomesWithoutRecordsAddNoCallableSites) {
+    // One chromosome's records (bcftools view -r chr1), the header keeping
+    // both contigs, with genome-wide callable regions.
+    write("chr1_only.vcf", smallHeader() + "chr1\t2\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n");
+    write("genome.bed", "chr1\t0\t100\nchr2\t0\t50\n");
+    ReaderOptions o = threeSamples(file("chr1_only.vcf"));
+    o.callable = file("genome.bed");
+    std::string notice;
+    const Sites sites = read(o, &notice);
+    EXPECT_EQ(sites.size(), 100u);
+    EXPECT_EQ(sites.count({"chr2", 0}), 0u);
+    EXPECT_NE(notice.find("cover chr2, on which"), std::string::npos) << notice;
+    // Through an index, a region of the chromosome with records but none
+    // inside the region is all reference; on the other, nothing.
+    run("'" + std::string(TARNWICK_BGZIP) + "' -c " + file("chr1_only.vcf") + " > " +
+        file("chr1_only.vcf.gz"));
+    run("'" + std::string(TARNWICK_TABIX) + "' -p vcf " + file("chr1_only.vcf.gz"));
+    run("'" + std::string(TARNWICK_BCFTOOLS) + "' view -Ob -o " + file("chr1_only.bcf") + " " +
+        file("chr1_only.vcf"));
+    run("'" + std::string(TARNWICK_BCFTOOLS) + "' index " + file("chr1_only.bcf"));
+    for (const char *name : {"chr1_only.vcf.gz", "chr1_only.bcf", "chr1_only.vcf"}) {
+        SCOPED_TRACE(name);
+        o.path = file(name);
+        o.region = "chr1:50-59";
+        EXPECT_EQ(read(o).size(), 10u);
+        o.region = "chr2:1-10";
+        notice.clear();
+        EXPECT_EQ(read(o, &notice).size(), 0u);
+        EXPECT_NE(notice.find("cover chr2, on which"), std::string::npos) << notice;
+    }
+    // Records on a chromosome the header does not declare are counted, and said.
+    write("undeclared.vcf", smallHeader() +
+                                "chr1\t2\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n"
+                                "chrM\t5\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n");
+    notice.clear();
+    EXPECT_EQ(read(threeSamples(file("undeclared.vcf")), &notice).size(), 2u);
+    EXPECT_NE(notice.find("does not declare (##contig): chrM"), std::string::npos) << notice;
+}
+
+TEST_F(VariantCallsTest, PositionsOutsideTheContigOrOverlappingAreRefused) {
+    const std::string header = smallHeader();
+    const std::string record = "\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n";
+    write("telomere.vcf",
+          header + "chr1\t0\t.\tN\t.[chr2:10[\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n" + "chr1\t2" + record);
+    // A telomeric breakend at POS 0 is skipped as symbolic, without a position.
+    const std::unique_ptr<RunReader> reader = openVariantCalls(threeSamples(file("telomere.vcf")));
+    RunBatch batch;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, SkipReason>> runs;
+    while (reader->next(batch)) {
+        for (const SiteRun &r : batch.runs) {
+            runs.emplace_back(r.start, r.end, r.columns, r.reason);
+        }
+    }
+    EXPECT_EQ(runs, (std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, SkipReason>>{
+                        {0, 0, 1, SkipReason::Symbolic}, {1, 2, 1, SkipReason::Usable}}));
+    struct Case {
+        const char *what;
+        std::string text, bed;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a block's END past the contig",
+         header + "chr1\t3\t.\tA\t<NON_REF>\t.\t.\tEND=2000000000\tGT\t0/0\t0/0\t0/0\n",
+         "",
+         {"chr1:3", "END=2000000000", "100 bases"}},
+        {"POS past the contig", header + "chr2\t51" + record, "", {"chr2:51", "past the end"}},
+        {"a block's END one past the contig",
+         header + "chr2\t41\t.\tA\t<NON_REF>\t.\t.\tEND=51\tGT\t0/0\t0/0\t0/0\n",
+         "",
+         {"chr2:41", "END=51", "50 bases"}},
+        {"a block at a SNP's position",
+         header + "chr1\t3" + record + "chr1\t3\t.\tA\t<*>\t.\t.\tEND=10\tGT\t0/0\t0/0\t0/0\n",
+         "",
+         {"chr1:3", "reference block chr1:3-10 (its END) overlaps"}},
+        {"POS 0 of a SNP", header + "chr1\t0" + record, "", {"chr1:0", "POS must be 1"}},
+        {"a block overlapping a block",
+         header + "chr1\t3\t.\tA\t<*>\t.\t.\tEND=10\tGT\t0/0\t0/0\t0/0\n" +
+             "chr1\t8\t.\tA\t<*>\t.\t.\tEND=20\tGT\t0/0\t0/0\t0/0\n",
+         "",
+         {"chr1:8", "reference block chr1:3-10 (its END) overlaps"}},
+        {"a SNP inside a block",
+         header + "chr1\t3\t.\tA\t<*>\t.\t.\tEND=10\tGT\t0/0\t0/0\t0/0\n" + "chr1\t5" + record,
+         "",
+         {"chr1:5", "reference block chr1:3-10 (its END) overlaps"}},
+        {"a line cut after FILTER",
+         header + "chr1\t2\t.\tA\tG\t50\tPASS\n",
+         "",
+         {"chr1:2", "has 7 of its 12 columns", "cut short"}},
+        {"a line without its last sample",
+         header + "chr1\t2\t.\tA\tG\t50\tPASS\t.\tGT\t1/1\t0/0\n",
+         "",
+         {"chr1:2", "has 11 of its 12 columns"}},
+        {"a callable chromosome the calls never name",
+         smallHeader("") + "chr1\t2" + record,
+         "chr1\t0\t10\nchrM\t0\t16569\n",
+         {"'chrM'", "neither a contig"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write("case.vcf", c.text);
+        ReaderOptions o = threeSamples(file("case.vcf"));
+        if (!c.bed.empty()) {
+            write("case.bed", c.bed);
+            o.callable = file("case.bed");
+        }
+        const std::string message = failure(o);
+        for (const std::string &part : c.expected) {
+            EXPECT_NE(message.find(part), std::string::npos) << message << " lacks " << part;
+        }
+    }
+}
+
+TEST_F(VariantCallsTest, TruncatedFilesAndBadIndexesAreRefusedByName) {
+    const std::string calls = readText(file("calls.vcf.gz"));
+    // bgzip ends every file with an empty 28-byte block: cut it off, as an
+    // interrupted copy ends at a block boundary.
+    write("cut.vcf.gz", calls.substr(0, calls.size() - 28));
+    const std::string bcf = readText(file("calls.bcf"));
+    write("cut.bcf", bcf.substr(0, bcf.size() - 28));
+    for (const char *name : {"cut.vcf.gz", "cut.bcf"}) {
+        SCOPED_TRACE(name);
+        const std::string message = failure(options(name));
+        EXPECT_NE(message.find(name), std::string::npos) << message;
+        EXPECT_NE(message.find("end-of-file block"), std::string::npos) << message;
+    }
+
+    // An index older than its calls, one of another file, and a corrupt one.
+    const auto copyWithIndex = [&](const std::string &name, const std::string &index) {
+        fs::copy_file(file("calls.vcf.gz"), file(name), fs::copy_options::overwrite_existing);
+        fs::copy_file(index, file(name + ".tbi"), fs::copy_options::overwrite_existing);
+    };
+    copyWithIndex("stale.vcf.gz", file("calls.vcf.gz.tbi"));
+    fs::last_write_time(file("stale.vcf.gz.tbi"),
+                        fs::last_write_time(file("stale.vcf.gz")) - std::chrono::hours(1));
+    write("other.vcf", smallHeader("##contig=<ID=chrQ,length=100>\n") +
+                           "chrQ\t2\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n");
+    run("'" + std::string(TARNWICK_BGZIP) + "' -f " + file("other.vcf"));
+    run("'" + std::string(TARNWICK_TABIX) + "' -p vcf " + file("other.vcf.gz"));
+    copyWithIndex("foreign.vcf.gz", file("other.vcf.gz.tbi"));
+    write("garbage.tbi", "not an index at all");
+    copyWithIndex("corrupt.vcf.gz", file("garbage.tbi"));
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"stale.vcf.gz", "is older than the calls"},
+        {"foreign.vcf.gz", "index of another file"},
+        {"corrupt.vcf.gz", "cannot be read"},
+    };
+    for (const auto &[name, reason] : cases) {
+        SCOPED_TRACE(name);
+        ReaderOptions o = options(name);
+        o.region = "chr1:1-20";
+        const std::string message = failure(o);
+        EXPECT_NE(message.find("index '" + file(name) + ".tbi'"), std::string::npos) << message;
+        EXPECT_NE(message.find(reason), std::string::npos) << message;
     }
 }
 

@@ -262,6 +262,30 @@ std::string readWhole(int fd, const std::string &label) {
 }
 #endif
 
+// A BGZF file (bgzip: gzip members carrying a "BC" extra field) ends with
+// an empty member; without it the file was cut short, most often at a
+// member boundary, where zlib reads every member whole and sees no loss.
+void refuseCutBgzf(int fd, std::uint64_t size, const std::string &label) {
+    static const unsigned char kEnd[28] = {0x1f, 0x8b, 8,    4,    0, 0, 0,    0, 0, 0xff,
+                                           6,    0,    0x42, 0x43, 2, 0, 0x1b, 0, 3, 0,
+                                           0,    0,    0,    0,    0, 0, 0,    0};
+    unsigned char head[14] = {};
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+        (head[3] & 4) == 0 || head[12] != 'B' || head[13] != 'C') {
+        return;
+    }
+    unsigned char tail[sizeof kEnd] = {};
+    if (size < sizeof kEnd ||
+        ::pread(fd, tail, sizeof tail, static_cast<off_t>(size - sizeof kEnd)) !=
+            static_cast<ssize_t>(sizeof tail) ||
+        std::memcmp(tail, kEnd, sizeof kEnd) != 0) {
+        throw Failure(TARNWICK_STATUS_BAD_DATA,
+                      label +
+                          " ends without the BGZF end-of-file block: the file is truncated (an "
+                          "interrupted copy or download?); copy it again");
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Source> openFile(const std::string &path) {
@@ -290,6 +314,7 @@ std::unique_ptr<Source> openFile(const std::string &path) {
     if (start.size() == sizeof kGzipMagic &&
         std::memcmp(start.data(), kGzipMagic, sizeof kGzipMagic) == 0) {
 #if defined(TARNWICK_HAVE_ZLIB)
+        refuseCutBgzf(file->fd(), static_cast<std::uint64_t>(status.st_size), label);
         return std::make_unique<GzipSource>(path, std::move(label));
 #else
         throw noGzip(label);

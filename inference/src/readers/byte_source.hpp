@@ -45,7 +45,8 @@ protected:
 // bytes, else plain. A regular file is read where it lies (a plain one by
 // positioned reads, a compressed one by one decompressing reader per
 // cursor); anything else (a pipe, a device) is read once into memory.
-// A file that cannot be opened or read is a file-error failure.
+// A file that cannot be opened or read is a file-error failure; a BGZF
+// file (bgzip) without its empty end-of-file block, a bad-data failure.
 std::unique_ptr<Source> openFile(const std::string &path);
 
 // A text that the caller keeps alive while the source is used.

@@ -1,5 +1,6 @@
 #include "readers/variant_calls.hpp"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/report.hpp"
@@ -21,6 +23,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
@@ -103,18 +106,27 @@ public:
     std::uint64_t bytesRead() const override;
     std::uint64_t bytesTotal() const override { return bytesTotal_; }
     bool invariantSitesKnown() const override { return hasCallable_ || sawReferenceRecord_; }
-    std::string notice() const override { return notice_; }
+    std::string notice() const override;
 
 private:
+    void refuseTruncatedCompression();
     void mapSamples(const ReaderOptions &options);
     void openRegion(const std::string &text);
-    void checkCallableChromosomes() const;
+    int countDeclaredContigs() const;
+    std::string locateIndex() const;
+    void checkIndex(const std::string &indexPath);
+    void checkCallableChromosomes();
     bool readRecord();
+    void checkColumns(const kstring_t &line) const;
+    std::int64_t contigLength(int rid) const;
+    bool regionChromosomeHasRecords();
+    void finishInput();
     std::string place() const;
 
     void startChromosome(const std::string &name, RunBatch &batch);
     void finishChromosome(RunBatch &batch);
     void takeRecord(RunBatch &batch);
+    void takeUnplaced(RunBatch &batch);
     SiteRun classify();
     void offer(const SiteRun &run, RunBatch &batch);
     void flushPending(RunBatch &batch);
@@ -134,7 +146,16 @@ private:
     std::unique_ptr<tbx_t, TabixFree> tabix_;
     std::unique_ptr<hts_itr_t, IteratorFree> iterator_;
     bool isBcf_ = false;
+    bool isText_ = false;
     bool keepFiltered_ = false;
+    // Contigs the header declares before any record (htslib adds the
+    // others as records name them), and the columns a text record has.
+    int declaredContigs_ = 0;
+    int columnsExpected_ = 8;
+    std::string indexPath_;
+    std::vector<std::string> undeclared_;
+    std::vector<std::string> uncovered_;
+    std::vector<std::string> clipped_;
     bool subsetSamples_ = false;
     std::uint64_t bytesTotal_ = 0;
     std::string notice_;
@@ -145,17 +166,18 @@ private:
     std::int32_t *genotypes_ = nullptr;
     int genotypeCapacity_ = 0;
     std::vector<std::int64_t> alleleCounts_;  // 3 rows of the record's alleles
+    std::vector<int> sameAllele_;             // each allele's first equal allele
     kstring_t line_ = KS_INITIALIZE;
 
     std::optional<Interval> region_;
     bool regionSeen_ = false;
     bool regionInHeader_ = false;
+    bool regionIndexed_ = false;  // the index has records on the region's chromosome
 
     bool hasCallable_ = false;
     CallableRegions callable_;
     const std::vector<CallableSpan> *callableHere_ = nullptr;
     size_t callableCursor_ = 0;
-    size_t nextUnseenCallable_ = 0;
 
     // The reading.
     bool haveRecord_ = false;
@@ -171,6 +193,7 @@ private:
     std::optional<SiteRun> pending_;
     bool sawReferenceRecord_ = false;
     bool anyRecord_ = false;
+    bool finished_ = false;
 };
 
 VariantCallReader::VariantCallReader(const ReaderOptions &options)
@@ -185,6 +208,8 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
         throw badData(label_ + " is not VCF or BCF");
     }
     isBcf_ = format->format == bcf;
+    isText_ = format->format == vcf;
+    refuseTruncatedCompression();
     if (format->compression == bgzf) {
         hts_set_threads(file_.get(), kDecompressionThreads);
     }
@@ -192,6 +217,9 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
     if (!header_) {
         throw badData(label_ + ": the header cannot be read (not VCF or BCF, or corrupt)");
     }
+    declaredContigs_ = countDeclaredContigs();
+    const int allSamples = bcf_hdr_nsamples(header_.get());
+    columnsExpected_ = allSamples > 0 ? 9 + allSamples : 8;
     bytesTotal_ = fileSize(path_);
     passFilter_ = bcf_hdr_id2int(header_.get(), BCF_DT_ID, "PASS");
     mapSamples(options);
@@ -203,6 +231,20 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
     }
     if (!options.region.empty()) {
         openRegion(options.region);
+    }
+}
+
+// A BGZF file ends with an empty block; without it the file was cut short
+// (an interrupted copy), most often at a block boundary, where every block
+// read is whole and nothing else shows the loss.
+void VariantCallReader::refuseTruncatedCompression() {
+    if (hts_get_format(file_.get())->compression != bgzf) {
+        return;
+    }
+    if (bgzf_check_EOF(file_->fp.bgzf) == 0) {
+        throw badData(label_ +
+                      " ends without the BGZF end-of-file block: the file is truncated (an "
+                      "interrupted copy or download?); copy it again");
     }
 }
 
@@ -303,16 +345,20 @@ void VariantCallReader::openRegion(const std::string &text) {
                            "' is not in " + label_);
     };
     int tid = -1;
-    if (isBcf_) {
-        index_.reset(bcf_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL));
-        tid = headerId;
-    } else {
-        tabix_.reset(tbx_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL));
-        if (tabix_) {
+    indexPath_ = locateIndex();
+    if (!indexPath_.empty()) {
+        checkIndex(indexPath_);
+        if (isBcf_) {
+            tid = headerId;
+            std::uint64_t mapped = 0;
+            std::uint64_t unmapped = 0;
+            regionIndexed_ =
+                tid >= 0 && tid < hts_idx_nseq(index_.get()) &&
+                (hts_idx_get_stat(index_.get(), tid, &mapped, &unmapped) != 0 || mapped > 0);
+        } else {
             tid = tbx_name2id(tabix_.get(), name);
+            regionIndexed_ = tid >= 0;
         }
-    }
-    if (index_ || tabix_) {
         if (tid < 0 && !regionInHeader_) {
             throw unknown();
         }
@@ -321,7 +367,8 @@ void VariantCallReader::openRegion(const std::string &text) {
                                 ? bcf_itr_queryi(index_.get(), tid, region_->start, region_->end)
                                 : tbx_itr_queryi(tabix_.get(), tid, region_->start, region_->end));
             if (!iterator_) {
-                throw badData(label_ + ": its index cannot serve --region '" + text + "'");
+                throw badData(label_ + ": its index '" + indexPath_ + "' cannot serve --region '" +
+                              text + "'");
             }
         } else {
             atEnd_ = true;  // a contig of the header without records
@@ -336,19 +383,216 @@ void VariantCallReader::openRegion(const std::string &text) {
               "with 'tabix -p vcf' (or 'bcftools index') to read only the region";
 }
 
+// The contigs of the header's ##contig lines. htslib appends to them those
+// of a tabix index beside a VCF, which the calls do not declare: a text
+// header with an index is read again to tell them apart.
+int VariantCallReader::countDeclaredContigs() const {
+    const int known = header_->n[BCF_DT_CTG];
+    if (!isText_ || known == 0 || locateIndex().empty()) {
+        return known;
+    }
+    std::unique_ptr<htsFile, FileCloser> again(hts_open(path_.c_str(), "r"));
+    if (!again) {
+        return known;
+    }
+    kstring_t line = KS_INITIALIZE;
+    int contigs = 0;
+    while (hts_getline(again.get(), KS_SEP_LINE, &line) >= 0 && line.l >= 2 && line.s[0] == '#' &&
+           line.s[1] == '#') {
+        contigs += std::strncmp(line.s, "##contig=", 9) == 0 ? 1 : 0;
+    }
+    ks_free(&line);
+    return std::min(contigs, known);
+}
+
+// The index htslib would use: the file's name with .tbi or .csi (BCF: .csi)
+// appended; "" when there is none.
+std::string VariantCallReader::locateIndex() const {
+    for (const char *suffix : {".tbi", ".csi"}) {
+        if (isBcf_ && std::strcmp(suffix, ".tbi") == 0) {
+            continue;
+        }
+        struct stat info {};
+        const std::string candidate = path_ + suffix;
+        if (stat(candidate.c_str(), &info) == 0) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+// Loads the index at `indexPath`, refusing one older than the calls (they
+// changed after it was made, so its offsets point at other records), one
+// that cannot be read, and one naming contigs the calls do not declare (the
+// index of another file).
+void VariantCallReader::checkIndex(const std::string &indexPath) {
+    const std::string index = "index '" + indexPath + "' of " + label_;
+    const std::string remedy =
+        isBcf_ ? "make it again with 'bcftools index -f'" : "make it again with 'tabix -f -p vcf'";
+    struct stat data {};
+    struct stat made {};
+    if (stat(path_.c_str(), &data) == 0 && stat(indexPath.c_str(), &made) == 0 &&
+        data.st_mtime > made.st_mtime) {
+        throw badData("the " + index +
+                      " is older than the calls: they changed after it was made, so it would "
+                      "serve other records than the region's; " +
+                      remedy);
+    }
+    int sequences = 0;
+    if (isBcf_) {
+        index_.reset(bcf_index_load3(path_.c_str(), indexPath.c_str(), HTS_IDX_SILENT_FAIL));
+        sequences = index_ ? hts_idx_nseq(index_.get()) : 0;
+    } else {
+        tabix_.reset(tbx_index_load3(path_.c_str(), indexPath.c_str(), HTS_IDX_SILENT_FAIL));
+    }
+    if (!index_ && !tabix_) {
+        throw badData("the " + index + " cannot be read (corrupt, or not a tabix or CSI index); " +
+                      remedy);
+    }
+    if (declaredContigs_ == 0) {
+        return;
+    }
+    if (tabix_) {
+        int count = 0;
+        const char **names = tbx_seqnames(tabix_.get(), &count);
+        std::string stranger;
+        for (int i = 0; i < count && stranger.empty(); ++i) {
+            const int id = bcf_hdr_name2id(header_.get(), names[i]);
+            if (id < 0 || id >= declaredContigs_) {
+                stranger = names[i];
+            }
+        }
+        std::free(static_cast<void *>(names));
+        if (!stranger.empty()) {
+            throw badData("the " + index + " names chromosome '" + stranger +
+                          "', which the calls do not declare: it is the index of another file; " +
+                          remedy);
+        }
+    } else if (sequences > declaredContigs_) {
+        throw badData("the " + index + " has " + std::to_string(sequences) +
+                      " sequences, and the calls declare " + std::to_string(declaredContigs_) +
+                      ": it is the index of another file; " + remedy);
+    }
+}
+
 // A chromosome of the callable regions that the calls' header does not
 // declare is a naming mismatch (chr1 against 1) that would silently add
-// nothing or everything.
-void VariantCallReader::checkCallableChromosomes() const {
-    if (header_->n[BCF_DT_CTG] == 0) {
+// nothing or everything. Intervals past a contig's declared length are cut
+// at its end: no site lies there.
+void VariantCallReader::checkCallableChromosomes() {
+    if (declaredContigs_ == 0) {
         return;
     }
     for (const std::string &name : callable_.chromosomes) {
-        if (bcf_hdr_name2id(header_.get(), name.c_str()) < 0) {
+        const int rid = bcf_hdr_name2id(header_.get(), name.c_str());
+        if (rid < 0) {
             throw badData("callable regions '" + callable_.path + "': chromosome '" + name +
                           "' is not a contig of " + label_);
         }
+        const std::int64_t length = contigLength(rid);
+        std::vector<CallableSpan> &list = callable_.intervals[name];
+        if (length <= 0 || list.empty() || list.back().end <= length) {
+            continue;
+        }
+        while (!list.empty() && list.back().start >= length) {
+            list.pop_back();
+        }
+        if (!list.empty()) {
+            list.back().end = std::min(list.back().end, length);
+        }
+        clipped_.push_back(name);
     }
+}
+
+// The length a ##contig line declares, 0 when unknown.
+std::int64_t VariantCallReader::contigLength(int rid) const {
+    if (rid < 0 || rid >= declaredContigs_) {
+        return 0;
+    }
+    const bcf_idpair_t &pair = header_->id[BCF_DT_CTG][rid];
+    return pair.val == nullptr ? 0 : static_cast<std::int64_t>(pair.val->info[0]);
+}
+
+// Whether the calls have any record on the region's chromosome: the index
+// says so, or (streamed) one was read.
+bool VariantCallReader::regionChromosomeHasRecords() {
+    if (!iterator_ && indexPath_.empty()) {
+        return regionSeen_;
+    }
+    if (!regionIndexed_ || !isBcf_) {
+        return regionIndexed_;
+    }
+    // A CSI index without per-sequence counts: look for one record.
+    const int rid = bcf_hdr_name2id(header_.get(), region_->chromosome.c_str());
+    std::unique_ptr<hts_itr_t, IteratorFree> whole(
+        bcf_itr_queryi(index_.get(), rid, 0, HTS_POS_MAX));
+    return whole && bcf_itr_next(file_.get(), whole.get(), record_.get()) >= 0;
+}
+
+std::string nameList(const std::vector<std::string> &names) {
+    constexpr size_t kShown = 5;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > kShown) {
+        text += " and " + std::to_string(names.size() - kShown) + " more";
+    }
+    return text;
+}
+
+// At the end of the input: callable chromosomes without a record are left
+// out (the file may hold other chromosomes only), and those the calls
+// neither declare nor name are refused.
+void VariantCallReader::finishInput() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    if (!hasCallable_) {
+        return;
+    }
+    for (const std::string &name : callable_.chromosomes) {
+        if (nameSeen_.count(name) != 0 || (region_ && region_->chromosome != name)) {
+            continue;
+        }
+        if (bcf_hdr_name2id(header_.get(), name.c_str()) < 0) {
+            throw badData("callable regions '" + callable_.path + "': chromosome '" + name +
+                          "' is neither a contig of " + label_ +
+                          " (it has no ##contig lines) nor the chromosome of any of its records");
+        }
+        uncovered_.push_back(name);
+    }
+}
+
+std::string VariantCallReader::notice() const {
+    std::vector<std::string> parts;
+    if (!notice_.empty()) {
+        parts.push_back(notice_);
+    }
+    if (!clipped_.empty()) {
+        parts.push_back("callable regions '" + callable_.path + "' run past the end of " +
+                        nameList(clipped_) + " (by the ##contig lengths of " + label_ +
+                        "): cut at its end");
+    }
+    if (!uncovered_.empty()) {
+        parts.push_back("callable regions '" + callable_.path + "' cover " + nameList(uncovered_) +
+                        ", on which " + label_ +
+                        " has no record: their sites are not counted (does the file hold "
+                        "other chromosomes only?)");
+    }
+    if (!undeclared_.empty()) {
+        parts.push_back(label_ +
+                        " has records on chromosomes its header does not declare "
+                        "(##contig): " +
+                        nameList(undeclared_) +
+                        "; their lengths are unknown, so positions on them are not checked");
+    }
+    std::string text;
+    for (const std::string &part : parts) {
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
 }
 
 // The compressed offset of the block being parsed (bgzf_tell's upper 48
@@ -379,9 +623,20 @@ bool VariantCallReader::readRecord() {
             }
         } else {
             status = tbx_itr_next(file_.get(), tabix_.get(), iterator_.get(), &line_);
+            if (status >= 0) {
+                checkColumns(line_);
+            }
             if (status >= 0 && vcf_parse1(&line_, header_.get(), record) != 0) {
                 status = -2;
             }
+        }
+    } else if (isText_) {
+        // The line as htslib's vcf_read takes it, seen whole before the
+        // parsing cuts it into fields.
+        status = hts_getline(file_.get(), KS_SEP_LINE, &line_);
+        if (status >= 0) {
+            checkColumns(line_);
+            status = vcf_parse1(&line_, header_.get(), record) == 0 ? 0 : -2;
         }
     } else {
         status = bcf_read(file_.get(), header_.get(), record);
@@ -390,10 +645,34 @@ bool VariantCallReader::readRecord() {
         return false;
     }
     if (status < -1) {
-        throw badData(label_ + ": the record after " + place() +
-                      " cannot be read (truncated or malformed)");
+        throw badData(
+            label_ + ": the record after " + place() + " cannot be read (truncated or malformed" +
+            (iterator_
+                 ? "; or its index '" + indexPath_ + "' belongs to another file: make it again"
+                 : std::string()) +
+            ")");
     }
     return true;
+}
+
+// A text record has the eight fixed columns, and with samples FORMAT and one
+// per sample: fewer is a line cut short (a truncated file), which htslib
+// would read as missing values.
+void VariantCallReader::checkColumns(const kstring_t &line) const {
+    const std::string_view text(line.s, line.l);
+    const auto columns = static_cast<int>(std::count(text.begin(), text.end(), '\t')) + 1;
+    if (columns >= columnsExpected_) {
+        return;
+    }
+    const size_t tab = std::min(text.find('\t'), text.size());
+    std::string place(text.substr(0, tab));
+    if (tab < text.size()) {
+        const std::string_view rest = text.substr(tab + 1);
+        place += ":" + std::string(rest.substr(0, rest.find('\t')));
+    }
+    throw badData(label_ + ": the record " + place + " has " + std::to_string(columns) +
+                  " of its " + std::to_string(columnsExpected_) +
+                  " columns: the line is cut short (a truncated file?)");
 }
 
 bool VariantCallReader::next(RunBatch &batch) {
@@ -434,18 +713,17 @@ bool VariantCallReader::next(RunBatch &batch) {
                 throw badArgument("--region: chromosome '" + region_->chromosome + "' is not in " +
                                   label_);
             }
-            // Callable chromosomes without a record: all reference.
-            while (hasCallable_ && nextUnseenCallable_ < callable_.chromosomes.size()) {
-                const std::string &name = callable_.chromosomes[nextUnseenCallable_++];
-                if (nameSeen_.count(name) != 0 || (region_ && region_->chromosome != name)) {
-                    continue;
-                }
-                startChromosome(name, batch);
+            // A region without records on a chromosome that has some: its
+            // callable sites are all reference.
+            if (hasCallable_ && region_ && nameSeen_.count(region_->chromosome) == 0 &&
+                regionChromosomeHasRecords()) {
+                startChromosome(region_->chromosome, batch);
                 finishChromosome(batch);
                 if (!batch.runs.empty()) {
                     return true;
                 }
             }
+            finishInput();
             return false;
         }
         const int rid = record_->rid;
@@ -469,6 +747,9 @@ bool VariantCallReader::next(RunBatch &batch) {
             }
             ridSeen_[static_cast<size_t>(rid)] = true;
             currentRid_ = rid;
+            if (rid >= declaredContigs_) {
+                undeclared_.push_back(bcf_seqname(header_.get(), record_.get()));
+            }
             startChromosome(bcf_seqname(header_.get(), record_.get()), batch);
         }
         takeRecord(batch);
@@ -508,12 +789,45 @@ void VariantCallReader::takeRecord(RunBatch &batch) {
     }
     lastPosition_ = record->pos;
     anyRecord_ = true;
+    const std::int64_t length = contigLength(record->rid);
+    if (length > 0 && record->pos >= length) {
+        throw badData(label_ + ": " + chromosome_ + ":" + std::to_string(record->pos + 1) +
+                      " lies past the end of " + chromosome_ + " (" + std::to_string(length) +
+                      " bases by its ##contig line)");
+    }
     bcf_unpack(record, BCF_UN_STR | BCF_UN_FLT);
+    if (record->pos < 0) {
+        takeUnplaced(batch);
+        return;
+    }
     const SiteRun run = classify();
     if (region_ && (run.end <= region_->start || run.start >= region_->end)) {
         return;
     }
     offer(run, batch);
+}
+
+// A record at POS 0: only a telomeric breakend may stand there, which is
+// skipped as symbolic, without a position; any other record is malformed.
+void VariantCallReader::takeUnplaced(RunBatch &batch) {
+    bcf1_t *record = record_.get();
+    bool breakend = false;
+    for (int a = 1; a < record->n_allele; ++a) {
+        breakend = breakend || isSymbolic(record->d.allele[a]);
+    }
+    if (!breakend) {
+        throw badData(label_ + ": " + chromosome_ + ":" + std::to_string(record->pos + 1) +
+                      ": POS must be 1 or more (0 only for a telomeric breakend)");
+    }
+    if (region_ && region_->start > 0) {
+        return;
+    }
+    flushPending(batch);
+    SiteRun run;
+    run.start = run.end = emittedEnd_;
+    run.reason = SkipReason::Symbolic;
+    run.columns = 1;
+    batch.runs.push_back(run);
 }
 
 // The record's run: its position (a gVCF reference block its whole span)
@@ -541,6 +855,13 @@ SiteRun VariantCallReader::classify() {
         sawReferenceRecord_ = true;
         if (singleBase && record->rlen > 1) {
             run.end = record->pos + record->rlen;
+            const std::int64_t length = contigLength(record->rid);
+            if (length > 0 && run.end > length) {
+                throw badData(label_ + ": " + chromosome_ + ":" + std::to_string(record->pos + 1) +
+                              ": the reference block's END=" + std::to_string(run.end) +
+                              " lies past the end of " + chromosome_ + " (" +
+                              std::to_string(length) + " bases by its ##contig line)");
+            }
         }
     }
     run.columns = run.end - run.start;
@@ -555,6 +876,18 @@ SiteRun VariantCallReader::classify() {
     }
     alleleCounts_.assign(static_cast<size_t>(3 * alleles), 0);
     std::int64_t *counts = alleleCounts_.data();
+    // An allele written twice (A C,C), or ALT equal to REF (A A), is one
+    // allele: calls count by base, not by index.
+    sameAllele_.resize(static_cast<size_t>(alleles));
+    for (int a = 0; a < alleles; ++a) {
+        int first = a;
+        for (int b = 0; b < a && first == a; ++b) {
+            if (strcasecmp(allele[a], allele[b]) == 0) {
+                first = sameAllele_[static_cast<size_t>(b)];
+            }
+        }
+        sameAllele_[static_cast<size_t>(a)] = first;
+    }
     const int entries = bcf_get_genotypes(header_.get(), record, &genotypes_, &genotypeCapacity_);
     const int samples = static_cast<int>(speciesOfSample_.size());
     if (entries > 0 && samples > 0) {
@@ -576,7 +909,7 @@ SiteRun VariantCallReader::classify() {
                                   header_->samples[i] + "' calls allele " + std::to_string(a) +
                                   " of a record with " + std::to_string(alleles) + " alleles");
                 }
-                ++counts[s * alleles + a];
+                ++counts[s * alleles + sameAllele_[static_cast<size_t>(a)]];
             }
         }
     }
@@ -614,6 +947,18 @@ SiteRun VariantCallReader::classify() {
 // first of all when none is usable; a record starting inside the span of
 // one already taken is left out.
 void VariantCallReader::offer(const SiteRun &run, RunBatch &batch) {
+    if (pending_ && run.start < pending_->end &&
+        (pending_->end - pending_->start > 1 || run.end - run.start > 1)) {
+        const bool earlierBlock = pending_->end - pending_->start > 1;
+        const SiteRun &block = earlierBlock ? *pending_ : run;
+        const SiteRun &other = earlierBlock ? run : *pending_;
+        throw badData(label_ + ": the reference block " + chromosome_ + ":" +
+                      std::to_string(block.start + 1) + "-" + std::to_string(block.end) +
+                      " (its END) overlaps the record at " + chromosome_ + ":" +
+                      std::to_string(other.start + 1) +
+                      ": overlapping records would count positions twice or drop them; a gVCF "
+                      "lists each position once");
+    }
     if (pending_) {
         if (run.start == pending_->start && pending_->reason != SkipReason::Usable &&
             run.reason == SkipReason::Usable) {

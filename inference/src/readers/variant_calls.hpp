@@ -37,20 +37,32 @@ bool variantCallsSupported();
 // or longer than one base; alleles nobody of the three species carries do
 // not count); Ambiguous (a used allele not A, C, G or T); NoCalledAllele (a
 // species without any called allele, a no-ALT record included: a missing
-// call is not a reference call). Of records starting at one position the
-// first usable one counts (or the first when none is); a record starting
-// inside a span already taken is left out.
+// call is not a reference call). Alleles count by their bases (A C,C has
+// one ALT; A A is the reference). Of records starting at one position the
+// first usable one counts (or the first when none is); a reference block
+// sharing a position with another record is a bad-data failure. A record
+// at POS 0 is skipped as Symbolic without a position when it is a
+// breakend, else a failure; so is POS or END beyond the ##contig length.
+// A BGZF file without its end-of-file block, and a text line with fewer
+// columns than the header's, are failures (a truncated file).
 //
 // With options.callable, positions the calls do not list are xxx inside
 // the callable regions and not yielded outside them, and records outside
-// them are NotCallable. invariantSitesKnown() is true with callable
-// regions, and otherwise once a reference-only record (ALT '.', <*> or
-// <NON_REF>) has been read: such a file is taken to list every site, its
-// answer final at the end of the input.
+// them are NotCallable. Callable regions are cut at a contig's ##contig
+// length; those on a chromosome (or region) without any record of the
+// calls are not yielded, and notice() names them; those on a chromosome
+// neither declared nor named by a record are a bad-data failure. Records on
+// chromosomes the header does not declare are named by notice().
+// invariantSitesKnown() is true with callable regions, and otherwise once a
+// reference-only record (ALT '.', <*> or <NON_REF>) has been read: such a
+// file is taken to list every site, its answer final at the end of the
+// input.
 //
 // options.region reads only the region through a tabix (.tbi) or CSI
-// index beside the file; without one the file is streamed, and notice()
-// says so. A region on a chromosome neither the header nor the calls name
+// index beside the file (path + ".tbi" or ".csi"); without one the file is
+// streamed, and notice() says so. An index older than the file, unreadable,
+// or naming contigs the header does not declare is a bad-data failure
+// naming it. A region on a chromosome neither the header nor the calls name
 // is a bad-argument failure. The records must be sorted (chromosomes
 // together, positions increasing), as bcftools sort leaves them.
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options);

@@ -29,11 +29,11 @@ test_that("a VCF counts the expected classes of one called allele per species", 
 test_that("callable regions add the absent positions, and a variants-only file is not fitted", {
   skip_without_htslib()
   bed <- tempfile(fileext = ".bed")
-  writeLines(c("chr1\t0\t30", "chr2\t0\t5", "chr3\t10\t12"), bed)
+  writeLines(c("chr1\t0\t30", "chr2\t0\t5"), bed)
   counted <- tarnwick_count(calls, samples = calls_samples, taxa = c("A", "B", "C"),
                             callable = bed)
-  # 27 absent positions inside the regions; chr2:8 lies outside them.
-  expect_equal(counted$counts[["nXXX"]], whole[["nXXX"]] + 27 - 4 / 12, tolerance = 1e-12)
+  # 25 absent positions inside the regions; chr2:8 lies outside them.
+  expect_equal(counted$counts[["nXXX"]], whole[["nXXX"]] + 25 - 4 / 12, tolerance = 1e-12)
   expect_equal(counted$skipped[["notCallable"]], 1)
   lines <- readLines(calls)
   variants_only <- tempfile(fileext = ".vcf")
