@@ -121,6 +121,9 @@ int runScan(const CommandLine &c) {
     if (status != TARNWICK_OK) {
         throw badInput(message);
     }
+    if (message[0] != '\0') {
+        std::fprintf(stderr, "tarnwick: warning: %s\n", message);
+    }
     return 0;
 }
 

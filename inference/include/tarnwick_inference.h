@@ -681,7 +681,9 @@ enum {
  *   z and p (Student's t with K - 1 df, K the sub-blocks holding sites);
  *   0 gives profile intervals and binomial p, for independent sites.
  * - Work: *threads fitting threads (0: every processor the process may
- *   use); the rows are the same for every number. *stream nonzero writes
+ *   use); the rows are the same for every number. Where the system starts
+ *   fewer threads, the scan runs on those it started (at least the
+ *   caller's) and, on success, the message is a warning saying so. *stream nonzero writes
  *   each row as soon as it is fitted, without the columns that need every
  *   window (tau_z, tau_p, tau_q, D_q: NA); otherwise the rows are written
  *   once the input is read, with them. *progress nonzero draws a progress

@@ -12,6 +12,7 @@ import ctypes
 import math
 import os
 import tempfile
+import warnings
 
 from . import _arguments, _library
 
@@ -147,6 +148,9 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
             ctypes.byref(genome_pointer), genome, ctypes.byref(windows),
             ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
         call.raise_failure()
+        if call.message:
+            # A success's message is a warning: fewer threads than asked for.
+            warnings.warn(call.message, stacklevel=2)
         header, columns = _read_table(rows_path)
         genome_header, genome_columns = _read_table(genome_path)
     genome_row = {name: values[0] for name, values in genome_columns.items() if values}

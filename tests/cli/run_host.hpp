@@ -79,6 +79,7 @@ struct HostCall {
     bool errorClosed = false;        // started with descriptor 2 closed
     bool outputClosed = false;       // started with descriptor 1 closed
     bool errorIntoOutput = false;    // 2>&1
+    long addressSpaceBytes = 0;      // > 0: the child's RLIMIT_AS (a system short of memory)
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;  // set or unset
 };
 
@@ -133,6 +134,13 @@ inline HostRun runHost(const HostCall &call) {
         }
         if (call.outputClosed) {
             close(STDOUT_FILENO);
+        }
+        if (call.addressSpaceBytes > 0) {
+            const struct rlimit limit {
+                static_cast<rlim_t>(call.addressSpaceBytes),
+                    static_cast<rlim_t>(call.addressSpaceBytes)
+            };
+            setrlimit(RLIMIT_AS, &limit);
         }
         for (const auto &[name, value] : call.environment) {
             if (value) {

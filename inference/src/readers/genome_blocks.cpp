@@ -10,6 +10,8 @@ namespace {
 // Fine bins kept before neighbours merge and the bin length doubles (as
 // BlockTally does, so that an alignment gets the same default blocks).
 constexpr std::size_t kFineBins = 2000;
+// The longest fine bin: doubling past it would overflow.
+constexpr std::int64_t kLongestBin = std::int64_t{1} << 61;
 
 }  // namespace
 
@@ -42,8 +44,15 @@ GenomeBlock &GenomeBlocks::Tally::binOf(std::size_t stretch, std::int64_t unit,
         bin.stretch = stretch;
         bin.index = index;
         bin.block.chromosome = chromosome;
+        if (bins.empty() || bins.back().stretch != stretch) {
+            ++stretches;
+        }
         bins.push_back(bin);
-        if (doubling && bins.size() > kFineBins) {
+        // Every stretch keeps a bin of its own, so coarsening only helps
+        // while the bins outnumber twice the stretches; beyond that (many
+        // loci or contigs) the bins grow with the stretches.
+        if (doubling && bins.size() > std::max(kFineBins, 2 * stretches) &&
+            binLength <= kLongestBin) {
             coarsen();
         }
     }

@@ -97,6 +97,7 @@ private:
         std::int64_t binLength = 0;  // 0: the whole stretch is one bin
         bool doubling = false;       // fine bins: double when too many
         std::vector<Bin> bins;
+        std::size_t stretches = 0;  // distinct stretches among the bins
         GenomeBlock &binOf(std::size_t stretch, std::int64_t unit, std::size_t chromosome);
         void coarsen();
     };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_paths.hpp"
 #include "common/report.hpp"
 #include "readers/coordinates.hpp"
 #include "readers/site_runs.hpp"
@@ -82,7 +83,7 @@ public:
         }
         if (file_ == nullptr) {
             throw Failure(TARNWICK_STATUS_FILE_ERROR,
-                          "cannot open '" + path_ + "' for writing: " + std::strerror(errno));
+                          "cannot write '" + path_ + "': " + std::strerror(errno));
         }
     }
     ~OutputFile() {
@@ -220,6 +221,29 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         const std::string fieldName = text(field).empty() ? "tau" : text(field);
         const ScanTable table(scanFormat, fieldName);
 
+        // Outputs are checked against the inputs and opened before anything
+        // is read: a scan never replaces what it reads, and an output that
+        // cannot be written fails at once.
+        const std::string genomePath = text(genomeOutput);
+        std::vector<NamedPath> inputs = inputWithIndexes(options.path);
+        inputs.push_back({options.samples, "--samples"});
+        inputs.push_back({options.callable, "--callable"});
+        const NamedPath rowsOutput{*output, "the output"};
+        const NamedPath genomeTable{genomePath, "--genome"};
+        refuseOutputOverInput(rowsOutput, inputs);
+#if !defined(_WIN32)
+        if (*output == std::string("-")) {
+            refuseOutputOverInput({"/dev/stdout", "the standard output", false}, inputs);
+        }
+#endif
+        refuseOutputOverInput(genomeTable, inputs);
+        refuseOutputOverInput(genomeTable, {rowsOutput});
+        OutputFile out(*output);
+        std::unique_ptr<OutputFile> genomeFile;
+        if (!genomePath.empty()) {
+            genomeFile = std::make_unique<OutputFile>(genomePath);
+        }
+
         std::unique_ptr<RunReader> reader = openRuns(options);
         if (!reader->invariantSitesKnown()) {
             throw badData("'" + options.path +
@@ -227,7 +251,6 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
                           "are unknown and no window can be fitted; give the callable regions "
                           "(--callable)");
         }
-        OutputFile out(*output);
         // The header goes out with the first row (or at the end), so that
         // input refused before any window (a region it lacks, say) leaves
         // the output empty.
@@ -264,13 +287,11 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         head();
         out.write(table.footer(outcome.genome, outcome.counts, outcome.sites));
         out.close();
-        const std::string genomePath = text(genomeOutput);
-        if (!genomePath.empty()) {
-            OutputFile genomeFile(genomePath);
+        if (genomeFile) {
             const ScanTable tsv(ScanFormat::Tsv, "");
-            genomeFile.write(tsv.header());
-            genomeFile.write(tsv.genomeRow(outcome.genome, outcome.counts, outcome.sites));
-            genomeFile.close();
+            genomeFile->write(tsv.header());
+            genomeFile->write(tsv.genomeRow(outcome.genome, outcome.counts, outcome.sites));
+            genomeFile->close();
         }
         if (genome != nullptr) {
             std::copy(outcome.genome.begin(), outcome.genome.end(), genome);
@@ -278,5 +299,6 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         if (windowCount != nullptr) {
             *windowCount = static_cast<double>(outcome.windows);
         }
+        copyText(outcome.notice, message, messageSize);
     });
 }

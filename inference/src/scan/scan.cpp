@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,15 +35,24 @@ WindowRow fittedRow(WindowCounts &&window) {
 }
 
 // Fits windows on worker threads and hands the rows on in the order of
-// their index.
+// their index. Starts as many of `threads` workers as the system lets it
+// (see started() and whyFewer()).
 class FitPool {
 public:
     FitPool(int threads, std::function<void(WindowRow &&)> deliver)
         : deliver_(std::move(deliver)), limit_(kWindowsInFlightPerThread * std::max(1, threads)) {
         for (int t = 0; t < threads; ++t) {
-            workers_.emplace_back([this] { work(); });
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error &e) {
+                whyFewer_ = e.what();
+                break;
+            }
         }
     }
+    int started() const { return static_cast<int>(workers_.size()); }
+    // Why fewer workers than asked for were started ("" when all were).
+    const std::string &whyFewer() const { return whyFewer_; }
     ~FitPool() { stop(); }
     FitPool(const FitPool &) = delete;
     FitPool &operator=(const FitPool &) = delete;
@@ -152,6 +162,7 @@ private:
     std::int64_t delivered_ = 0;
     bool closing_ = false;
     std::exception_ptr failure_;
+    std::string whyFewer_;
     std::vector<std::thread> workers_;
 };
 
@@ -209,6 +220,15 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     std::unique_ptr<FitPool> pool;
     if (settings.threads > 1) {
         pool = std::make_unique<FitPool>(settings.threads, deliver);
+        if (pool->started() < settings.threads) {
+            outcome.notice = "--threads " + std::to_string(settings.threads) + ": only " +
+                             std::to_string(std::max(1, pool->started())) +
+                             " fitting thread(s) could be started (" + pool->whyFewer() +
+                             "); the scan ran on them, with the same rows";
+        }
+        if (pool->started() == 0) {
+            pool.reset();
+        }
     }
     WindowBuilder builder(settings.layout, [&](WindowCounts &&window) {
         tiles.insert(tiles.end(), window.tile.begin(), window.tile.end());

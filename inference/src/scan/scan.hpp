@@ -36,6 +36,9 @@ struct ScanOutcome {
     double sites = 0.0;
     std::int64_t windows = 0;
     EmpiricalNull null;  // the windows' empirical null (see setEmpiricalNull)
+    // "" or a warning for the caller to show: fewer fitting threads than
+    // asked for could be started.
+    std::string notice;
 };
 
 // Progress of a scan: bytes of the input read (of all; 0 when unknown),

@@ -95,6 +95,10 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
           genome = double(fit_result_size), windows = double(1),
           status = integer(1), message = raw(message_size), message_size)
   stop_for_status(r$status, r$message, call)
+  notice <- buffer_text(r$message)
+  if (nzchar(notice)) {
+    warning(simpleWarning(notice, call))
+  }
   rows <- read_scan_table(output)
   structure(rows, class = c("tarnwick_scan", "data.frame"),
             genome = read_scan_table(genome_output), call = call)
