@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,20 @@ namespace tarnwick_test {
 namespace {
 
 const std::string kExamples = TARNWICK_SOURCE_DIR "/docs/examples/";
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARNWICK_SHADOW_MEMORY 1
+#endif
+#endif
+// The most memory a refused input may take (more under a sanitizer).
+#if defined(TARNWICK_SHADOW_MEMORY)
+constexpr long kBoundedKb = 1L << 30;
+#else
+constexpr long kBoundedKb = 40L << 10;
+#endif
 
 std::string copyOf(const std::string &from, const std::string &to) {
     writeWhole(to, readWhole(from));
@@ -134,13 +149,49 @@ TEST(DefaultBlocks, ThousandsOfLociOrContigsGiveOneBlockEach) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARNWICK_SHADOW_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TARNWICK_SHADOW_MEMORY 1
-#endif
-#endif
+// A header or a size field promises more than the file holds: the reader
+// stops where what it read breaks the promise, with memory bounded by what
+// it read, not by the promise.
+TEST(DeclaredSizes, AreCheckedAgainstWhatIsReadBeforeMemoryFollowsThem) {
+    const std::string rows = "s p.c 0 10 + 99 ACGTACGTAC\ns g.c 0 10 + 99 ACGTACGTAC\n";
+    const struct {
+        std::string before;
+        char filling;  // 48 MB of it after `before`
+        std::string after;
+        std::string mentions;  // "": counted
+    } cases[] = {
+        {"2147483648 10\na ACGTACGTAC\nb ACGTACGTAC\nc ACGTACGTAC\n", 0, "",
+         "the file ends after 3 of its 2147483648 records"},
+        {"3 9007199254740992\na ACGTACGTAC\nb ACGTACGTAC\nc ACGTACGTAC\n", 0, "",
+         "the header declares 9007199254740992"},
+        {"##maf\na\ns h.c 0 10 + 99 ", 'A', "\n" + rows,
+         "line 3: row 'h.c' holds more than the 10 bases its size field says"},
+        {"##maf\na\ns h.c 0 10 + 99 ACGTACGTAC\ns p.c 0 10 + 99 AC", '-', "\n" + rows,
+         "line 4: row 'p.c' has more than the 10 columns of the block's first row"},
+        // A quality line, never counted, is passed over without being held.
+        {"##maf\na\ns h.c 0 10 + 99 ACGTACGTAC\nq p.c ", '9', "\n" + rows, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before.substr(0, 40));
+        const std::string path = temporaryPath("declared");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.before;
+            if (c.filling != 0) {
+                out << std::string(std::size_t{48} << 20, c.filling);
+            }
+            out << c.after;
+        }
+        const HostRun run = runHost({"count", path});
+        std::remove(path.c_str());
+        if (c.mentions.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+        } else {
+            expectRejected(run, c.mentions);
+        }
+        EXPECT_LT(run.maxResidentKb, kBoundedKb);
+    }
+}
 
 // With 400 MB of address space a process starts a few dozen threads, not
 // 300: the scan runs on those it has, with the rows of one thread, and

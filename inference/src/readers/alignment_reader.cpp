@@ -360,14 +360,16 @@ Reading readSequential(ByteStream &in, const DataSet &set, std::size_t nameWidth
 // Blocks of ntax non-blank lines, line i of each block record i's, names
 // at the start of the lines of the first block; the data set ends when
 // every record has nchar characters.
+// The records' names and counts grow as their lines are read, never to
+// the number the header declares before the file holds them.
 Reading readInterleaved(ByteStream &in, const DataSet &set) {
     Reading reading;
-    std::vector<std::uint64_t> counts(static_cast<std::size_t>(set.ntax), 0);
-    std::vector<std::string> names(static_cast<std::size_t>(set.ntax));
+    std::vector<std::uint64_t> counts;
+    std::vector<std::string> names;
     std::uint64_t complete = 0;
     const auto firstShort = [&] {
         std::size_t t = 0;
-        while (counts[t] == set.nchar) {
+        while (t + 1 < counts.size() && counts[t] == set.nchar) {
             ++t;
         }
         return lengthFailure(names[t], counts[t], set.nchar);
@@ -382,7 +384,8 @@ Reading readInterleaved(ByteStream &in, const DataSet &set) {
             return reading;
         }
         if (line < set.ntax) {
-            names[row] = in.token();
+            names.push_back(in.token());
+            counts.push_back(0);
         } else if (counts[row] == set.nchar) {
             reading.failure = firstShort();
             return reading;

@@ -3,7 +3,9 @@
 // srcSize text", src being species.chromosome (the part before the first
 // dot is the species; a name without a dot is the species itself). 'i',
 // 'e', 'q' and '#' lines, and lines of any other kind, are passed over.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,12 +18,29 @@ namespace tarnwick_inference {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Of a line other than an 's' line only its start is kept: no other kind
+// carries anything counted.
+constexpr std::size_t kKeptOfOtherLines = 64;
+// An 's' line longer than this is checked as it is read (see RowGuard).
+constexpr std::size_t kGuardedLine = std::size_t{1} << 20;
+
+bool rowLine(std::string_view line) {
+    return line.size() > 1 && line[0] == 's' && (line[1] == ' ' || line[1] == '\t');
+}
+
+// Called with the part of a long 's' line read so far and its line number;
+// throws when the part already breaks a declared size, so that a row is
+// never read far past what its fields declare.
+using RowGuard = std::function<void(std::string_view partial, std::uint64_t line)>;
 
 // The lines of a cursor, each without its newline (and a CR before it);
-// a view stays valid until the next call.
+// a view stays valid until the next call. Memory is bounded by the longest
+// 's' line that passes its guard.
 class LineReader {
 public:
-    explicit LineReader(Cursor &cursor) : cursor_(cursor) { cursor_.seek(0); }
+    LineReader(Cursor &cursor, RowGuard guard) : cursor_(cursor), guard_(std::move(guard)) {
+        cursor_.seek(0);
+    }
 
     bool next(std::string_view &line) {
         for (;;) {
@@ -36,14 +55,14 @@ public:
                     if (carry_.empty()) {
                         line = trimmed(std::string_view(from, length));
                     } else {
-                        carry_.append(from, length);
+                        carryOn(from, length);
                         held_.swap(carry_);
                         carry_.clear();
                         line = trimmed(held_);
                     }
                     return true;
                 }
-                carry_.append(from, left);
+                carryOn(from, left);
             }
             chunk_ = cursor_.next(kChunk);
             at_ = 0;
@@ -63,6 +82,23 @@ public:
     std::uint64_t offset() const { return cursor_.offset(); }
 
 private:
+    // Adds a piece of a line that spans chunks: an 's' line whole (its
+    // guard consulted once it grows long), any other line only its start.
+    void carryOn(const char *from, std::size_t length) {
+        if (carry_.size() >= 2 && !rowLine(carry_)) {
+            const std::size_t room =
+                carry_.size() < kKeptOfOtherLines ? kKeptOfOtherLines - carry_.size() : 0;
+            carry_.append(from, std::min(length, room));
+            return;
+        }
+        carry_.append(from, length);
+        if (!rowLine(carry_) && carry_.size() > kKeptOfOtherLines) {
+            carry_.resize(kKeptOfOtherLines);
+        } else if (carry_.size() > kGuardedLine && guard_) {
+            guard_(carry_, number_ + 1);
+        }
+    }
+
     static std::string_view trimmed(std::string_view line) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -71,6 +107,7 @@ private:
     }
 
     Cursor &cursor_;
+    RowGuard guard_;
     std::string_view chunk_;
     std::size_t at_ = 0;
     std::string carry_;
@@ -120,7 +157,8 @@ public:
     MafRuns(const ReaderOptions &options, std::unique_ptr<Source> source)
         : source_(std::move(source)),
           cursor_(source_->open()),
-          lines_(*cursor_),
+          lines_(*cursor_,
+                 [this](std::string_view partial, std::uint64_t line) { guardRow(partial, line); }),
           taxa_(options.taxa) {
         if (!options.region.empty()) {
             region_ = parseRegion(options.region);
@@ -268,6 +306,53 @@ private:
                           std::to_string(row.size) + " (a truncated block?)");
         }
         ++rowCount_;
+    }
+
+    // A long 's' line as far as it is read: its fields must end within the
+    // first kGuardedLine bytes, and its text may hold no more bases than its
+    // size field says nor, after a block's first row, more columns than that
+    // row. The bases are counted on from where the last call stopped.
+    void guardRow(std::string_view partial, std::uint64_t line) {
+        if (line != guardLine_) {
+            guardLine_ = line;
+            guardChecked_ = 0;
+            guardBases_ = 0;
+        }
+        std::size_t at = 1;
+        const std::string_view src = field(partial, at);
+        field(partial, at);
+        const std::string_view size = field(partial, at);
+        field(partial, at);
+        field(partial, at);
+        while (at < partial.size() && (partial[at] == ' ' || partial[at] == '\t')) {
+            ++at;
+        }
+        if (at >= partial.size() || at > kGuardedLine) {
+            throw badData(where(line) + "an 's' line whose fields run past " +
+                          std::to_string(kGuardedLine) + " bytes");
+        }
+        std::int64_t declared = 0;
+        if (!wholeNumber(size, declared)) {
+            throw badData(where(line) + "row '" + std::string(src) +
+                          "' has no valid start, size, strand (+ or -) and srcSize");
+        }
+        const std::string_view text = partial.substr(at);
+        for (std::size_t i = guardChecked_; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            guardBases_ += isGapByte(c) || c == ' ' || c == '\t' ? 0 : 1;
+        }
+        guardChecked_ = text.size();
+        if (guardBases_ > declared) {
+            throw badData(where(line) + "row '" + std::string(src) + "' holds more than the " +
+                          std::to_string(declared) +
+                          " bases its size field says (read no further)");
+        }
+        if ((rowCount_ > 0 || blockColumns_ > 0) &&
+            static_cast<std::int64_t>(text.size()) > blockColumns_) {
+            throw badData(where(line) + "row '" + std::string(src) + "' has more than the " +
+                          std::to_string(blockColumns_) +
+                          " columns of the block's first row (read no further)");
+        }
     }
 
     // Whether a row's source may be one of the three species (all are,
@@ -503,6 +588,9 @@ private:
     std::unique_ptr<Source> source_;
     std::unique_ptr<Cursor> cursor_;
     LineReader lines_;
+    std::uint64_t guardLine_ = 0;   // the long line guardRow reads, as far as
+    std::size_t guardChecked_ = 0;  // this byte of its text, with
+    std::int64_t guardBases_ = 0;   // this many bases
     std::vector<std::string> taxa_;
     std::unordered_map<std::string, std::size_t> speciesIndex_;
     std::array<bool, 3> speciesSeen_{};
