@@ -373,7 +373,8 @@ enum {
     TARNWICK_FIT_CORRELATION = 75, /* 5 x 5, result[75 + 5 * i + j]; NaN off the free set */
     TARNWICK_FIT_LOGLIK = 100,     /* sum of n_k log p_k at the estimate */
     TARNWICK_FIT_DEVIANCE = 101,   /* G^2 against the saturated five classes */
-    TARNWICK_FIT_DF = 102,         /* its degrees of freedom: 4 - free parameters */
+    TARNWICK_FIT_DF = 102,         /* its degrees of freedom, those of the goodness of fit:
+                                      4 - free parameters + free parameters at 0 */
     TARNWICK_FIT_SITES = 103,      /* counted sites */
     TARNWICK_FIT_BLOCKS = 104,
     /* The test of tau = 0 (NaN when tau is fixed): 2 (l_max - l_star), l_star

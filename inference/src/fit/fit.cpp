@@ -45,6 +45,11 @@ constexpr double kRidgeError = 5.0;
 constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
 // m12 below this many times the least theta is 0: t12 and the thetas at 0.
 constexpr double kM12Zero = 1e3;
+// A Wald or jackknife interval on the log scale, exp(+-z SE(log x)), whose
+// error of the log exceeds this has ends no one should read (at 95 % they
+// lie more than a factor of 7 either side of the estimate, where the
+// normal approximation has long failed): it is not given.
+constexpr double kDefensibleLogError = 1.0;
 
 constexpr int kReported = TARNWICK_PARAMS;  // tau, t12, thetaRoot, thetaInner, m12
 const char *const kNames[kReported] = {"tau", "t12", "thetaRoot", "thetaInner", "m12"};
@@ -84,35 +89,12 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
     }
 }
 
-// The reported parameters and m12, then their logarithms, of a refit of
-// other counts in the chosen submodel, climbing from the estimate: the
-// jackknife's small perturbations of the data move the maximum smoothly.
-Statistics refitStatistics(const Estimate &e, const RateModel &rates) {
-    return [&e, &rates](const Counts &counts, std::vector<double> &values) {
-        const Likelihood data(counts, rates);
-        if (!(data.sites() > 0.0)) {
-            return false;
-        }
-        const Maximum m = climb(data, e.best.model, e.best.u, 60);
-        if (!m.ok) {
-            return false;
-        }
-        const Parameters x = m.x;
-        for (int i = 0; i < kNaturals; ++i) {
-            values[i] = x[i];
-        }
-        values[TARNWICK_PARAM_M12] = meanCoalescenceAge(m.x);
-        for (int i = 0; i < kReported; ++i) {
-            values[kReported + i] = values[i] > 0.0 ? std::log(values[i]) : kNaN;
-        }
-        return true;
-    };
-}
-
-// The reported parameters and m12 of a fresh fit of other counts: the same
-// estimate() as the data's, with its starts and its comparison of every
-// boundary, so that a resample may leave the boundary the data's estimate
-// lies on (or reach one it does not).
+// The reported parameters and m12 (and, where `values` holds them, their
+// logarithms) of a fresh fit of other counts: the same estimate() as the
+// data's, with its starts and its comparison of every boundary, so that a
+// resample or a delete-one-block replicate may leave the boundary the
+// data's estimate lies on (or reach one it does not). The faces with tau at
+// 0 are fitted only where they may hold the maximum: the estimate is the same.
 Statistics freshFitStatistics(int mode, double fixedValue, const RateModel &rates) {
     return [mode, fixedValue, &rates](const Counts &counts, std::vector<double> &values) {
         const Likelihood data(counts, rates);
@@ -120,7 +102,7 @@ Statistics freshFitStatistics(int mode, double fixedValue, const RateModel &rate
             return false;
         }
         try {
-            const Estimate e = estimate(data, mode, fixedValue);
+            const Estimate e = estimate(data, mode, fixedValue, false);
             const Parameters x = e.best.x;
             for (int i = 0; i < kNaturals; ++i) {
                 values[i] = x[i];
@@ -128,6 +110,10 @@ Statistics freshFitStatistics(int mode, double fixedValue, const RateModel &rate
             values[TARNWICK_PARAM_M12] = meanCoalescenceAge(x);
         } catch (const Failure &) {
             return false;
+        }
+        for (std::size_t i = kReported; i < values.size() && i < 2 * kReported; ++i) {
+            const double v = values[i - kReported];
+            values[i] = v > 0.0 ? std::log(v) : kNaN;
         }
         return true;
     };
@@ -180,6 +166,36 @@ Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Para
     }
     w.ok = true;
     return w;
+}
+
+// With theta fixed m12 = t12 + theta / 2 identically: every error of m12 is
+// t12's, every interval t12's shifted by theta / 2, and m12 is at its least,
+// theta / 2, where t12 is at 0.
+constexpr int kSameErrors[] = {TARNWICK_FIT_WEAK, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_FIT_SE_WALD,
+                               TARNWICK_FIT_SE_JACKKNIFE, TARNWICK_FIT_SE_BOOTSTRAP};
+constexpr int kShiftedEnds[] = {TARNWICK_FIT_WALD_LOWER,      TARNWICK_FIT_WALD_UPPER,
+                                TARNWICK_FIT_JACKKNIFE_LOWER, TARNWICK_FIT_JACKKNIFE_UPPER,
+                                TARNWICK_FIT_PROFILE_LOWER,   TARNWICK_FIT_PROFILE_UPPER,
+                                TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER};
+
+void shiftToMeanAge(double theta, Interval (&inflated)[kReported], double *result) {
+    const double half = 0.5 * theta;
+    for (const int field : kSameErrors) {
+        result[field + TARNWICK_PARAM_M12] = result[field + TARNWICK_PARAM_T12];
+    }
+    for (const int field : kShiftedEnds) {
+        result[field + TARNWICK_PARAM_M12] = result[field + TARNWICK_PARAM_T12] + half;
+    }
+    inflated[TARNWICK_PARAM_M12] = {inflated[TARNWICK_PARAM_T12].lower + half,
+                                    inflated[TARNWICK_PARAM_T12].upper + half};
+}
+
+void shiftTrustedToMeanAge(double theta, double *result) {
+    result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_M12] =
+        result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_T12];
+    for (const int field : {TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER}) {
+        result[field + TARNWICK_PARAM_M12] = result[field + TARNWICK_PARAM_T12] + 0.5 * theta;
+    }
 }
 
 bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool informationOk,
@@ -253,13 +269,13 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         full[i] = estimateOf[i];
         full[kReported + i] = estimateOf[i] > 0.0 ? std::log(estimateOf[i]) : kNaN;
     }
-    const Statistics statistics = refitStatistics(e, rates);
+    const Statistics statistics = freshFitStatistics(mode, fixedValue, rates);
     const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
-    const BootstrapSummary boot = replicates > 0
-                                      ? bootstrap(blocks, replicates, seed, level, kReported,
-                                                  freshFitStatistics(mode, fixedValue, rates))
-                                      : BootstrapSummary{};
+    const BootstrapSummary boot =
+        replicates > 0 ? bootstrap(blocks, replicates, seed, level, kReported, statistics)
+                       : BootstrapSummary{};
 
+    std::vector<std::string> tooUncertain;
     for (int i = 0; i < kReported; ++i) {
         const double value = estimateOf[i];
         result[TARNWICK_FIT_ESTIMATE + i] = value;
@@ -274,13 +290,29 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         result[TARNWICK_FIT_SE_WALD + i] = se;
         const double relative = se / value;
         result[TARNWICK_FIT_WEAK + i] = !(relative <= kWeakRelativeError) ? 1.0 : 0.0;
-        result[TARNWICK_FIT_WALD_LOWER + i] = value * std::exp(-z * relative);
-        result[TARNWICK_FIT_WALD_UPPER + i] = value * std::exp(z * relative);
+        // Intervals on the log scale, value exp(+-z SE(log)), only where
+        // they mean something: off 0, with a positive error no larger
+        // than the estimate.
+        const double logJackknife = jackknife[kReported + i];
+        const bool waldDefensible = !zero && relative > 0.0 && relative <= kDefensibleLogError;
+        const bool jackknifeDefensible =
+            !zero && logJackknife > 0.0 && logJackknife <= kDefensibleLogError;
+        // A weakly determined parameter's are withheld as a rule (its
+        // profile interval stands); a well-determined one's is news.
+        if (!zero && result[TARNWICK_FIT_WEAK + i] == 0.0 &&
+            (relative > kDefensibleLogError || logJackknife > kDefensibleLogError) &&
+            !(e.base.tied && i == kThetaInner)) {
+            tooUncertain.push_back(e.base.tied && i == kThetaRoot ? "theta" : kNames[i]);
+        }
+        if (waldDefensible) {
+            result[TARNWICK_FIT_WALD_LOWER + i] = value * std::exp(-z * relative);
+            result[TARNWICK_FIT_WALD_UPPER + i] = value * std::exp(z * relative);
+        }
         result[TARNWICK_FIT_SE_JACKKNIFE + i] = zero ? kNaN : jackknife[i];
-        result[TARNWICK_FIT_JACKKNIFE_LOWER + i] =
-            value * std::exp(-zJackknife * jackknife[kReported + i]);
-        result[TARNWICK_FIT_JACKKNIFE_UPPER + i] =
-            value * std::exp(zJackknife * jackknife[kReported + i]);
+        if (jackknifeDefensible) {
+            result[TARNWICK_FIT_JACKKNIFE_LOWER + i] = value * std::exp(-zJackknife * logJackknife);
+            result[TARNWICK_FIT_JACKKNIFE_UPPER + i] = value * std::exp(zJackknife * logJackknife);
+        }
         if (replicates > 0) {
             result[TARNWICK_FIT_SE_BOOTSTRAP + i] = boot.error[i];
             result[TARNWICK_FIT_BOOTSTRAP_LOWER + i] = boot.lower[i];
@@ -298,7 +330,9 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         v = {kNaN, kNaN};
     }
     Submodel probe;
-    const bool m12Profile = e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) && !m12AtZero;
+    // With theta fixed m12's profile is t12's, shifted (below).
+    const bool m12Profile = e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) &&
+                            !m12AtZero && e.base.isFree(kThetaRoot);
     for (int i = 0; i < kReported; ++i) {
         const bool profiled = i == TARNWICK_PARAM_M12 ? m12Profile : e.base.isFreeAxis(i);
         if (!profiled) {
@@ -337,7 +371,14 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             }
         }
     }
-    trustedIntervals(blocks.size(), inflated, e.base.tied, result);
+    const bool fixedTheta = e.base.tied && !e.base.isFree(kThetaRoot);
+    if (fixedTheta) {
+        shiftToMeanAge(x[kThetaRoot], inflated, result);
+    }
+    trustedIntervals(blocks.size(), inflated, e.base.tied && !fixedTheta, result);
+    if (fixedTheta) {
+        shiftTrustedToMeanAge(x[kThetaRoot], result);
+    }
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
             const double c =
@@ -352,7 +393,6 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     const int freeCount = e.base.size + rateParameters;
     result[TARNWICK_FIT_LOGLIK] = logLikelihood;
     result[TARNWICK_FIT_DEVIANCE] = std::fmax(0.0, 2.0 * (data.saturated() - logLikelihood));
-    result[TARNWICK_FIT_DF] = 4.0 - freeCount;
     result[TARNWICK_FIT_SITES] = data.sites();
     result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
     result[TARNWICK_FIT_INFLATION] = inflation;
@@ -372,10 +412,13 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
         pairInflation = s.m * s.error * s.error;
     }
+    // A free parameter at 0 is held there: it adds a degree of freedom, and
+    // the df printed are those of the p.
     int goodnessDf = 4 - freeCount;
     for (int i = 0; i < kNaturals; ++i) {
         goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
     }
+    result[TARNWICK_FIT_DF] = goodnessDf;
     const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf, total,
                                                    pairInflation, tauInflation);
     result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
@@ -416,6 +459,20 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     if (lost) {
         caveat += (caveat.empty() ? "" : "; ") + why;
+    }
+    if (!tooUncertain.empty()) {
+        std::string names;
+        for (std::size_t k = 0; k < tooUncertain.size(); ++k) {
+            names += (k == 0                         ? ""
+                      : k + 1 == tooUncertain.size() ? " and "
+                                                     : ", ") +
+                     tooUncertain[k];
+        }
+        caveat += (caveat.empty() ? "" : "; ") + std::string("no Wald or jackknife interval of ") +
+                  names +
+                  ": its jackknife error of the logarithm exceeds 1, which puts the ends of "
+                  "such an interval more than a factor 7 from the estimate, where its normal "
+                  "approximation has failed";
     }
     for (int i = 0; i < kNaturals; ++i) {
         if (!e.atZero[i] || (e.base.tied && i == kThetaInner)) {

@@ -137,8 +137,10 @@ std::string listed(const std::vector<std::string> &names) {
 // The parts of the fit's caveat (parts joined by "; ") that the summary
 // says in its own words already: a rooting the counts favour, a rejected
 // goodness of fit, an estimate at its lower limit.
+// The summary shows no Wald or jackknife interval, so says nothing of one withheld.
 constexpr const char *kSaidAlready[] = {"the counts favour the tree", "swap taxa ",
-                                        "the model does not fit these counts"};
+                                        "the model does not fit these counts",
+                                        "no Wald or jackknife interval of "};
 
 std::string unsaidCaveats(const std::string &caveat) {
     std::string rest;

@@ -15,7 +15,7 @@ constexpr double kUninformative = 0.9;
 
 }  // namespace
 
-void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool tied,
+void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool oneTheta,
                       double *result) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const bool linked = blocks >= 2;
@@ -54,24 +54,32 @@ void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool ti
         result[TARNWICK_FIT_TRUSTED_LOWER + j] = lower;
         result[TARNWICK_FIT_TRUSTED_UPPER + j] = upper;
     }
-    // With one theta m12 = t12 + theta / 2 bounds both from above.
+    // m12 = t12 + (the mean wait for coalescence) bounds t12 from above in
+    // every mode, and with one free theta m12 = t12 + theta / 2 bounds theta
+    // by 2 m12. Only trusted ends are bounded: a fixed parameter has none.
     const double m12Upper = result[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_M12];
-    if (tied && std::isfinite(m12Upper)) {
-        const double bound[] = {0.0, m12Upper, 2.0 * m12Upper, 2.0 * m12Upper};
-        for (int j = TARNWICK_PARAM_T12; j <= TARNWICK_PARAM_THETA_INNER; ++j) {
-            double &lower = result[TARNWICK_FIT_TRUSTED_LOWER + j];
-            double &upper = result[TARNWICK_FIT_TRUSTED_UPPER + j];
-            upper = std::fmin(upper, bound[j]);
-            // A weak interval from 0 to nearly the bound says only what the
-            // model says anyway: the data do not split m12 into t12 and
-            // theta. Such intervals cover by construction (100 % where they
-            // are common), so none is trusted.
-            if (result[TARNWICK_FIT_WEAK + j] != 0.0 && !(lower > 0.0) &&
-                upper >= kUninformative * bound[j]) {
-                result[TARNWICK_FIT_TRUSTED_METHOD + j] = TARNWICK_INTERVAL_NONE;
-                lower = nan;
-                upper = nan;
-            }
+    if (!std::isfinite(m12Upper)) {
+        return;
+    }
+    const double bound[] = {0.0, m12Upper, 2.0 * m12Upper, 2.0 * m12Upper};
+    for (int j = TARNWICK_PARAM_T12;
+         j <= (oneTheta ? TARNWICK_PARAM_THETA_INNER : TARNWICK_PARAM_T12); ++j) {
+        if (result[TARNWICK_FIT_TRUSTED_METHOD + j] == TARNWICK_INTERVAL_NONE) {
+            continue;
+        }
+        double &lower = result[TARNWICK_FIT_TRUSTED_LOWER + j];
+        double &upper = result[TARNWICK_FIT_TRUSTED_UPPER + j];
+        upper = std::fmin(upper, bound[j]);
+        lower = std::fmin(lower, upper);
+        // A weak interval from 0 to nearly the bound says only what the
+        // model says anyway: the data do not split m12 into t12 and
+        // theta. Such intervals cover by construction (100 % where they
+        // are common), so none is trusted.
+        if (oneTheta && result[TARNWICK_FIT_WEAK + j] != 0.0 && !(lower > 0.0) &&
+            upper >= kUninformative * bound[j]) {
+            result[TARNWICK_FIT_TRUSTED_METHOD + j] = TARNWICK_INTERVAL_NONE;
+            lower = nan;
+            upper = nan;
         }
     }
 }

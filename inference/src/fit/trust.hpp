@@ -24,11 +24,13 @@ namespace tarnwick_inference {
 //   interval, else Wald's;
 // - a well-determined one of linked blocks: the profile at the critical
 //   value times its own inflation, else the jackknife's interval;
-// then kept within the model: no end below 0, and with one theta
-// t12 <= m12 and theta <= 2 m12 at m12's upper end; a weak t12 or theta
-// whose interval then reaches from 0 to 0.9 of that bound or more says no
-// more than the model does (the data do not split m12): none.
-void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool tied, double *result);
+// then kept within the model: no end below 0, t12 <= m12 at m12's upper
+// end in every mode, and with one free theta (`oneTheta`) theta <= 2 m12
+// there too; a weak t12 or theta of one free theta whose interval then
+// reaches from 0 to 0.9 of that bound or more says no more than the model
+// does (the data do not split m12): none. A fixed parameter keeps no end.
+void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool oneTheta,
+                      double *result);
 
 }  // namespace tarnwick_inference
 
