@@ -16,8 +16,8 @@
 
 #include "coalescent_simulator.hpp"
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
 #include "fit/fitting.hpp"
+#include "math/student_t.hpp"
 #include "scan/context.hpp"
 #include "scan/progress.hpp"
 #include "scan/reference.hpp"

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "common/report.hpp"
+#include "math/tolerances.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
 namespace {
 
-// Two likelihoods closer than this are the same maximum: a boundary then
-// wins over an interior point that merely approaches it.
-constexpr double kSameMaximum = 1e-7;
 constexpr int kClimbIterations = 100;
 // A face is left out, where asked, when a bound on its likelihood lies this
 // far below the best maximum found before it: so far below the chosen
@@ -530,7 +528,8 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
         }
     }
     // From the most parameters at 0 to none, a face replaces the one chosen
-    // only when clearly higher.
+    // only when higher by more than kSameMaximum: a boundary wins over an
+    // interior point that merely approaches it.
     bool haveTauZero = false;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const Maximum &m = search.faces[*it];

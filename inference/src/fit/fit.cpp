@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
 #include "fit/goodness_of_fit.hpp"
 #include "fit/inflation.hpp"
@@ -20,6 +19,9 @@
 #include "fit/symmetry.hpp"
 #include "fit/tau_zero_test.hpp"
 #include "fit/trust.hpp"
+#include "math/normal.hpp"
+#include "math/student_t.hpp"
+#include "math/tolerances.hpp"
 #include "model/likelihood.hpp"
 #include "model/module_kernels.hpp"
 #include "model/region.hpp"
@@ -34,7 +36,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // is weakly identified: the data fix it only loosely (in practice t12 and
 // theta, whose sum m12 the data fix well).
 constexpr double kWeakRelativeError = 0.25;
-constexpr double kWeakRelativeWidth = 1.0;
 constexpr double kWeakProfileToWald = 1.5;
 // Without incomplete lineage sorting (tau / thetaInner beyond about 9, so
 // that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the

@@ -21,9 +21,6 @@ struct GoodnessOfFit {
 // correct model draws the warning once in a thousand fits.
 inline constexpr double kRejected = 1e-3;
 
-// P(chi2_df >= x) for df = 1 to 4 (the degrees of freedom a fit can have), NaN otherwise.
-double chiSquareUpperTail(double x, int df);
-
 // df: the deviance's degrees of freedom, 4 - free parameters, plus one for
 // each free parameter whose estimate is at 0: held on its boundary it fits
 // no constraint, and with t12 and theta weakly determined a fit lands on a

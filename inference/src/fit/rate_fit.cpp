@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
+#include "math/chi_square.hpp"
+#include "math/normal.hpp"
+#include "math/tolerances.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -29,11 +31,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // within 2 % of 1 for K = 4): the profile of alpha is searched up to it and
 // continued by alpha = infinity.
 constexpr double kOneRateShape = 1e4;
-// A maximum no higher than its null's by this much (absolutely, and
-// relative to the log-likelihood, which the inner fits find to about that
-// precision) is the null.
-constexpr double kSameMaximum = 1e-7;
-constexpr double kSameMaximumRelative = 1e-12;
+// A maximum no higher than its null's by kSameMaximum plus
+// kSameMaximumRelative of the log-likelihood is the null.
 constexpr int kGridPoints = 16;
 constexpr int kGoldenSteps = 30;
 constexpr int kBisections = 24;
@@ -41,8 +40,6 @@ constexpr int kBisections = 24;
 // log alpha, and relative to the invariant proportion.
 constexpr double kLogShapeStep = 0.02;
 constexpr double kInvariantStep = 0.02;
-// A profile interval wider than the estimate marks it weakly identified.
-constexpr double kWeakRelativeWidth = 1.0;
 
 // The estimated rate parameter as a coordinate v of one profile: log alpha,
 // or the invariant proportion itself.

@@ -5,18 +5,16 @@
 
 #include "common/readable.hpp"
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
 #include "fit/resample.hpp"
+#include "math/normal.hpp"
+#include "math/tolerances.hpp"
 
 namespace tarnwick_inference {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
-// Another rooting is favoured only when its maximum lies above the requested
-// one by more than the rounding of the two climbs (see the tau = 0 test).
-constexpr double kSameMaximum = 1e-10;
 // The level at which the caveat says the counts reject the requested rooting.
 constexpr double kRejectedRooting = 0.05;
 
@@ -71,7 +69,7 @@ Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total,
             // Counts this rooting cannot fit (a p-distance of 3/4 in its pair).
         }
         r.logLikelihood[rooting] = value;
-        if (value > r.logLikelihood[r.favoured] + kSameMaximum * std::fabs(requested)) {
+        if (value > r.logLikelihood[r.favoured] + kSameRootingRelative * std::fabs(requested)) {
             r.favoured = rooting;
         }
     }

@@ -4,8 +4,9 @@
 #include <limits>
 
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
 #include "fit/resample.hpp"
+#include "math/binomial.hpp"
+#include "math/normal.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {

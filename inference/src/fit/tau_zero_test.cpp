@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "fit/distributions.hpp"
 #include "fit/resample.hpp"
 #include "fit/scoring.hpp"
+#include "math/chi_square.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -40,14 +40,6 @@ struct RateModel {
 // throws a bad-argument failure naming the value out of range.
 RateModel rateModel(double shape, int categories, bool median, double invariant);
 
-// The regularized lower incomplete gamma function P(a, x) =
-// (1 / Gamma(a)) int_0^x t^(a-1) e^-t dt and its complement Q = 1 - P, each
-// to a few units in the last place (a > 0, x >= 0).
-void regularizedGamma(double a, double x, double &p, double &q);
-
-// The p-quantile of the gamma distribution of shape a and scale 1.
-double gammaQuantile(double a, double p);
-
 // The variable sites' category rates of the discrete gamma distribution of
 // shape a (mean 1): the mean rate of each of the K categories of equal
 // probability, K [P(a + 1, a c_{i+1}) - P(a + 1, a c_i)] between the

@@ -5,7 +5,6 @@
 #include <limits>
 #include <numeric>
 
-#include "fit/distributions.hpp"
 #include "scan/window_fit.hpp"
 
 namespace tarnwick_inference {

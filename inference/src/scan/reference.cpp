@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "fit/distributions.hpp"
+#include "math/normal.hpp"
+#include "math/student_t.hpp"
 #include "scan/context.hpp"
 
 namespace tarnwick_inference {

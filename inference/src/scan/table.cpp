@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
+#include "math/student_t.hpp"
 
 namespace tarnwick_inference {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "fit/distributions.hpp"
+#include "math/student_t.hpp"
 
 namespace tarnwick_inference {
 namespace {

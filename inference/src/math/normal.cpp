@@ -1,8 +1,7 @@
-#include "fit/distributions.hpp"
+#include "math/normal.hpp"
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace tarnwick_inference {
 namespace {
@@ -98,74 +97,6 @@ double ppnd16(double p) {
     return q < 0.0 ? -value : value;
 }
 
-// The continued fraction of the regularized incomplete beta function
-// I_x(a, b), evaluated by the modified Lentz method; converges fast for
-// x < (a + 1) / (a + b + 2).
-double betaContinuedFraction(double a, double b, double x) {
-    constexpr double tiny = 1e-300;
-    constexpr double epsilon = 1e-16;
-    const double qab = a + b;
-    const double qap = a + 1.0;
-    const double qam = a - 1.0;
-    double c = 1.0;
-    double d = 1.0 - qab * x / qap;
-    d = std::fabs(d) < tiny ? tiny : d;
-    d = 1.0 / d;
-    double h = d;
-    for (int m = 1; m <= 10000000; ++m) {
-        const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1.0 + aa * d;
-        d = std::fabs(d) < tiny ? tiny : d;
-        c = 1.0 + aa / c;
-        c = std::fabs(c) < tiny ? tiny : c;
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1.0 + aa * d;
-        d = std::fabs(d) < tiny ? tiny : d;
-        c = 1.0 + aa / c;
-        c = std::fabs(c) < tiny ? tiny : c;
-        d = 1.0 / d;
-        const double delta = d * c;
-        h *= delta;
-        if (std::fabs(delta - 1.0) < epsilon) {
-            break;
-        }
-    }
-    return h;
-}
-
-// log Gamma(x) without the sign that std::lgamma leaves in the global
-// signgam, so that fits on several threads do not race on it.
-double logGamma(double x) {
-#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
-    int sign = 0;
-    return lgamma_r(x, &sign);
-#else
-    static std::mutex lock;
-    const std::lock_guard<std::mutex> guard(lock);
-    return std::lgamma(x);
-#endif
-}
-
-// I_x(a, b), the regularized incomplete beta function.
-double regularizedBeta(double a, double b, double x) {
-    if (x <= 0.0) {
-        return 0.0;
-    }
-    if (x >= 1.0) {
-        return 1.0;
-    }
-    const double logFront =
-        logGamma(a + b) - logGamma(a) - logGamma(b) + a * std::log(x) + b * std::log1p(-x);
-    const double front = std::exp(logFront);
-    if (x < (a + 1.0) / (a + b + 2.0)) {
-        return front * betaContinuedFraction(a, b, x) / a;
-    }
-    return 1.0 - front * betaContinuedFraction(b, a, 1.0 - x) / b;
-}
-
 }  // namespace
 
 double normalQuantile(double p) {
@@ -178,51 +109,5 @@ double normalQuantile(double p) {
 }
 
 double normalUpperTail(double z) { return 0.5 * std::erfc(z / std::sqrt(2.0)); }
-
-double chiSquare1UpperTail(double x) { return x <= 0.0 ? 1.0 : std::erfc(std::sqrt(x / 2.0)); }
-
-double binomialHalfTwoSided(double k, double m) {
-    const double j = k < m - k ? k : m - k;
-    if (2.0 * j >= m) {
-        return 1.0;
-    }
-    // P(X <= j) = I_{1/2}(m - j, j + 1).
-    const double tail = regularizedBeta(m - j, j + 1.0, 0.5);
-    const double p = 2.0 * tail;
-    return p < 1.0 ? p : 1.0;
-}
-
-double studentTwoSided(double t, double df) {
-    if (std::isnan(t) || !(df > 0.0)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    if (std::isinf(df)) {
-        return std::erfc(std::fabs(t) / std::sqrt(2.0));
-    }
-    return regularizedBeta(df / 2.0, 0.5, df / (df + t * t));
-}
-
-double studentCritical(double level, double df) {
-    if (!(level > 0.0 && level < 1.0) || !(df > 0.0)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const double normal = normalQuantile(0.5 + level / 2.0);
-    if (std::isinf(df)) {
-        return normal;
-    }
-    const double tail = 1.0 - level;
-    // The t quantile lies above the normal one; widen until it is bracketed.
-    double low = normal;
-    double high = 2.0 * normal;
-    while (studentTwoSided(high, df) > tail) {
-        low = high;
-        high *= 2.0;
-    }
-    for (int i = 0; i < 200 && high - low > 1e-15 * high; ++i) {
-        const double middle = 0.5 * (low + high);
-        (studentTwoSided(middle, df) > tail ? low : high) = middle;
-    }
-    return 0.5 * (low + high);
-}
 
 }  // namespace tarnwick_inference
