@@ -149,6 +149,23 @@ TEST(StudentTwoSided, MatchesTheTableAndTendsToTheNormal) {
     EXPECT_TRUE(std::isnan(studentTwoSided(std::nan(""), 5.0)));
 }
 
+TEST(StudentCritical, IsQtOfTheTableAndTheNormalQuantileForInfiniteDf) {
+    const struct {
+        double level, df, c;
+    } table[] = {
+        {0.95, 1, 12.706204736174694},  {0.95, 4, 2.7764451051977934},
+        {0.95, 9, 2.2621571627982049},  {0.95, 19, 2.0930240544083092},
+        {0.9, 2.5, 2.5582186141359453}, {0.99, 99, 2.6264054572808275},
+    };
+    for (const auto &row : table) {
+        EXPECT_TRUE(near(studentCritical(row.level, row.df), row.c, 1e-12))
+            << "level = " << row.level << ", df = " << row.df;
+    }
+    EXPECT_EQ(studentCritical(0.95, kInf), normalQuantile(0.975));
+    EXPECT_TRUE(std::isnan(studentCritical(1.0, 5.0)));
+    EXPECT_TRUE(std::isnan(studentCritical(0.95, 0.0)));
+}
+
 TEST(RegularizedBeta, MatchesTheTableOnBothSidesOfTheSwitch) {
     const struct {
         double a, b, x, p;

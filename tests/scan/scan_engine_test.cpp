@@ -17,6 +17,7 @@
 #include "coalescent_simulator.hpp"
 #include "common/report.hpp"
 #include "fit/fitting.hpp"
+#include "math/normal.hpp"
 #include "math/student_t.hpp"
 #include "scan/context.hpp"
 #include "scan/progress.hpp"
