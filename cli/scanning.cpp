@@ -30,6 +30,7 @@ constexpr FormatName kScanFormats[] = {
     {"tsv", TARNWICK_SCAN_TSV},
     {"json", TARNWICK_SCAN_JSON},
     {"bedgraph", TARNWICK_SCAN_BEDGRAPH},
+    {"bed", TARNWICK_SCAN_BED},
 };
 
 int scanFormat(const CommandLine &c) {
@@ -42,7 +43,7 @@ int scanFormat(const CommandLine &c) {
             return f.format;
         }
     }
-    throw badInput("--format takes tsv, json or bedgraph, not " + quoted(*value));
+    throw badInput("--format takes tsv, json, bedgraph or bed, not " + quoted(*value));
 }
 
 std::string optionText(const CommandLine &c, const char *option) {

@@ -652,9 +652,12 @@ TARNWICK_INFERENCE_API void tarnwick_symmetry_test(const int *blockCount, const 
 
 /* Output formats of tarnwick_scan. */
 enum {
-    TARNWICK_SCAN_TSV = 0,     /* a header line, then one tab-separated row per window */
-    TARNWICK_SCAN_JSON = 1,    /* one JSON object per window, then {"genome": {...}} */
-    TARNWICK_SCAN_BEDGRAPH = 2 /* a track line, then chrom, start, end and one field */
+    TARNWICK_SCAN_TSV = 0,      /* a header line, then one tab-separated row per window */
+    TARNWICK_SCAN_JSON = 1,     /* one JSON object per window, then {"genome": {...}} */
+    TARNWICK_SCAN_BEDGRAPH = 2, /* a track line, then chrom, start, end and one field; with
+                                   overlapping windows each window's middle step only */
+    TARNWICK_SCAN_BED = 3       /* a track line, then BED9 of the windows with tau's or D's
+                                   q < 0.05: kinds as name, colour by kind */
 };
 
 /* The sub-blocks of every window of a scan unless told otherwise: their

@@ -78,6 +78,63 @@ TEST(ScanCommand, WritesJsonLinesAndABedGraphOfOneColumn) {
     }
 }
 
+TEST(ScanCommand, ABedListsTheOutlierWindowsColouredByKind) {
+    const HostRun bed = runHost({"scan", kExample, "--window", "20kb", "--format", "bed"});
+    ASSERT_EQ(bed.status, 0) << bed.err;
+    EXPECT_EQ(bed.out, libraryScan("20kb", -1, TARNWICK_SCAN_BED));
+    const std::vector<std::string> lines = bed.outLines();
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0].rfind("track name=\"tarnwick outliers\"", 0), 0U) << lines[0];
+    // The planted low tau on chr1:120-160 kb, the gene flow on chr2:160-200 kb.
+    const struct {
+        const char *chrom;
+        const char *start;
+        const char *kinds;
+        const char *colour;
+    } expected[] = {{"chr1", "120000", "low_tau", "31,90,200"},
+                    {"chr1", "140000", "low_tau", "31,90,200"},
+                    {"chr2", "160000", "low_tau,D_positive", "128,0,160"},
+                    {"chr2", "180000", "low_tau,D_positive", "128,0,160"}};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::vector<std::string> f = fields(lines[i + 1]);
+        ASSERT_EQ(f.size(), 9U) << lines[i + 1];
+        EXPECT_EQ(f[0], expected[i].chrom);
+        EXPECT_EQ(f[1], expected[i].start);
+        EXPECT_EQ(f[3], expected[i].kinds);
+        EXPECT_GT(std::stoi(f[4]), 100) << "score of q < 0.05";
+        EXPECT_LE(std::stoi(f[4]), 1000);
+        EXPECT_EQ(f[6], f[1]);
+        EXPECT_EQ(f[7], f[2]);
+        EXPECT_EQ(f[8], expected[i].colour);
+    }
+    expectRejected(runHost({"scan", kExample, "--window", "20kb", "--format", "bed", "--stream"}),
+                   "streamed");
+}
+
+TEST(ScanCommand, ABedGraphOfOverlappingWindowsGivesEachItsMiddleStep) {
+    const HostRun track =
+        runHost({"scan", kExample, "--window", "50kb", "--step", "20kb", "--format", "bedgraph"});
+    ASSERT_EQ(track.status, 0) << track.err;
+    const std::vector<std::string> lines = track.outLines();
+    ASSERT_GT(lines.size(), 20U);
+    std::string chrom;
+    long long end = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = fields(lines[i]);
+        const long long from = std::stoll(f[1]);
+        const long long to = std::stoll(f[2]);
+        if (f[0] == chrom) {
+            EXPECT_EQ(from, end) << lines[i];
+        } else {
+            // The first window's middle step, (50 kb - 20 kb) / 2 in.
+            EXPECT_EQ(from, 15000) << lines[i];
+        }
+        EXPECT_LE(to - from, 20000) << lines[i];
+        chrom = f[0];
+        end = to;
+    }
+}
+
 TEST(ScanCommand, StreamedRowsLeaveTheGenomeWideColumnsOutAndTheGenomeFileHoldsThem) {
     const std::string genomeFile = temporaryPath("genome");
     const HostRun run = runHost({"scan", kExample, "--window", "100kb", "--stream", "--quiet",

@@ -20,6 +20,7 @@
 #include "math/normal.hpp"
 #include "math/student_t.hpp"
 #include "scan/context.hpp"
+#include "scan/memory_genome.hpp"
 #include "scan/progress.hpp"
 #include "scan/reference.hpp"
 #include "scan/scan.hpp"
@@ -39,75 +40,8 @@ using tarnwick_inference::SkipReason;
 using tarnwick_inference::WindowCounts;
 using tarnwick_inference::WindowLayout;
 using tarnwick_inference::WindowRow;
-
-// A chromosome as one code per position: a class 0..4, or -1 for a skipped
-// position; `insertions[p]` columns without a reference position precede p.
-struct Chromosome {
-    std::string name;
-    std::vector<int> codes;
-    std::vector<int> insertions;
-};
-
-// Serves chromosomes as runs (equal neighbours merged, as readers do),
-// cut into batches at random places; each chromosome is a locus.
-class MemoryReader : public RunReader {
-public:
-    MemoryReader(const std::vector<Chromosome> &genome, std::uint64_t seed) {
-        std::mt19937_64 rng(seed);
-        for (const Chromosome &c : genome) {
-            RunBatch batch;
-            batch.chromosome = c.name;
-            batch.locus = static_cast<std::int64_t>(batches_.size());
-            for (std::int64_t p = 0; p < static_cast<std::int64_t>(c.codes.size());) {
-                if (!c.insertions.empty() && c.insertions[static_cast<size_t>(p)] > 0) {
-                    SiteRun gap;
-                    gap.start = gap.end = p;
-                    gap.reason = SkipReason::Gap;
-                    gap.columns = c.insertions[static_cast<size_t>(p)];
-                    batch.runs.push_back(gap);
-                }
-                const int code = c.codes[static_cast<size_t>(p)];
-                std::int64_t end = p + 1;
-                while (end < static_cast<std::int64_t>(c.codes.size()) &&
-                       c.codes[static_cast<size_t>(end)] == code &&
-                       (c.insertions.empty() || c.insertions[static_cast<size_t>(end)] == 0)) {
-                    ++end;
-                }
-                SiteRun run;
-                run.start = p;
-                run.end = end;
-                run.columns = end - p;
-                if (code < 0) {
-                    run.reason = SkipReason::Ambiguous;
-                } else {
-                    run.classes[static_cast<size_t>(code)] = 1.0;
-                }
-                batch.runs.push_back(run);
-                p = end;
-                if (rng() % 50 == 0) {
-                    batches_.push_back(batch);
-                    batch.runs.clear();
-                }
-            }
-            batches_.push_back(batch);
-        }
-    }
-    bool next(RunBatch &batch) override {
-        if (at_ >= batches_.size()) {
-            return false;
-        }
-        batch = batches_[at_++];
-        return true;
-    }
-    std::array<std::string, 3> names() const override { return {"a", "b", "c"}; }
-    std::uint64_t bytesRead() const override { return at_; }
-    std::uint64_t bytesTotal() const override { return batches_.size(); }
-    bool invariantSitesKnown() const override { return true; }
-
-private:
-    std::vector<RunBatch> batches_;
-    size_t at_ = 0;
-};
+using tarnwick_test::Chromosome;
+using tarnwick_test::MemoryReader;
 
 // Random codes: mostly xxx in long stretches, skipped stretches, and
 // columns without a reference position here and there.

@@ -213,13 +213,20 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         settings.threads = *threads == 0 ? availableProcessors() : *threads;
         settings.stream = *stream != 0;
         if (*format < static_cast<int>(ScanFormat::Tsv) ||
-            *format > static_cast<int>(ScanFormat::BedGraph)) {
-            throw badArgument("format must be 0 (TSV), 1 (JSON lines) or 2 (bedGraph), not " +
-                              std::to_string(*format));
+            *format > static_cast<int>(ScanFormat::Bed)) {
+            throw badArgument(
+                "format must be 0 (TSV), 1 (JSON lines), 2 (bedGraph) or 3 (BED of the "
+                "outliers), not " +
+                std::to_string(*format));
         }
         const ScanFormat scanFormat = static_cast<ScanFormat>(*format);
+        if (scanFormat == ScanFormat::Bed && settings.stream) {
+            throw badArgument(
+                "a BED of the outlier windows needs every window's q, known only once the "
+                "input is read: it cannot be streamed");
+        }
         const std::string fieldName = text(field).empty() ? "tau" : text(field);
-        const ScanTable table(scanFormat, fieldName);
+        const ScanTable table(scanFormat, fieldName, settings.layout.width, settings.layout.step);
 
         // Outputs are checked against the inputs and opened before anything
         // is read: a scan never replaces what it reads, and an output that

@@ -1,5 +1,6 @@
 #include "scan/table.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -208,6 +209,30 @@ WindowRow genomeWindowRow(const FitResult &genome, const ClassCounts &counts, do
     return row;
 }
 
+// The BED9 line of an outlier window (see ScanTable::row), "" for others.
+std::string bedRow(const WindowRow &r) {
+    const bool tau = r.tauQ < kOutlierQ;
+    const bool d = r.dQ < kOutlierQ;
+    if (!tau && !d) {
+        return "";
+    }
+    std::string kinds;
+    if (tau) {
+        kinds = r.tauZ < 0.0 ? "low_tau" : "high_tau";
+    }
+    if (d) {
+        kinds += std::string(tau ? "," : "") + (r.fit.d > 0.0 ? "D_positive" : "D_negative");
+    }
+    const double q = std::fmin(tau ? r.tauQ : 1.0, d ? r.dQ : 1.0);
+    const double score = q > 0.0 ? std::fmin(1000.0, std::round(-100.0 * std::log10(q))) : 1000.0;
+    const char *colour = tau && d ? "128,0,160" : (tau ? "31,90,200" : "200,30,30");
+    const std::string start = std::to_string(r.window.start);
+    const std::string end = std::to_string(r.window.end);
+    return r.window.chromosome + "\t" + start + "\t" + end + "\t" + kinds + "\t" +
+           std::to_string(static_cast<int>(score)) + "\t.\t" + start + "\t" + end + "\t" + colour +
+           "\n";
+}
+
 }  // namespace
 
 WindowRow::WindowRow() : tauZ(kNaN), tauP(kNaN), tauQ(kNaN), dQ(kNaN) {}
@@ -220,7 +245,9 @@ std::vector<std::string> scanColumns() {
     return names;
 }
 
-ScanTable::ScanTable(ScanFormat format, const std::string &field) : format_(format) {
+ScanTable::ScanTable(ScanFormat format, const std::string &field, std::int64_t width,
+                     std::int64_t step)
+    : format_(format), width_(width), step_(step) {
     if (format != ScanFormat::BedGraph) {
         return;
     }
@@ -245,6 +272,10 @@ std::string ScanTable::header() const {
     if (format_ == ScanFormat::Json) {
         return "";
     }
+    if (format_ == ScanFormat::Bed) {
+        return "track name=\"tarnwick outliers\" description=\"tarnwick scan: windows with "
+               "q < 0.05\" itemRgb=\"On\"\n";
+    }
     if (format_ == ScanFormat::BedGraph) {
         const std::string name = columns()[static_cast<size_t>(field_)].name;
         return "track type=bedGraph name=\"tarnwick " + name +
@@ -264,13 +295,29 @@ std::string ScanTable::row(const WindowRow &r) const {
     if (format_ == ScanFormat::Json) {
         return jsonObject(r, 0) + "\n";
     }
+    if (format_ == ScanFormat::Bed) {
+        return bedRow(r);
+    }
+    return bedGraphRow(r);
+}
+
+std::string ScanTable::bedGraphRow(const WindowRow &r) const {
     const Column &c = columns()[static_cast<size_t>(field_)];
     const double v = c.number(r);
     if (!std::isfinite(v)) {
         return "";
     }
-    return r.window.chromosome + "\t" + std::to_string(r.window.start) + "\t" +
-           std::to_string(r.window.end) + "\t" + numberCell(v, false) + "\n";
+    std::int64_t from = r.window.start;
+    std::int64_t to = r.window.end;
+    if (step_ > 0 && step_ < width_) {
+        from = r.window.start + (width_ - step_) / 2;
+        to = std::min(r.window.end, from + step_);
+        if (from >= to) {
+            return "";
+        }
+    }
+    return r.window.chromosome + "\t" + std::to_string(from) + "\t" + std::to_string(to) + "\t" +
+           numberCell(v, false) + "\n";
 }
 
 std::string ScanTable::footer(const FitResult &genome, const ClassCounts &counts,

@@ -3,6 +3,7 @@
 #ifndef TARNWICK_INFERENCE_SCAN_TABLE_HPP
 #define TARNWICK_INFERENCE_SCAN_TABLE_HPP
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,28 @@ struct WindowRow {
     WindowRow();
 };
 
-enum class ScanFormat { Tsv = 0, Json = 1, BedGraph = 2 };
+enum class ScanFormat { Tsv = 0, Json = 1, BedGraph = 2, Bed = 3 };
+
+// A window is an outlier where tau's or D's q falls below this: the false
+// discovery rate of the outliers a BED lists.
+inline constexpr double kOutlierQ = 0.05;
 
 class ScanTable {
 public:
     // `field` names the bedGraph's column (a numeric column of the TSV);
-    // an unknown one is a bad argument.
-    ScanTable(ScanFormat format, const std::string &field);
+    // an unknown one is a bad argument. `width` and `step` are the windows'
+    // on coordinates (0 by sites): with step < width a bedGraph gives each
+    // window's value over its middle step only, [start + (width - step) / 2,
+    // + step) within the window, so that its intervals never overlap.
+    ScanTable(ScanFormat format, const std::string &field, std::int64_t width = 0,
+              std::int64_t step = 0);
     std::string header() const;
-    // The row's line; empty for a bedGraph row whose value is NaN.
+    // The row's line; empty for a bedGraph row whose value is NaN, and for
+    // a BED row that is no outlier. A BED row is BED9: the window, its kinds
+    // (low_tau or high_tau where tau_q < kOutlierQ, D_positive or D_negative
+    // where D_q is, joined by ","), the score min(1000, round(-100 log10 q))
+    // of the smaller q, strand ".", the window as the thick part, and a
+    // colour by kind (tau alone blue, D alone red, both purple).
     std::string row(const WindowRow &row) const;
     // The genome-wide fit: a JSON line {"genome": {...}} for JSON, else ""
     // (TSV writes it to its own file with genomeRow).
@@ -44,8 +58,11 @@ public:
     std::string genomeRow(const FitResult &genome, const ClassCounts &counts, double sites) const;
 
 private:
+    std::string bedGraphRow(const WindowRow &row) const;
     ScanFormat format_;
     int field_ = -1;
+    std::int64_t width_ = 0;
+    std::int64_t step_ = 0;
 };
 
 // The names of the TSV's columns, in order.
