@@ -4,13 +4,17 @@
 // search of counts that no parameter set fits exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iomanip>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "dense_search.hpp"
 #include "fitting.hpp"
+#include "site_draws.hpp"
 
 namespace {
 
@@ -87,6 +91,61 @@ TEST(FitOfTwoThetaModes, LeavesTheCornerThatThetaInnerFixedOnceStoppedAt) {
     const Fit f = fitCounts({650169, 238498, 48633, 48633, 14067}, s);
     ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
     EXPECT_GE(f[TARNWICK_FIT_LOGLIK], -975834.16);
+}
+
+// The corner of small t12, large thetaRoot and small thetaInner, where
+// climbs on the log scale once stopped at t12 = 0 or at a second optimum
+// with tau or thetaInner fixed (the failure chaotic in the fixed value):
+// counts near exact ones of trees there, and 10^7 sites drawn from
+// (0.002, 0.0003, 0.017, 0.0012). The truth lies in the submodel, so the
+// fit reaches its likelihood, and the independent dense search's.
+TEST(FitOfTwoThetaModes, ReachesTheMaximumWithTauOrThetaInnerFixedInTheCornerOfSmallT12) {
+    struct Case {
+        Counts counts;
+        int mode;
+        double fixed;
+        Truth truth;
+    };
+    std::vector<Case> cases{
+        {{97535424, 1883185, 287773, 287773, 5846},
+         TARNWICK_FIT_FIX_TAU,
+         0.0014533744235602412,
+         {0.0014533744235602412, 0.00046157, 0.0184844, 0.00176837}},
+        {{97918286, 1858100, 110712, 110712, 2190},
+         TARNWICK_FIT_FIX_THETA_INNER,
+         0.000930564,
+         {0.00126897, 0.000130721, 0.0173724, 0.000930564}},
+        {{9816990, 165067, 8879, 8879, 185},
+         TARNWICK_FIT_FIX_THETA_INNER,
+         0.000925918,
+         {}},  // a truth not known: the dense search alone
+    };
+    const Truth corner{0.002, 0.0003, 0.017, 0.0012};
+    std::mt19937_64 rng(2024);
+    for (int draw = 0; draw < 10; ++draw) {
+        const Counts c = tarnwick_test::multinomial(rng, tarnwick_test::probabilities(corner), 1e7);
+        cases.push_back({c, TARNWICK_FIT_FIX_TAU, corner.tau, corner});
+        cases.push_back({c, TARNWICK_FIT_FIX_THETA_INNER, corner.thetaInner, corner});
+    }
+    for (const Case &c : cases) {
+        Settings s;
+        s.mode = c.mode;
+        s.fixed = c.fixed;
+        const Fit f = fitCounts(c.counts, s);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        const Truth &x = c.truth;
+        const double truth = x.tau > 0.0 ? tarnwick_test::logLikelihood(
+                                               c.counts, {x.tau, x.t12, x.thetaRoot, x.thetaInner})
+                                         : -std::numeric_limits<double>::infinity();
+        const double scale = f.estimate(TARNWICK_PARAM_M12) + f.estimate(TARNWICK_PARAM_TAU);
+        const double dense =
+            tarnwick_test::denseSearch(c.counts, c.mode, c.fixed, scale).logLikelihood;
+        const double best = std::max(truth, dense);
+        EXPECT_GE(f[TARNWICK_FIT_LOGLIK], best - 1e-3)
+            << std::setprecision(12) << "mode " << c.mode << " fixed " << c.fixed << " counts "
+            << c.counts[0] << "," << c.counts[1] << "," << c.counts[2] << "," << c.counts[3] << ","
+            << c.counts[4] << ": truth " << truth << ", dense search " << dense;
+    }
 }
 
 // Counts off the model (exact counts with every class disturbed by a few

@@ -86,9 +86,12 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     Maximum best;
     int iterations = 0;
+    // With two thetas the valleys are narrow and curved, and a climb by
+    // scoring alone may stop short in one that leads above the others: with
+    // `newton` every climb there takes Newton steps.
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m =
-            climb(data, model, ranked[i].second, kClimbIterations, false, gainTolerance);
+        const Maximum m = climb(data, model, ranked[i].second, kClimbIterations,
+                                newton && !model.tied, gainTolerance);
         iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
@@ -287,6 +290,38 @@ std::vector<Point> startsNear(const Submodel &model, Parameters x) {
         }
     }
     return starts;
+}
+
+// Climbs of the interior of `model` from a face's maximum x: each free
+// parameter at 0 in x lifted to a share f of m12 (t12; a theta, of 2 m12;
+// tau, of m12) and the free thetas scaled by 1 - f, so that m12 stays near
+// its value; the best climb, finished by Newton steps.
+constexpr double kReentryShares[] = {0.05, 0.15, 0.4};
+
+Maximum reenter(const Likelihood &data, const Submodel &model, const Parameters &x,
+                double gainTolerance) {
+    std::vector<Point> starts;
+    const double m12 = meanCoalescenceAge(x);
+    const double scale = x[kTau] + x[kT12] + x[kThetaRoot];
+    for (int i = 0; i < kNaturals; ++i) {
+        if (!model.isFreeAxis(i) || x[i] - zeroOf(i) >= kClearOfZero * scale) {
+            continue;
+        }
+        for (const double f : kReentryShares) {
+            Parameters y = x;
+            for (const int theta : {kThetaRoot, kThetaInner}) {
+                if (model.isFree(theta) && theta != i) {
+                    y[theta] *= 1.0 - f;
+                }
+            }
+            y[i] = f * (i >= kThetaRoot ? 2.0 * m12 : m12);
+            starts.push_back(startsNear(model, y).front());
+        }
+    }
+    if (starts.empty()) {
+        return Maximum{};
+    }
+    return bestOf(data, model, starts, starts.size(), true, gainTolerance);
 }
 
 // Whether the submodel has as many free parameters as the merged classes
@@ -525,6 +560,25 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
         if (mask == 0 && exactEnds && fitsExactly(data, search.faces[0]) &&
             clearOfZero(search.faces[0])) {
             break;
+        }
+    }
+    // Two thetas: the interior climbed again from the best maximum (of a
+    // face, or of the interior where a climb slid to a face) with each
+    // parameter at 0 there lifted off it, the thetas scaled to
+    // keep m12, which the counts fix closely: a climb that once slid onto
+    // the face from a far start may find the interior's maximum above it.
+    if (grid && !base.tied && search.faces[0].ok) {
+        unsigned bestFace = 0;
+        for (unsigned mask = 1; mask < faces; ++mask) {
+            if (search.faces[mask].ok &&
+                search.faces[mask].logLikelihood > search.faces[bestFace].logLikelihood) {
+                bestFace = mask;
+            }
+        }
+        const Maximum reentered = reenter(data, base, search.faces[bestFace].x, gainTolerance);
+        search.iterations += reentered.iterations;
+        if (reentered.ok && reentered.logLikelihood > search.faces[0].logLikelihood) {
+            search.faces[0] = reentered;
         }
     }
     // From the most parameters at 0 to none, a face replaces the one chosen
