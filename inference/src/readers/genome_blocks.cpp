@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "readers/whole_sites.hpp"
+
 namespace tarnwick_inference {
 namespace {
 
@@ -331,7 +333,13 @@ void GenomeBlocks::finish() {
                                                           : grouped(fine_.bins, kGenomeBlocks);
             break;
     }
+    double sites = 0.0;
+    for (const GenomeBlock &block : blocks_) {
+        sites += block.usable();
+    }
+    const double grid = siteGrid(std::nearbyint(sites));
     for (GenomeBlock &block : blocks_) {
+        keepSitesWhole(block.classes, grid);
         total_.add(block);
         if (block.start < 0) {
             block.start = block.end = 0;

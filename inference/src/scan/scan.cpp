@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "readers/whole_sites.hpp"
 #include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
 
@@ -232,9 +233,6 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     }
     WindowBuilder builder(settings.layout, [&](WindowCounts &&window) {
         tiles.insert(tiles.end(), window.tile.begin(), window.tile.end());
-        for (size_t k = 0; k < outcome.counts.size(); ++k) {
-            outcome.counts[k] += window.tile[k];
-        }
         ++outcome.windows;
         if (pool) {
             pool->submit(std::move(window));
@@ -269,6 +267,22 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     builder.finish();
     if (pool) {
         pool->finish();
+    }
+    // The tiles on one grid, so that the genome's counts add up to its
+    // whole number of sites.
+    double sites = 0.0;
+    for (const double n : tiles) {
+        sites += n;
+    }
+    const double grid = siteGrid(std::nearbyint(sites));
+    for (std::size_t t = 0; t + 5 <= tiles.size(); t += 5) {
+        ClassCounts tile;
+        std::copy(tiles.begin() + t, tiles.begin() + t + 5, tile.begin());
+        keepSitesWhole(tile, grid);
+        std::copy(tile.begin(), tile.end(), tiles.begin() + t);
+        for (std::size_t k = 0; k < 5; ++k) {
+            outcome.counts[k] += tile[k];
+        }
     }
     for (const double n : outcome.counts) {
         outcome.sites += n;

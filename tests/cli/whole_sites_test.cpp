@@ -1,0 +1,64 @@
+// Whole numbers of sites stay whole: with three samples per species each
+// column adds expected counts in thirds and ninths, whose sums carry
+// rounding; the usable sites of every block, of the total, of a fit and of
+// a scan's genome-wide row are still the whole numbers of sites.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host.hpp"
+
+namespace tarnwick_test {
+namespace {
+
+// Twelve columns of A and C in three samples of each species (summed
+// naively, the usable sites read 12.000000000000002).
+const char *const kThirds =
+    ">a1\nCCACCCCCCAAC\n>a2\nAACACAACCACC\n>a3\nCACCCAAACACC\n"
+    ">b1\nACAAAAACAACC\n>b2\nACCACACCACCA\n>b3\nCAAAACCAAAAA\n"
+    ">c1\nACCAACCCCCAC\n>c2\nACCAAACAACAC\n>c3\nCAAAAAAAAAAC\n";
+const char *const kSpecies = "a1 a\na2 a\na3 a\nb1 b\nb2 b\nb3 b\nc1 c\nc2 c\nc3 c\n";
+
+TEST(WholeSites, ExpectedCountsOfThirdsAddUpToWholeSitesInEveryOutput) {
+    const TemporaryFile alignment(kThirds, "fa");
+    const TemporaryFile samples(kSpecies, "tsv");
+    const std::vector<std::string> input = {alignment.path(), "--samples", samples.path(), "--taxa",
+                                            "a,b,c"};
+    const auto with = [&](std::vector<std::string> args, const std::vector<std::string> &more) {
+        args.insert(args.begin() + 1, input.begin(), input.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const struct {
+        const char *length;
+        const char *usable;  // of each block, every column being usable
+    } sizes[] = {{"4bp", "4"}, {"1bp", "1"}, {"12bp", "12"}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.length);
+        const HostRun count = runHost(with({"count"}, {"--block-size", size.length}));
+        ASSERT_EQ(count.status, 0) << count.err;
+        const std::vector<std::string> lines = count.outLines();
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> f = fields(lines[i]);
+            EXPECT_EQ(f.at(15), f.at(3) == "total" ? "12" : size.usable) << lines[i];
+        }
+    }
+    const HostRun fit = runHost(with({"fit"}, {"--format", "json"}));
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    EXPECT_NE(fit.out.find("\"sites\": 12,"), std::string::npos) << fit.out;
+    for (const char *window : {"1", "5"}) {
+        SCOPED_TRACE(window);
+        const std::string genome = temporaryPath("genome");
+        const HostRun scan =
+            runHost(with({"scan"}, {"--window", std::string(window), "--genome", genome}));
+        ASSERT_EQ(scan.status, 0) << scan.err;
+        const std::vector<std::string> rows = lines(readWhole(genome));
+        std::remove(genome.c_str());
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(fields(rows[1]).at(4), "12") << rows[1];
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
