@@ -119,10 +119,11 @@ void countMaf(benchmark::State &state) {
     char names[TARNWICK_MESSAGE_SIZE], message[TARNWICK_MESSAGE_SIZE];
     int blockCount = 0, invariantKnown = 0, status = 0;
     for (auto _ : state) {
-        tarnwick_count_genome(&path, &none, &none, &none, &none, &keepFiltered, &mode, &length,
-                              &capacity, counts.data(), skipped.data(), extent.data(),
-                              chromosome.data(), chromosomes.data(), &chromosomesSize, &blockCount,
-                              names, &size, &invariantKnown, &status, message, &size);
+        tarnwick_count_genome(&path, &none, &none, &none, &none, &keepFiltered, nullptr, nullptr,
+                              nullptr, nullptr, &mode, &length, &capacity, counts.data(),
+                              skipped.data(), extent.data(), chromosome.data(), chromosomes.data(),
+                              &chromosomesSize, &blockCount, names, &size, &invariantKnown, &status,
+                              message, &size);
         if (status != TARNWICK_OK) {
             state.SkipWithError(message);
             break;

@@ -150,10 +150,10 @@ void countGenome(benchmark::State &state) {
     char chromosomes[256], names[256], message[TARNWICK_MESSAGE_SIZE];
     const int chromosomesSize = sizeof chromosomes, namesSize = sizeof names;
     for (auto _ : state) {
-        tarnwick_count_genome(&path, &empty, &empty, &empty, &empty, &keepFiltered, &mode, &empty,
-                              &capacity, counts, skipped, extent, &chromosome, chromosomes,
-                              &chromosomesSize, &blockCount, names, &namesSize, &invariantKnown,
-                              &status, message, &size);
+        tarnwick_count_genome(&path, &empty, &empty, &empty, &empty, &keepFiltered, nullptr,
+                              nullptr, nullptr, nullptr, &mode, &empty, &capacity, counts, skipped,
+                              extent, &chromosome, chromosomes, &chromosomesSize, &blockCount,
+                              names, &namesSize, &invariantKnown, &status, message, &size);
         if (status != TARNWICK_OK) {
             state.SkipWithError(message);
             break;
@@ -178,9 +178,10 @@ void scanGenome(benchmark::State &state) {
     int status = 0;
     char message[TARNWICK_MESSAGE_SIZE];
     for (auto _ : state) {
-        tarnwick_scan(&path, &empty, &empty, &empty, &empty, &keepFiltered, &window, &empty,
-                      &windowSites, &subBlocks, &threads, &format, &empty, &stream, &progress,
-                      &output, &empty, genomeFit, &windows, &status, message, &size);
+        tarnwick_scan(&path, &empty, &empty, &empty, &empty, &keepFiltered, nullptr, nullptr,
+                      nullptr, nullptr, &window, &empty, &windowSites, &subBlocks, &threads,
+                      &format, &empty, &stream, &progress, &output, &empty, genomeFit, &windows,
+                      &status, message, &size);
         if (status != TARNWICK_OK) {
             state.SkipWithError(message);
             break;

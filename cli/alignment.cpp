@@ -69,6 +69,20 @@ std::string taxaChoice(const CommandLine &c) {
     return *taxa;
 }
 
+ReadingFilters readingFilters(const CommandLine &c) {
+    ReadingFilters filters;
+    for (const auto &[name, value] :
+         {std::pair<const char *, int *>{"--min-depth", &filters.minDepth},
+          std::pair<const char *, int *>{"--min-gq", &filters.minGq}}) {
+        if (c.has(name)) {
+            *value = static_cast<int>(parseWhole(name, *c.value(name), INT_MAX));
+        }
+    }
+    filters.mask = optionText(c, "--mask");
+    filters.forceSamples = c.has("--force-samples") ? 1 : 0;
+    return filters;
+}
+
 AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
                                const BlockChoice &blocks) {
     AlignmentCounts result;
@@ -77,6 +91,8 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
     const std::string region = optionText(c, "--region");
     const std::string callable = optionText(c, "--callable");
     const int keepFiltered = c.has("--keep-filtered") ? 1 : 0;
+    const ReadingFilters filters = readingFilters(c);
+    const char *const maskText = filters.mask.c_str();
     const char *const pathText = path.c_str();
     const char *const taxaText = taxa.c_str();
     const char *const samplesText = samples.c_str();
@@ -99,7 +115,8 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
         result.chromosome.assign(room, 0);
         int status = TARNWICK_OK;
         tarnwick_count_genome(&pathText, &taxaText, &samplesText, &regionText, &callableText,
-                              &keepFiltered, &blocks.mode, &lengthText, &capacity,
+                              &keepFiltered, &filters.minDepth, &filters.minGq, &maskText,
+                              &filters.forceSamples, &blocks.mode, &lengthText, &capacity,
                               result.counts.data(), result.skipped.data(), result.extent.data(),
                               result.chromosome.data(), chromosomes.data(), &chromosomesSize,
                               &result.blocks, names.data(), &namesSize, &invariantKnown, &status,

@@ -37,8 +37,19 @@ BlockChoice blockChoice(const CommandLine &commandLine, int otherwise);
 // The checked --taxa NAME1,NAME2,NAME3, or "" for the first three records.
 std::string taxaChoice(const CommandLine &commandLine);
 
+// The reading filters --min-depth N, --min-gq Q (0 when not given), --mask
+// BED ("" when not given) and --force-samples, as the C entries take them.
+struct ReadingFilters {
+    int minDepth = 0;
+    int minGq = 0;
+    std::string mask;
+    int forceSamples = 0;
+};
+ReadingFilters readingFilters(const CommandLine &commandLine);
+
 // Counts `path` (or standard input for "-") with tarnwick_count_genome and
-// the options --taxa, --samples, --region, --callable and --keep-filtered;
+// the options --taxa, --samples, --region, --callable, --keep-filtered and
+// the reading filters;
 // a failure is bad input with the library's message.
 AlignmentCounts countAlignment(const CommandLine &commandLine, const std::string &path,
                                const BlockChoice &blocks);

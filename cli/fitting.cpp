@@ -530,7 +530,8 @@ int runFit(const CommandLine &c) {
         return 0;
     }
     for (const char *option : {"--taxa", "--block-length", "--block-size", "--loci", "--samples",
-                               "--region", "--callable", "--keep-filtered"}) {
+                               "--region", "--callable", "--keep-filtered", "--min-depth",
+                               "--min-gq", "--mask", "--force-samples"}) {
         if (c.has(option)) {
             throw badInput(std::string(option) + " applies to an ALIGNMENT, not to " +
                            (counts ? "--counts" : "--counts-table"));

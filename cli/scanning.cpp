@@ -90,6 +90,8 @@ int runScan(const CommandLine &c) {
             ? static_cast<int>(parsePositiveCount("--threads", *c.value("--threads"), INT_MAX))
             : 0;
     const int keepFiltered = c.has("--keep-filtered") ? 1 : 0;
+    const ReadingFilters filters = readingFilters(c);
+    const char *maskArgument = filters.mask.c_str();
     const int stream = c.has("--stream") ? 1 : 0;
     // The progress line is for a person watching a terminal.
     const int progress = !c.has("--quiet") && tw_isatty(2) ? 1 : 0;
@@ -111,8 +113,9 @@ int runScan(const CommandLine &c) {
     const int messageSize = sizeof message;
     std::fflush(stdout);
     tarnwick_scan(&pathArgument, &taxaArgument, &samplesArgument, &regionArgument,
-                  &callableArgument, &keepFiltered, &windowArgument, &stepArgument, &windowSites,
-                  &subBlocks, &threads, &format, &fieldArgument, &stream, &progress,
+                  &callableArgument, &keepFiltered, &filters.minDepth, &filters.minGq,
+                  &maskArgument, &filters.forceSamples, &windowArgument, &stepArgument,
+                  &windowSites, &subBlocks, &threads, &format, &fieldArgument, &stream, &progress,
                   &outputArgument, &genomeArgument, nullptr, &windows, &status, message,
                   &messageSize);
     if (status == TARNWICK_STATUS_FILE_ERROR &&

@@ -162,10 +162,11 @@ void countVariantCalls(Bytes in) {
     int status = -1;
     char message[TARNWICK_MESSAGE_SIZE];
     const int messageSize = sizeof message;
-    tarnwick_count_genome(paths, taxa, samplesPath, region, callable, &keepFiltered, &blockMode,
-                          blockLength, &capacity, counts.data(), skipped.data(), extent.data(),
-                          chromosome.data(), chromosomes, &chromosomesSize, &blockCount, names,
-                          &namesSize, &invariantKnown, &status, message, &messageSize);
+    tarnwick_count_genome(paths, taxa, samplesPath, region, callable, &keepFiltered, nullptr,
+                          nullptr, nullptr, nullptr, &blockMode, blockLength, &capacity,
+                          counts.data(), skipped.data(), extent.data(), chromosome.data(),
+                          chromosomes, &chromosomesSize, &blockCount, names, &namesSize,
+                          &invariantKnown, &status, message, &messageSize);
     if (status < TARNWICK_OK || status > TARNWICK_STATUS_TOO_SMALL ||
         std::memchr(message, '\0', sizeof message) == nullptr) {
         __builtin_trap();

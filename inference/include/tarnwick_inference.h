@@ -285,8 +285,16 @@ enum {
  *   the reference: FASTA, PHYLIP and MAF are read through and filtered; an
  *   indexed VCF/BCF is read through its index.
  * - *callable: a BED file of the regions where positions a variants-only
- *   VCF lacks are monomorphic for the reference (xxx); *keepFiltered
- *   nonzero keeps VCF records whose FILTER fails.
+ *   VCF lacks are monomorphic for the reference (xxx); for an alignment
+ *   (FASTA, PHYLIP, MAF), the regions whose sites are counted. Sites outside
+ *   are skipped as not callable. *keepFiltered nonzero keeps VCF records
+ *   whose FILTER fails.
+ * - Reading filters (NULL or 0 / "": not given): *minDepth and *minGq, VCF
+ *   calls of fewer reads (FORMAT MIN_DP, else DP) or of lower genotype
+ *   quality (GQ) count as missing (a call of depth 0 always does); *mask a
+ *   BED file of positions skipped as not callable (repeats, genes), for
+ *   every input; *forceSamples nonzero leaves out, with a warning, samples
+ *   of the samples file that the VCF lacks (else an error).
  * - *blockMode one of TARNWICK_BLOCKS_*, *blockLength its length as text
  *   for COLUMNS (a whole number >= 1) and BASES (a whole number, or with
  *   bp, kb or Mb: "250bp", "100kb", "5Mb", "2.5Mb"); ignored otherwise.
@@ -316,6 +324,7 @@ enum {
 TARNWICK_INFERENCE_API void tarnwick_count_genome(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
     const int *blockMode, const char *const *blockLength, const int *capacity, double *counts,
     double *skipped, double *extent, int *chromosome, char *chromosomes, const int *chromosomesSize,
     int *blockCount, char *names, const int *namesSize, int *invariantKnown, int *status,
@@ -673,7 +682,8 @@ enum {
  *   "A,B,C" (the first is the reference), *samples a sample-to-species
  *   file, *region "chr:start-end" (1-based, inclusive), *callable a BED
  *   file of the callable regions, *keepFiltered (NULL or 0: no) VCF records
- *   whose FILTER fails kept, as for counting.
+ *   whose FILTER fails kept, *minDepth, *minGq, *mask and *forceSamples
+ *   the reading filters, all as for counting (tarnwick_count_genome).
  * - Windows: *window a length ("100kb", "1Mb", "5000") with *step (default
  *   the window; at most the window, so overlapping windows when smaller),
  *   or *windowSites > 0 usable sites per window (then *window and *step
@@ -705,6 +715,7 @@ enum {
 TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
     const char *const *window, const char *const *step, const double *windowSites,
     const int *subBlocks, const int *threads, const int *format, const char *const *field,
     const int *stream, const int *progress, const char *const *output,

@@ -254,7 +254,8 @@ def _count_sequences(texts, taxa, block_length):
 def _count_file(path, taxa, mode, length, genome):
     """tarnwick_count_genome of the file at path, blocks by mode (one of
     _BLOCKS_*) and length (text), with the genome options samples, region,
-    callable and keep_filtered."""
+    callable, keep_filtered and the reading filters (min_depth, min_gq,
+    mask, force_samples)."""
     raw = os.fsencode(path)
     if b"\0" in raw:
         raise ValueError("path holds a NUL character")
@@ -271,6 +272,7 @@ def _count_file(path, taxa, mode, length, genome):
              ctypes.c_char_p(_arguments.text("callable", genome.get("callable"))),
              ctypes.c_char_p(length)]
     keep = ctypes.c_int(int(_arguments.flag("keep_filtered", genome.get("keep_filtered", False))))
+    filters = reading_filters(genome)
     names = ctypes.create_string_buffer(_NAMES_SIZE)
     chromosomes = ctypes.create_string_buffer(_CHROMOSOMES_SIZE)
     invariant_known = ctypes.c_int(1)
@@ -284,7 +286,7 @@ def _count_file(path, taxa, mode, length, genome):
         call = _library.Call()
         _library.entries().tarnwick_count_genome(
             ctypes.byref(texts[0]), ctypes.byref(texts[1]), ctypes.byref(texts[2]),
-            ctypes.byref(texts[3]), ctypes.byref(texts[4]), ctypes.byref(keep),
+            ctypes.byref(texts[3]), ctypes.byref(texts[4]), ctypes.byref(keep), *filters,
             ctypes.byref(ctypes.c_int(mode)), ctypes.byref(texts[5]),
             ctypes.byref(ctypes.c_int(capacity)), counts, skipped, extent, chromosome,
             chromosomes, ctypes.byref(ctypes.c_int(_CHROMOSOMES_SIZE)), ctypes.byref(block_count),
@@ -342,7 +344,22 @@ def _is_path(value):
     return isinstance(value, os.PathLike) or isinstance(value, (str, bytes))
 
 
-_GENOME_OPTIONS = ("samples", "region", "callable", "keep_filtered", "block_size")
+_GENOME_OPTIONS = ("samples", "region", "callable", "keep_filtered", "block_size", "min_depth",
+                   "min_gq", "mask", "force_samples")
+
+
+def reading_filters(options):
+    """The C entries' minDepth, minGq, mask and forceSamples arguments (by
+    reference) from the options min_depth, min_gq, mask and force_samples."""
+    depth = options.get("min_depth")
+    quality = options.get("min_gq")
+    return (ctypes.byref(ctypes.c_int(0 if depth is None else
+                                      _arguments.whole("min_depth", depth, 0, _MAX_INT))),
+            ctypes.byref(ctypes.c_int(0 if quality is None else
+                                      _arguments.whole("min_gq", quality, 0, _MAX_INT))),
+            ctypes.byref(ctypes.c_char_p(_arguments.text("mask", options.get("mask")))),
+            ctypes.byref(ctypes.c_int(int(_arguments.flag(
+                "force_samples", options.get("force_samples", False))))))
 
 
 def count_data(data, taxa, block_length, loci, default_blocks, genome=None):
@@ -369,7 +386,8 @@ def count_data(data, taxa, block_length, loci, default_blocks, genome=None):
 
 
 def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
-          region=None, callable=None, keep_filtered=False):  # pylint: disable=redefined-builtin
+          region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
+          min_depth=None, min_gq=None, mask=None, force_samples=False):
     """The five site-pattern class counts of three aligned sequences.
 
     alignment is one path of a genome file, told apart by content: FASTA or
@@ -394,7 +412,12 @@ def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False,
     are then expected counts over one base drawn from each species.
     region: "chr:start-end" (1-based, inclusive) on the reference.
     callable: a BED file of the regions where sites a variants-only VCF
-    lacks are monomorphic; keep_filtered=True keeps filtered VCF records.
+    lacks are monomorphic (for FASTA and MAF: the regions counted);
+    keep_filtered=True keeps filtered VCF records. min_depth and min_gq:
+    VCF calls of fewer reads or lower genotype quality count as missing;
+    mask: a BED file of regions left out (skipped as not callable);
+    force_samples=True leaves out, with a warning, samples of the samples
+    file that the VCF lacks.
 
     Returns a Count; from a file each block carries chrom, start and end
     (BED). Records of unequal length, fewer than three records, a named
@@ -404,4 +427,6 @@ def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False,
     """
     return count_data(alignment, taxa, block_length, loci, default_blocks=False,
                       genome={"samples": samples, "region": region, "callable": callable,
-                              "keep_filtered": keep_filtered, "block_size": block_size})
+                              "keep_filtered": keep_filtered, "block_size": block_size,
+                              "min_depth": min_depth, "min_gq": min_gq, "mask": mask,
+                              "force_samples": force_samples})

@@ -15,6 +15,7 @@ import tempfile
 import warnings
 
 from . import _arguments, _library
+from .counting import reading_filters
 
 _FORMAT_TSV = 0
 _FIT_RESULT_SIZE = 192
@@ -84,7 +85,8 @@ def _as_result(header, columns, genome):
 
 
 def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, taxa=None,
-         samples=None, region=None, callable=None, keep_filtered=False, threads=None):
+         samples=None, region=None, callable=None, keep_filtered=False, threads=None,
+         min_depth=None, min_gq=None, mask=None, force_samples=False):
     """The species tree fitted in windows along the reference's chromosomes.
 
     path is any input `tarnwick count` reads (FASTA, PHYLIP, MAF, VCF/BCF).
@@ -95,7 +97,8 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     intervals, z and p, sound for linked sites; 0 gives profile intervals
     and binomial p, for unlinked sites. taxa is three names (taxon 3 last, the
     first the reference); samples, region ('chr:start-end', 1-based) and
-    callable are as for counting. threads (default: every processor the
+    callable (and keep_filtered, min_depth, min_gq, mask, force_samples)
+    are as for counting. threads (default: every processor the
     process may use) does not change the result.
 
     Returns one row per window in genome order (chrom, start, end in BED
@@ -140,6 +143,8 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         call = _library.Call()
         _library.entries().tarnwick_scan(
             *(ctypes.byref(p) for p in pointers), ctypes.byref(ctypes.c_int(keep)),
+            *reading_filters({"min_depth": min_depth, "min_gq": min_gq, "mask": mask,
+                              "force_samples": force_samples}),
             ctypes.byref(window_pointer), ctypes.byref(step_pointer),
             ctypes.byref(ctypes.c_double(sites)), ctypes.byref(ctypes.c_int(blocks)),
             ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),

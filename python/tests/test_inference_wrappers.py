@@ -323,7 +323,8 @@ def count_sequences_stand_in(recorder, blocks):
 def count_genome_stand_in(recorder, blocks, names=b"human\tchimp\tgorilla"):
     """tarnwick_count_genome writing `blocks` blocks as write_blocks does
     (ten skip reasons, the last seven 0), block b on chr1 at [10 b, 10 b + 10)."""
-    def body(path, taxa, samples, region, callable_, keep_filtered, mode, length, capacity,
+    def body(path, taxa, samples, region, callable_, keep_filtered, min_depth, min_gq, mask,
+             force_samples, mode, length, capacity,
              counts, skipped, extent, chromosome, chromosomes, chromosomes_size, block_count,
              names_p, names_size, invariant_known, status_p, message_p, size_p):
         recorder.calls.append({"path": path[0], "taxa": taxa[0], "mode": mode[0],

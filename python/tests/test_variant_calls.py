@@ -58,6 +58,29 @@ class VariantCalls(unittest.TestCase):
         self.assertAlmostEqual(result.counts.nXXX, WHOLE[0] + 25 - 4 / 12, places=12)
         self.assertEqual(result.skipped.not_callable, 1)
 
+    def test_reading_filters_reach_the_library(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".bed", delete=False) as bed:
+            bed.write("chr2\t0\t50\n")  # masks chr2:3 and chr2:8
+        with tempfile.NamedTemporaryFile("w", suffix=".tsv", delete=False) as sheet:
+            sheet.write(open(SAMPLES, encoding="utf-8").read() + "zz\tC\n")
+        try:
+            masked = tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), mask=bed.name)
+            self.assertEqual(masked.skipped.not_callable, 2)
+            with self.assertRaisesRegex(tarnwick.DataError, "force-samples"):
+                tarnwick.count(CALLS, samples=sheet.name, taxa=("A", "B", "C"))
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                tarnwick.count(CALLS, samples=sheet.name, taxa=("A", "B", "C"),
+                               force_samples=True)
+            self.assertIn("zz", str(caught[0].message))
+            with self.assertRaisesRegex(ValueError, "no read depth"):
+                tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), min_depth=3)
+            with self.assertRaisesRegex(TypeError, "min_gq"):
+                tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), min_gq="high")
+        finally:
+            os.remove(bed.name)
+            os.remove(sheet.name)
+
     def test_a_region_of_a_file_without_index_warns(self):
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")

@@ -311,6 +311,55 @@ TEST(NewcomerFiles, MessagesSayWhatCollidesAndNameTheFileOnce) {
 namespace tarnwick_test {
 namespace {
 
+// --callable keeps and --mask leaves out the sites of a FASTA and a MAF by
+// their BED intervals (nested and overlapping lines merged), each left-out
+// site counted once as not callable, columns without a position kept.
+TEST(GenomeInputs, CallableAndMaskRegionsChooseTheSitesOfAlignments) {
+    const TemporaryFile fasta(">a\nACGTACGTAC\n>b\nACGTACGTAC\n>c\nACGTAC-TAC\n", "fa");
+    const TemporaryFile maf(
+        "##maf\na\ns a.chr1 100 10 + 1000 ACGTACGTAC\n"
+        "s b.chr1 0 10 + 1000 ACGTACGTAC\ns c.chr1 0 9 + 1000 ACGTAC-TAC\n",
+        "maf");
+    const TemporaryFile fastaCallable("a\t0\t8\na\t1\t3\n", "bed");
+    const TemporaryFile fastaMask("a\t2\t4\na\t3\t5\n", "bed");
+    const TemporaryFile mafCallable("chr1\t100\t108\nchr1\t101\t103\n", "bed");
+    const TemporaryFile mafMask("chr1\t102\t104\nchr1\t103\t105\n", "bed");
+    const TemporaryFile elsewhere("chrX\t0\t5\n", "bed");
+    struct Case {
+        std::string what, file, callable, mask;
+        std::string xxx, gap, notCallable;
+    };
+    // Positions 0-9; 6 is a gap in c. Callable [0, 8), mask [2, 5).
+    const std::vector<Case> cases{
+        {"FASTA callable", fasta.path(), fastaCallable.path(), "", "7", "1", "2"},
+        {"FASTA mask", fasta.path(), "", fastaMask.path(), "6", "1", "3"},
+        {"FASTA both", fasta.path(), fastaCallable.path(), fastaMask.path(), "4", "1", "5"},
+        {"MAF both", maf.path(), mafCallable.path(), mafMask.path(), "4", "1", "5"},
+        {"a mask of other chromosomes", fasta.path(), "", elsewhere.path(), "9", "1", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"count", c.file, "--taxa", "a,b,c"};
+        if (!c.callable.empty()) {
+            args.insert(args.end(), {"--callable", c.callable});
+        }
+        if (!c.mask.empty()) {
+            args.insert(args.end(), {"--mask", c.mask});
+        }
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto f = fields(run.outLines().back());
+        EXPECT_EQ(f.at(4), c.xxx);
+        EXPECT_EQ(f.at(9), c.gap);
+        EXPECT_EQ(f.at(22), c.notCallable);
+        if (c.mask == elsewhere.path()) {
+            EXPECT_NE(run.err.find("names no chromosome of the input"), std::string::npos)
+                << run.err;
+        }
+    }
+    expectRejected(runHost({"count", fasta.path(), "--min-depth", "3"}), "--min-depth applies");
+}
+
 // Lengths in bases in any unit name one block size; regions are 1-based and
 // inclusive, and a malformed one is refused naming the option.
 TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {

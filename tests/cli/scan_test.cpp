@@ -32,9 +32,10 @@ std::string libraryScan(const std::string &window, int subBlocks, int format,
     int status = 0;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
-    tarnwick_scan(&path, &empty, &empty, &empty, &empty, &keepFiltered, &windowText, &empty, &sites,
-                  &subBlocks, &threads, &format, &fieldText, &stream, &progress, &out, &empty,
-                  nullptr, nullptr, &status, message, &messageSize);
+    tarnwick_scan(&path, &empty, &empty, &empty, &empty, &keepFiltered, nullptr, nullptr, nullptr,
+                  nullptr, &windowText, &empty, &sites, &subBlocks, &threads, &format, &fieldText,
+                  &stream, &progress, &out, &empty, nullptr, nullptr, &status, message,
+                  &messageSize);
     EXPECT_EQ(status, TARNWICK_OK) << message;
     const std::string text = readWhole(output);
     std::remove(output.c_str());

@@ -692,6 +692,85 @@ TEST_F(VariantCallsTest, TruncatedFilesAndBadIndexesAreRefusedByName) {
     }
 }
 
+TEST_F(VariantCallsTest, CallsOfTooFewReadsOrLowQualityCountAsMissing) {
+    std::string header = smallHeader();
+    header.insert(header.find("#CHROM"),
+                  "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Depth\">\n"
+                  "##FORMAT=<ID=MIN_DP,Number=1,Type=Integer,Description=\"Least depth\">\n"
+                  "##FORMAT=<ID=GQ,Number=1,Type=Integer,Description=\"Quality\">\n");
+    write("depths.g.vcf",
+          header +
+              // An uncovered GATK block: 0/0 of depth 0 in c.
+              "chr1\t1\t.\tA\t<NON_REF>\t.\t.\tEND=3\tGT:DP:GQ\t0/0:8:30\t0/0:9:30\t0/0:0:0\n"
+              // A block whose least depth is 2 in a, its DP 10.
+              "chr1\t4\t.\tA\t<NON_REF>\t.\t.\tEND=5\tGT:DP:GQ:MIN_DP\t0/0:10:30:2\t0/0:9:30:9\t"
+              "0/0:9:30:9\n"
+              // b of GQ 10; a without DP or GQ.
+              "chr1\t6\t.\tA\tG\t.\t.\t.\tGT:DP:GQ\t1/1:.:.\t1/1:9:10\t0/0:9:30\n"
+              // Every call deep and sure.
+              "chr1\t7\t.\tA\tG\t.\t.\t.\tGT:DP:GQ\t1/1:9:30\t1/1:9:30\t0/0:9:30\n");
+    const Site xxx = usable(classes(1, 0, 0, 0, 0));
+    const Site none = skipped(SkipReason::NoCalledAllele);
+    struct Case {
+        int minDepth, minGq;
+        std::vector<Site> sites;  // chr1:1 to chr1:7
+    };
+    const std::vector<Case> cases{
+        // Depth 0 is no call whatever the options.
+        {0,
+         0,
+         {none, none, none, xxx, xxx, usable(classes(0, 1, 0, 0, 0)),
+          usable(classes(0, 1, 0, 0, 0))}},
+        {3, 0, {none, none, none, none, none, none, usable(classes(0, 1, 0, 0, 0))}},
+        {0, 20, {none, none, none, xxx, xxx, none, usable(classes(0, 1, 0, 0, 0))}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.minDepth) + " " + std::to_string(c.minGq));
+        ReaderOptions o = threeSamples(file("depths.g.vcf"));
+        o.minDepth = c.minDepth;
+        o.minGq = c.minGq;
+        Sites expected;
+        for (size_t p = 0; p < c.sites.size(); ++p) {
+            expected[{"chr1", static_cast<std::int64_t>(p)}] = c.sites[p];
+        }
+        expectSites(expected, read(o));
+    }
+    // Asked of a file without the field.
+    write("genotypes_only.vcf", smallHeader() + "chr1\t2\t.\tA\tG\t.\t.\t.\tGT\t1/1\t0/0\t0/0\n");
+    ReaderOptions o = threeSamples(file("genotypes_only.vcf"));
+    o.minDepth = 5;
+    EXPECT_NE(failure(o).find("--min-depth"), std::string::npos) << failure(o);
+    o.minDepth = 0;
+    o.minGq = 5;
+    EXPECT_NE(failure(o).find("no genotype quality"), std::string::npos) << failure(o);
+}
+
+TEST_F(VariantCallsTest, SamplesTheCallsLackMatterOnlyForTheThreeSpecies) {
+    // zz (species C) and d9 (species D, not among the taxa) are not in the calls.
+    write("extra.tsv", "a1\tA\nb1\tB\nzz\tC\nc1\tC\nd9\tD\n");
+    write("other_species.tsv", "a1\tA\nb1\tB\nc1\tC\nd9\tD\n");
+    ReaderOptions o = options("calls.vcf");
+    o.samples = file("other_species.tsv");
+    EXPECT_FALSE(read(o).empty());
+    o.samples = file("extra.tsv");
+    const std::string message = failure(o);
+    for (const char *part :
+         {"'zz'", "species 'C'", "a1, a2, b1, b2, c1, x1, y1", "--force-samples"}) {
+        EXPECT_NE(message.find(part), std::string::npos) << message << " lacks " << part;
+    }
+    o.forceSamples = true;
+    std::string notice;
+    o.samples = file("extra.tsv");
+    const Sites forced = read(o, &notice);
+    o.samples = file("other_species.tsv");
+    EXPECT_EQ(forced.size(), read(o).size());
+    EXPECT_NE(notice.find("--force-samples: zz"), std::string::npos) << notice;
+    // A species none of whose samples the calls hold is an error still.
+    write("none_of_c.tsv", "a1\tA\nb1\tB\nzz\tC\n");
+    o.samples = file("none_of_c.tsv");
+    EXPECT_NE(failure(o).find("species 'C' has no sample in"), std::string::npos) << failure(o);
+}
+
 TEST_F(VariantCallsTest, TellsVariantCallsByContent) {
     EXPECT_TRUE(isVariantCalls(file("calls.vcf")));
     EXPECT_TRUE(isVariantCalls(file("calls.vcf.gz")));

@@ -101,9 +101,10 @@ ScanResult scan(const std::string &input, const ScanRun &r, int format = TARNWIC
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
     ScanResult result;
-    tarnwick_scan(&path, &empty, &empty, &region, &empty, &keepFiltered, &window, &step,
-                  &r.windowSites, &r.subBlocks, &r.threads, &format, &empty, &stream, &progress,
-                  &out, &genomeOut, genome, &windows, &result.status, message, &messageSize);
+    tarnwick_scan(&path, &empty, &empty, &region, &empty, &keepFiltered, nullptr, nullptr, nullptr,
+                  nullptr, &window, &step, &r.windowSites, &r.subBlocks, &r.threads, &format,
+                  &empty, &stream, &progress, &out, &genomeOut, genome, &windows, &result.status,
+                  message, &messageSize);
     result.message = message;
     if (result.status == TARNWICK_OK) {
         result.text = readText(output);
@@ -135,10 +136,10 @@ std::array<double, 5> countRegion(const std::string &input, const std::string &r
     int status = 0;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
-    tarnwick_count_genome(&path, &empty, &empty, &regionText, &empty, &keepFiltered, &mode, &empty,
-                          &capacity, counts, skipped, extent, &chromosome, chromosomes,
-                          &chromosomesSize, &blockCount, names, &namesSize, &invariantKnown,
-                          &status, message, &messageSize);
+    tarnwick_count_genome(&path, &empty, &empty, &regionText, &empty, &keepFiltered, nullptr,
+                          nullptr, nullptr, nullptr, &mode, &empty, &capacity, counts, skipped,
+                          extent, &chromosome, chromosomes, &chromosomesSize, &blockCount, names,
+                          &namesSize, &invariantKnown, &status, message, &messageSize);
     std::array<double, 5> total{};
     if (status == TARNWICK_OK) {
         for (int k = 0; k < 5; ++k) {

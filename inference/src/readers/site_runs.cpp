@@ -6,6 +6,7 @@
 #include "common/report.hpp"
 #include "readers/byte_source.hpp"
 #include "readers/genome_readers.hpp"
+#include "readers/masked_runs.hpp"
 #include "readers/variant_calls.hpp"
 
 namespace tarnwick_inference {
@@ -49,6 +50,15 @@ Kind kindOf(std::string_view start) {
     return Kind::Alignment;
 }
 
+// Depth and genotype quality belong to variant calls: on an alignment they
+// would be ignored, so they are refused.
+void refuseGenotypeFilters(const ReaderOptions &options, const std::string &label) {
+    if (options.minDepth > 0 || options.minGq > 0) {
+        throw badArgument(std::string(options.minDepth > 0 ? "--min-depth" : "--min-gq") +
+                          " applies to variant calls (VCF, BCF), not to the alignment " + label);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
@@ -59,7 +69,7 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
         throw badArgument("--taxa names three taxa, not " + std::to_string(options.taxa.size()));
     }
     if (options.path != "-" && isVariantCalls(options.path)) {
-        return openVariantCalls(options);
+        return maskRuns(openVariantCalls(options), "", options.mask);
     }
     std::unique_ptr<Source> source = openFile(options.path == "-" ? "/dev/stdin" : options.path);
     std::string start;
@@ -84,20 +94,27 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
                                  "was made without htslib (install Debian's libhts-dev and build "
                                  "again)"));
         case Kind::Maf:
-            if (!options.callable.empty()) {
-                throw badArgument(
-                    "--callable applies to variant calls (VCF, BCF), not to the MAF " +
-                    source->label());
-            }
-            return openMafRuns(options, std::move(source));
+            refuseGenotypeFilters(options, source->label());
+            return maskRuns(openMafRuns(options, std::move(source)), options.callable,
+                            options.mask);
         case Kind::Alignment:
             break;
     }
-    if (!options.callable.empty()) {
-        throw badArgument("--callable applies to variant calls (VCF, BCF), not to the alignment " +
-                          source->label());
+    refuseGenotypeFilters(options, source->label());
+    return maskRuns(openAlignmentRuns(options, std::move(source)), options.callable, options.mask);
+}
+
+void setReadingFilters(ReaderOptions &options, const int *minDepth, const int *minGq,
+                       const char *const *mask, const int *forceSamples) {
+    options.minDepth = minDepth == nullptr ? 0 : *minDepth;
+    options.minGq = minGq == nullptr ? 0 : *minGq;
+    if (options.minDepth < 0 || options.minGq < 0) {
+        throw badArgument(std::string(options.minDepth < 0 ? "minDepth" : "minGq") +
+                          " must be a whole number >= 0, not " +
+                          std::to_string(options.minDepth < 0 ? options.minDepth : options.minGq));
     }
-    return openAlignmentRuns(options, std::move(source));
+    options.mask = mask == nullptr || *mask == nullptr ? std::string() : std::string(*mask);
+    options.forceSamples = forceSamples != nullptr && *forceSamples != 0;
 }
 
 }  // namespace tarnwick_inference

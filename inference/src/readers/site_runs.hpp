@@ -102,7 +102,16 @@ struct ReaderOptions {
     std::string region;             // --region chr:start-end, 1-based inclusive ("" for all)
     std::string callable;           // --callable BED of monomorphic-where-absent regions
     bool keepFiltered = false;      // --keep-filtered
+    std::string mask;               // --mask BED of positions left out (NotCallable)
+    int minDepth = 0;               // --min-depth: VCF calls of fewer reads count as missing
+    int minGq = 0;                  // --min-gq: VCF calls of lower GQ count as missing
+    bool forceSamples = false;      // --force-samples: samples the calls lack left out
 };
+
+// Sets the genotype filters, the mask and forceSamples from the C entries'
+// arguments (NULL meaning not given), refusing a negative depth or quality.
+void setReadingFilters(ReaderOptions &options, const int *minDepth, const int *minGq,
+                       const char *const *mask, const int *forceSamples);
 
 // A stream of run batches. Batches of one chromosome come together, and
 // chromosomes in the order of the input; memory stays flat in the input's

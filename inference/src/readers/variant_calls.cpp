@@ -98,6 +98,8 @@ public:
     explicit VariantCallReader(const ReaderOptions &options);
     ~VariantCallReader() override {
         std::free(genotypes_);
+        std::free(depths_);
+        std::free(qualities_);
         ks_free(&line_);
     }
 
@@ -111,6 +113,8 @@ public:
 private:
     void refuseTruncatedCompression();
     void mapSamples(const ReaderOptions &options);
+    void setGenotypeFilters(const ReaderOptions &options);
+    void markFailingCalls(int samples);
     void openRegion(const std::string &text);
     int countDeclaredContigs() const;
     std::string locateIndex() const;
@@ -165,6 +169,18 @@ private:
     int passFilter_ = 0;
     std::int32_t *genotypes_ = nullptr;
     int genotypeCapacity_ = 0;
+    // Genotype filters: FORMAT/MIN_DP (else DP) and GQ of each sample.
+    int minDepth_ = 0;
+    int minGq_ = 0;
+    bool hasDepth_ = false;
+    bool hasMinDepth_ = false;
+    bool hasGq_ = false;
+    std::int32_t *depths_ = nullptr;
+    int depthCapacity_ = 0;
+    std::int32_t *qualities_ = nullptr;
+    int qualityCapacity_ = 0;
+    std::vector<char> failsFilters_;          // per kept sample, this record
+    std::vector<std::string> leftOut_;        // samples of the sheet the calls lack
     std::vector<std::int64_t> alleleCounts_;  // 3 rows of the record's alleles
     std::vector<int> sameAllele_;             // each allele's first equal allele
     kstring_t line_ = KS_INITIALIZE;
@@ -223,6 +239,7 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
     bytesTotal_ = fileSize(path_);
     passFilter_ = bcf_hdr_id2int(header_.get(), BCF_DT_ID, "PASS");
     mapSamples(options);
+    setGenotypeFilters(options);
     record_.reset(bcf_init());
     if (!options.callable.empty()) {
         callable_ = readCallableRegions(options.callable);
@@ -248,6 +265,20 @@ void VariantCallReader::refuseTruncatedCompression() {
     }
 }
 
+// The calls' samples for messages: the first few and how many more.
+std::string sampleList(const bcf_hdr_t *header) {
+    constexpr int kShown = 8;
+    const int count = bcf_hdr_nsamples(header);
+    std::string text;
+    for (int i = 0; i < count && i < kShown; ++i) {
+        text += (i == 0 ? "" : ", ") + std::string(header->samples[i]);
+    }
+    if (count > kShown) {
+        text += " and " + std::to_string(count - kShown) + " more";
+    }
+    return count == 0 ? "none" : text;
+}
+
 // The samples of each species: from the samples file (the taxa, or without
 // them its first three species), or with none the taxa are three samples
 // of the file, one per species.
@@ -270,20 +301,40 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
         for (int s = 0; s < 3; ++s) {
             members[s] = {taxa[s]};
             if (columnOf.count(taxa[s]) == 0) {
-                throw badData(label_ + " has no sample '" + taxa[s] +
-                              "' (name samples of the file in --taxa, or give --samples FILE "
+                throw badData(label_ + " has no sample '" + taxa[s] + "'; its samples are " +
+                              sampleList(header) +
+                              " (name samples of the file in --taxa, or give --samples FILE "
                               "mapping samples to species)");
             }
         }
     } else {
         const SampleSpecies file = readSampleSpecies(options.samples);
-        for (const std::string &sample : file.order) {
-            if (columnOf.count(sample) == 0) {
-                throw badData("samples file '" + file.path + "': sample '" + sample +
-                              "' is not in " + label_);
-            }
-        }
         members = samplesOfSpecies(file, taxa);
+        // Samples of the three species that the calls lack: an error, or
+        // with forceSamples left out and named. Those of other species do
+        // not matter.
+        for (int s = 0; s < 3; ++s) {
+            std::vector<std::string> present;
+            for (const std::string &sample : members[s]) {
+                if (columnOf.count(sample) != 0) {
+                    present.push_back(sample);
+                } else if (options.forceSamples) {
+                    leftOut_.push_back(sample);
+                } else {
+                    throw badData("samples file '" + file.path + "': sample '" + sample +
+                                  "' of species '" + taxa[s] + "' is not in " + label_ +
+                                  ", whose samples are " + sampleList(header) +
+                                  " (--force-samples leaves out the samples the calls lack)");
+                }
+            }
+            if (present.empty()) {
+                throw badData("species '" + taxa[s] + "' has no sample in " + label_ +
+                              ": samples file '" + file.path + "' lists " +
+                              std::to_string(members[s].size()) +
+                              " for it, none among the calls' " + sampleList(header));
+            }
+            members[s].swap(present);
+        }
     }
     std::vector<int> species(static_cast<size_t>(count), -1);
     for (int s = 0; s < 3; ++s) {
@@ -327,6 +378,70 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
         species.swap(keptSpecies);
     }
     speciesOfSample_ = std::move(species);
+}
+
+// A call covered by no read (FORMAT depth 0: GATK writes 0/0 with DP 0 in
+// uncovered blocks) is missing; so, when asked, is one of fewer reads than
+// options.minDepth or of genotype quality below options.minGq, or one
+// without the field they ask for. The depth of a gVCF reference block is
+// its MIN_DP where the record has it.
+void VariantCallReader::setGenotypeFilters(const ReaderOptions &options) {
+    bcf_hdr_t *header = header_.get();
+    const auto declared = [&](const char *tag) {
+        const int id = bcf_hdr_id2int(header, BCF_DT_ID, tag);
+        return id >= 0 && bcf_hdr_idinfo_exists(header, BCF_HL_FMT, id) &&
+               bcf_hdr_id2type(header, BCF_HL_FMT, id) == BCF_HT_INT;
+    };
+    minDepth_ = options.minDepth;
+    minGq_ = options.minGq;
+    hasDepth_ = declared("DP");
+    hasMinDepth_ = declared("MIN_DP");
+    hasGq_ = declared("GQ");
+    if (minDepth_ > 0 && !hasDepth_ && !hasMinDepth_) {
+        throw badArgument("--min-depth: " + label_ +
+                          " has no read depth (no FORMAT field DP or MIN_DP in its header)");
+    }
+    if (minGq_ > 0 && !hasGq_) {
+        throw badArgument("--min-gq: " + label_ +
+                          " has no genotype quality (no FORMAT field GQ in its header)");
+    }
+}
+
+// failsFilters_[i]: whether sample i's call of this record counts as missing.
+void VariantCallReader::markFailingCalls(int samples) {
+    failsFilters_.assign(static_cast<size_t>(samples), 0);
+    bcf_hdr_t *header = header_.get();
+    bcf1_t *record = record_.get();
+    const auto apply = [&](int entries, const std::int32_t *values, int least, bool zeroFails) {
+        if (entries <= 0) {
+            if (least > 0) {
+                std::fill(failsFilters_.begin(), failsFilters_.end(), 1);
+            }
+            return;
+        }
+        const int each = entries / samples;
+        for (int i = 0; i < samples; ++i) {
+            const std::int32_t value = values[static_cast<std::ptrdiff_t>(i) * each];
+            const bool known = value != bcf_int32_missing && value != bcf_int32_vector_end;
+            if ((known && (value < least || (zeroFails && value == 0))) || (!known && least > 0)) {
+                failsFilters_[static_cast<size_t>(i)] = 1;
+            }
+        }
+    };
+    if (hasDepth_ || hasMinDepth_) {
+        int entries =
+            hasMinDepth_ ? bcf_get_format_int32(header, record, "MIN_DP", &depths_, &depthCapacity_)
+                         : -1;
+        if (entries <= 0 && hasDepth_) {
+            entries = bcf_get_format_int32(header, record, "DP", &depths_, &depthCapacity_);
+        }
+        apply(entries, depths_, minDepth_, true);
+    }
+    if (minGq_ > 0) {
+        const int entries =
+            bcf_get_format_int32(header, record, "GQ", &qualities_, &qualityCapacity_);
+        apply(entries, qualities_, minGq_, false);
+    }
 }
 
 void VariantCallReader::openRegion(const std::string &text) {
@@ -580,6 +695,11 @@ std::string VariantCallReader::notice() const {
                         ", on which " + label_ +
                         " has no record: their sites are not counted (does the file hold "
                         "other chromosomes only?)");
+    }
+    if (!leftOut_.empty()) {
+        parts.push_back("--force-samples: " + nameList(leftOut_) + " of the samples file " +
+                        (leftOut_.size() == 1 ? "is" : "are") + " not in " + label_ +
+                        ", and left out");
     }
     if (!undeclared_.empty()) {
         parts.push_back(label_ +
@@ -892,9 +1012,10 @@ SiteRun VariantCallReader::classify() {
     const int samples = static_cast<int>(speciesOfSample_.size());
     if (entries > 0 && samples > 0) {
         const int ploidy = entries / samples;
+        markFailingCalls(samples);
         for (int i = 0; i < samples; ++i) {
             const int s = speciesOfSample_[static_cast<size_t>(i)];
-            if (s < 0) {
+            if (s < 0 || failsFilters_[static_cast<size_t>(i)] != 0) {
                 continue;
             }
             const std::int32_t *call = genotypes_ + static_cast<std::ptrdiff_t>(i) * ploidy;

@@ -179,6 +179,7 @@ using namespace tarnwick_inference;
 extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
     const char *const *window, const char *const *step, const double *windowSites,
     const int *subBlocks, const int *threads, const int *format, const char *const *field,
     const int *stream, const int *progress, const char *const *output,
@@ -199,6 +200,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
         options.region = text(region);
         options.callable = text(callable);
         options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
+        setReadingFilters(options, minDepth, minGq, mask, forceSamples);
         const Interval interval =
             options.region.empty() ? Interval{} : parseRegion(options.region, "--region");
         ScanSettings settings;

@@ -48,6 +48,13 @@
 #'   the sites the file lacks are monomorphic (\code{nXXX}).
 #' @param keep_filtered For a VCF: \code{TRUE} keeps records whose FILTER is
 #'   not \code{PASS}.
+#' @param min_depth,min_gq For a VCF: calls of fewer reads (FORMAT
+#'   \code{MIN_DP}, else \code{DP}) or of lower genotype quality (\code{GQ})
+#'   count as missing (a call of depth 0 always does).
+#' @param mask For a file: a BED file of regions whose sites are left out
+#'   (skipped as \code{notCallable}).
+#' @param force_samples For a VCF: \code{TRUE} leaves out, with a warning,
+#'   samples of \code{samples} that the calls lack (else an error).
 #' @return An object of class \code{tarnwick_count}: a list with
 #'   \item{taxa}{the three taxon names, taxon 3 last;}
 #'   \item{counts}{the five class counts \code{nXXX}, \code{nXXY}, \code{nYXX},
@@ -75,15 +82,20 @@
 #' head(counts$blocks)
 #' @export
 tarnwick_count <- function(x, taxa = NULL, block = NULL, block_size = NULL, samples = NULL,
-                           region = NULL, callable = NULL, keep_filtered = FALSE) {
-  count_alignment(x, taxa, block, sys.call(),
-                  genome_options(block_size, samples, region, callable, keep_filtered))
+                           region = NULL, callable = NULL, keep_filtered = FALSE,
+                           min_depth = NULL, min_gq = NULL, mask = NULL,
+                           force_samples = FALSE) {
+  call <- sys.call()
+  count_alignment(x, taxa, block, call,
+                  genome_options(block_size, samples, region, callable, keep_filtered, call,
+                                 min_depth, min_gq, mask, force_samples))
 }
 
 # The options of genome files, checked, as the library's strings; NULL
 # entries for those not given.
 genome_options <- function(block_size, samples, region, callable, keep_filtered,
-                           call = sys.call(-1L)) {
+                           call = sys.call(-1L), min_depth = NULL, min_gq = NULL, mask = NULL,
+                           force_samples = FALSE) {
   text <- function(value, name) {
     if (is.null(value)) {
       return(NULL)
@@ -97,9 +109,24 @@ genome_options <- function(block_size, samples, region, callable, keep_filtered,
     abort(sprintf("keep_filtered must be TRUE or FALSE, not %s", describe(keep_filtered)),
           call = call)
   }
+  least <- function(value, name) {
+    if (is.null(value)) NULL else
+      as.integer(whole_argument(value, name, call, 0, .Machine$integer.max,
+                                "a whole number from 0"))
+  }
   list(block_size = text(block_size, "block_size"), samples = text(samples, "samples"),
        region = text(region, "region"), callable = text(callable, "callable"),
-       keep_filtered = keep_filtered)
+       keep_filtered = keep_filtered, min_depth = least(min_depth, "min_depth"),
+       min_gq = least(min_gq, "min_gq"), mask = text(mask, "mask"),
+       force_samples = flag_argument(force_samples, "force_samples", call))
+}
+
+# The reading filters as the C entries take them, after keepFiltered.
+filter_arguments <- function(genome) {
+  list(if (is.null(genome$min_depth)) 0L else genome$min_depth,
+       if (is.null(genome$min_gq)) 0L else genome$min_gq,
+       if (is.null(genome$mask)) "" else genome$mask,
+       if (isTRUE(genome$force_samples == 1L)) 1L else 0L)
 }
 
 # Whole numbers as the command line writes them (no exponent).
@@ -107,8 +134,9 @@ whole_text <- function(x) format(x, scientific = FALSE, trim = TRUE)
 
 # Whether any genome option is given.
 genome_given <- function(genome) {
-  !is.null(genome) && (isTRUE(genome$keep_filtered) ||
-                         any(!vapply(genome[c("block_size", "samples", "region", "callable")],
+  !is.null(genome) && (isTRUE(genome$keep_filtered) || isTRUE(genome$force_samples == 1L) ||
+                         any(!vapply(genome[c("block_size", "samples", "region", "callable",
+                                              "min_depth", "min_gq", "mask")],
                                      is.null, TRUE)))
 }
 
@@ -144,7 +172,8 @@ count_alignment <- function(x, taxa, block, call, genome = NULL) {
     return(count_genome(x, taxa, block, genome, call))
   }
   if (genome_given(genome)) {
-    abort("block_size, samples, region, callable and keep_filtered apply to a file", call = call)
+    abort(paste("block_size, samples, region, callable, keep_filtered, min_depth, min_gq,",
+                "mask and force_samples apply to a file"), call = call)
   }
   if (inherits(x, "DNAbin")) {
     return(count_sequences(dnabin_sequences(x, call), taxa, block, call))
@@ -250,9 +279,11 @@ count_genome <- function(path, taxa, block, genome, call) {
   }
   chosen <- if (is.null(taxa)) "" else paste(taxa, collapse = ",")
   option <- function(name) if (is.null(genome[[name]])) "" else genome[[name]]
+  filters <- filter_arguments(genome)
   r <- with_capacity(if (mode == blocks_one) 1 else 128, function(capacity) {
     .C(C_tarnwick_count_genome, path.expand(path), chosen, option("samples"), option("region"),
-       option("callable"), as.integer(isTRUE(genome$keep_filtered)), mode, length, capacity,
+       option("callable"), as.integer(isTRUE(genome$keep_filtered)), filters[[1]], filters[[2]],
+       filters[[3]], filters[[4]], mode, length, capacity,
        counts = double(5 * (capacity + 1)), skipped = double(10 * (capacity + 1)),
        extent = double(2 * capacity), chromosome = integer(capacity),
        chromosomes = raw(chromosomes_size), chromosomes_size, blockCount = integer(1),

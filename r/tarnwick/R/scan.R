@@ -33,6 +33,8 @@
 #'   \code{"chr:start-end"} (1-based, inclusive) and a BED file of callable
 #'   regions, as for counting.
 #' @param keep_filtered Keep VCF records whose FILTER fails.
+#' @param min_depth,min_gq,mask,force_samples The reading filters, as for
+#'   counting (\code{\link{tarnwick_count}}).
 #' @param threads Fitting threads (\code{NULL}: every processor the process
 #'   may use). The result is the same for every number.
 #' @return A data frame of class \code{tarnwick_scan}, one row per window in
@@ -49,8 +51,11 @@
 #' @export
 tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                           sub_blocks = NULL, taxa = NULL, samples = NULL, region = NULL,
-                          callable = NULL, keep_filtered = FALSE, threads = NULL) {
+                          callable = NULL, keep_filtered = FALSE, threads = NULL,
+                          min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE) {
   call <- sys.call()
+  filters <- filter_arguments(genome_options(NULL, NULL, NULL, NULL, FALSE, call, min_depth,
+                                             min_gq, mask, force_samples))
   text <- function(x, name) {
     if (is.null(x)) {
       return("")
@@ -89,7 +94,8 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   r <- .C(C_tarnwick_scan, path.expand(path),
           if (is.null(taxa)) "" else paste(taxa, collapse = ","),
           text(samples, "samples"), text(region, "region"), text(callable, "callable"),
-          flag_argument(keep_filtered, "keep_filtered", call),
+          flag_argument(keep_filtered, "keep_filtered", call), filters[[1]], filters[[2]],
+          filters[[3]], filters[[4]],
           length_text(window, "window"), length_text(step, "step"), sites, blocks, workers,
           scan_format_tsv, "", 0L, 0L, output, genome_output,
           genome = double(fit_result_size), windows = double(1),

@@ -12,7 +12,11 @@ tarnwick_count(
   samples = NULL,
   region = NULL,
   callable = NULL,
-  keep_filtered = FALSE
+  keep_filtered = FALSE,
+  min_depth = NULL,
+  min_gq = NULL,
+  mask = NULL,
+  force_samples = FALSE
 )
 }
 \arguments{
@@ -50,6 +54,16 @@ the sites the file lacks are monomorphic (\code{nXXX}).}
 
 \item{keep_filtered}{For a VCF: \code{TRUE} keeps records whose FILTER is
 not \code{PASS}.}
+
+\item{min_depth, min_gq}{For a VCF: calls of fewer reads (FORMAT
+\code{MIN_DP}, else \code{DP}) or of lower genotype quality (\code{GQ})
+count as missing (a call of depth 0 always does).}
+
+\item{mask}{For a file: a BED file of regions whose sites are left out
+(skipped as \code{notCallable}).}
+
+\item{force_samples}{For a VCF: \code{TRUE} leaves out, with a warning,
+samples of \code{samples} that the calls lack (else an error).}
 }
 \value{
 An object of class \code{tarnwick_count}: a list with

@@ -15,7 +15,11 @@ tarnwick_scan(
   region = NULL,
   callable = NULL,
   keep_filtered = FALSE,
-  threads = NULL
+  threads = NULL,
+  min_depth = NULL,
+  min_gq = NULL,
+  mask = NULL,
+  force_samples = FALSE
 )
 }
 \arguments{
@@ -45,6 +49,9 @@ regions, as for counting.}
 
 \item{threads}{Fitting threads (\code{NULL}: every processor the process
 may use). The result is the same for every number.}
+
+\item{min_depth, min_gq, mask, force_samples}{The reading filters, as for
+counting (\code{\link{tarnwick_count}}).}
 }
 \value{
 A data frame of class \code{tarnwick_scan}, one row per window in

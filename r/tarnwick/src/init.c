@@ -31,8 +31,9 @@ static R_NativePrimitiveArgType countFileTypes[] = {STRSXP,  STRSXP,  INTSXP, IN
                                                     REALSXP, REALSXP, INTSXP, RAWSXP,
                                                     INTSXP,  INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType countGenomeTypes[] = {
-    STRSXP,  STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP,
-    REALSXP, INTSXP, RAWSXP, INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP, INTSXP, RAWSXP,  INTSXP};
+    STRSXP, STRSXP, STRSXP, STRSXP, STRSXP,  INTSXP,  INTSXP,  INTSXP, STRSXP,
+    INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, INTSXP, RAWSXP,
+    INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP,  INTSXP,  RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP,
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType fitRatesTypes[] = {
@@ -52,8 +53,9 @@ static R_NativePrimitiveArgType profileTypes[] = {INTSXP,  REALSXP, INTSXP,  REA
                                                   INTSXP,  INTSXP,  REALSXP, REALSXP,
                                                   REALSXP, INTSXP,  RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType scanTypes[] = {
-    STRSXP, STRSXP, STRSXP, STRSXP, STRSXP, INTSXP, STRSXP,  STRSXP,  REALSXP, INTSXP, INTSXP,
-    INTSXP, STRSXP, INTSXP, INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP,  RAWSXP, INTSXP};
+    STRSXP, STRSXP, STRSXP, STRSXP,  STRSXP,  INTSXP, INTSXP, INTSXP, STRSXP,
+    INTSXP, STRSXP, STRSXP, REALSXP, INTSXP,  INTSXP, INTSXP, STRSXP, INTSXP,
+    INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP, RAWSXP, INTSXP};
 
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */

@@ -44,6 +44,21 @@ test_that("callable regions add the absent positions, and a variants-only file i
                "xxx")
 })
 
+test_that("the reading filters reach the library", {
+  skip_without_htslib()
+  bed <- tempfile(fileext = ".bed")
+  writeLines("chr2\t0\t50", bed)  # masks chr2:3 and chr2:8
+  masked <- tarnwick_count(calls, samples = calls_samples, taxa = c("A", "B", "C"), mask = bed)
+  expect_equal(masked$skipped[["notCallable"]], 2)
+  sheet <- tempfile(fileext = ".tsv")
+  writeLines(c(readLines(calls_samples), "zz\tC"), sheet)
+  expect_error(tarnwick_count(calls, samples = sheet, taxa = c("A", "B", "C")), "force-samples")
+  expect_warning(tarnwick_count(calls, samples = sheet, taxa = c("A", "B", "C"),
+                                force_samples = TRUE), "zz")
+  expect_error(tarnwick_count(calls, samples = calls_samples, taxa = c("A", "B", "C"),
+                              min_depth = 3), "no read depth")
+})
+
 test_that("a region of an unindexed file warns, and mistakes name the file", {
   skip_without_htslib()
   expect_warning(region <- tarnwick_count(calls, samples = calls_samples,
