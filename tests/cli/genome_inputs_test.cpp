@@ -480,7 +480,8 @@ namespace {
 // then chr2: '-' strand blocks, gaps in hg at a block's ends (or in all of
 // it), ambiguity codes, U, other characters and lowercase, blocks without hg
 // (the first one too), without gg or with two pt rows, rows of another
-// species, and now and then a block that goes back on hg.
+// species, in order on hg with gaps between blocks (a file out of order is
+// refused).
 std::string randomMaf(int blocks, unsigned seed) {
     std::mt19937 random(seed);
     const auto draw = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
@@ -522,7 +523,7 @@ std::string randomMaf(int blocks, unsigned seed) {
                    static_cast<long long>(std::count_if(
                        text.begin(), text.end(), [](char c) { return c == '-' || c == '.'; }));
         };
-        position = draw(15) == 0 ? position / 2 : position + draw(25);
+        position += draw(25);
         const std::string chromosome = b < blocks * 2 / 3 ? "chr1" : "chr2";
         const bool minus = draw(4) == 0;
         const long long start = minus ? kSourceSize - position - size(hg) : position;

@@ -279,6 +279,9 @@ private:
         }
         if (rowCount_ == 0 && blockColumns_ == 0) {
             blockColumns_ = static_cast<std::int64_t>(text.size());
+            if (firstSpecies_.empty()) {
+                firstSpecies_.assign(src.substr(0, src.find('.')));
+            }
         }
         if (static_cast<std::int64_t>(text.size()) != blockColumns_) {
             throw badData(where(row.line) + "row '" + std::string(src) + "' has " +
@@ -428,6 +431,7 @@ private:
         sums_.start = reference.minus ? reference.sourceSize - reference.start - reference.size
                                       : reference.start;
         sums_.end = sums_.start + reference.size;
+        placeBlock(sums_.chromosome, sums_.start, sums_.end);
         const std::size_t n = reference.text.size();
         sums_.columns = static_cast<std::int64_t>(n);
         const auto bytes = [&](std::size_t s) {
@@ -494,6 +498,7 @@ private:
         const std::int64_t start = reference->minus
                                        ? reference->sourceSize - reference->start - reference->size
                                        : reference->start;
+        placeBlock(chromosome, start, start + reference->size);
         if (!region_.chromosome.empty()) {
             if (chromosome != region_.chromosome) {
                 return false;
@@ -552,6 +557,52 @@ private:
         }
     }
 
+    // Blocks come in order of the reference's coordinates: a block of a
+    // chromosome starts at or after the end of the one before it, and the
+    // blocks of a chromosome come together. Anything else (an unsorted
+    // file, overlapping blocks, or a file aligned on another species than
+    // taxon 1) is refused: its sites would be counted twice, or its windows
+    // cut in pieces. Each block is placed once, whether by its sums or runs.
+    void placeBlock(const std::string &chromosome, std::int64_t start, std::int64_t end) {
+        if (placedLocus_ == locus_) {
+            return;
+        }
+        placedLocus_ = locus_;
+        const auto at = [&](std::int64_t from, std::int64_t to) {
+            return chromosome + ":" + std::to_string(from + 1) + "-" + std::to_string(to);
+        };
+        const std::string remedy =
+            ": the blocks must be sorted by the coordinates of taxon 1, '" + taxa_[0] +
+            "', without overlap" +
+            (!firstSpecies_.empty() && firstSpecies_ != taxa_[0]
+                 ? " (this file's blocks open with '" + firstSpecies_ +
+                       "', likely the species it is aligned on: give it first in --taxa, or "
+                       "re-sort the file on '" +
+                       taxa_[0] + "', e.g. with LAST's maf-swap and maf-sort)"
+                 : " (sort it, e.g. with LAST's maf-sort)");
+        if (chromosome == orderChromosome_) {
+            if (start < orderEnd_) {
+                throw badData(where(blockLine_) + "block " + at(start, end) +
+                              (start < orderStart_ ? " comes after block " : " overlaps block ") +
+                              at(orderStart_, orderEnd_) + " of line " +
+                              std::to_string(orderLine_) + remedy);
+            }
+        } else {
+            if (!orderChromosome_.empty()) {
+                chromosomesDone_.insert(orderChromosome_);
+            }
+            if (chromosomesDone_.count(chromosome) != 0) {
+                throw badData(where(blockLine_) + "block " + at(start, end) +
+                              " comes after blocks of '" + orderChromosome_ +
+                              "', but its chromosome came before" + remedy);
+            }
+            orderChromosome_ = chromosome;
+        }
+        orderStart_ = start;
+        orderEnd_ = end;
+        orderLine_ = blockLine_;
+    }
+
     // Without --taxa: the first three species of the first block.
     void chooseFirstThree() {
         std::string sample;
@@ -588,6 +639,14 @@ private:
     std::unique_ptr<Source> source_;
     std::unique_ptr<Cursor> cursor_;
     LineReader lines_;
+    std::string firstSpecies_;  // of the first row of the first block
+    // The block placed last on the reference, and the chromosomes left.
+    std::int64_t placedLocus_ = -1;
+    std::string orderChromosome_;
+    std::int64_t orderStart_ = 0;
+    std::int64_t orderEnd_ = 0;
+    std::uint64_t orderLine_ = 0;
+    std::unordered_set<std::string> chromosomesDone_;
     std::uint64_t guardLine_ = 0;   // the long line guardRow reads, as far as
     std::size_t guardChecked_ = 0;  // this byte of its text, with
     std::int64_t guardBases_ = 0;   // this many bases
