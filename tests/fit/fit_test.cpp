@@ -289,6 +289,33 @@ TEST(FitWarns, WhereFixingThetaInnerOrT12LosesIdentifiability) {
     }
 }
 
+// The words match the ratio: above about 9 lineage sorting is all but
+// complete and the parameters are lost; at a ratio of 0.00045 (nearly no
+// sorting) a tau whose Wald error is 19 times its value is weakly
+// determined, not unidentifiable, and keeps its profile interval.
+TEST(FitWarns, InWordsThatMatchTheRatioOfTauToThetaInner) {
+    Settings s;
+    s.mode = TARNWICK_FIT_FIX_THETA_INNER;
+    s.fixed = 0.004;
+    const Fit sorted = fitCounts(expectedCounts({0.05, 0.006, 0.004, 0.004}, kSites), s);
+    ASSERT_EQ(sorted.status, TARNWICK_OK) << sorted.message;
+    EXPECT_EQ(sorted[TARNWICK_FIT_IDENTIFIABILITY], 1.0);
+    EXPECT_NE(sorted.message.find("lineage sorting is all but complete"),
+              std::string::npos)
+        << sorted.message;
+
+    const Fit unsorted = fitCounts({970553, 9758, 9633, 9870, 186}, s);
+    ASSERT_EQ(unsorted.status, TARNWICK_OK) << unsorted.message;
+    EXPECT_EQ(unsorted[TARNWICK_FIT_IDENTIFIABILITY], 0.0);
+    EXPECT_EQ(unsorted.message.find("not identifiable"), std::string::npos) << unsorted.message;
+    EXPECT_EQ(unsorted.message.find("complete"), std::string::npos) << unsorted.message;
+    EXPECT_NE(unsorted.message.find("tau / thetaInner = 0.00044887"), std::string::npos)
+        << unsorted.message;
+    EXPECT_NE(unsorted.message.find("weakly determined"), std::string::npos) << unsorted.message;
+    EXPECT_EQ(unsorted[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU],
+              TARNWICK_INTERVAL_PROFILE);
+}
+
 TEST(FitRefuses, FourFreeParametersWithTheReason) {
     Settings s;
     s.mode = TARNWICK_FIT_ALL_FREE;

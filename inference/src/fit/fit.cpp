@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/readable.hpp"
 #include "common/report.hpp"
 #include "fit/estimate.hpp"
 #include "fit/goodness_of_fit.hpp"
@@ -41,8 +42,12 @@ constexpr double kWeakProfileToWald = 1.5;
 // that exp(-2 tau / thetaInner) < 2e-8) fixing thetaInner or t12 leaves the
 // other parameters unidentified.
 constexpr double kNoSortingRatio = 9.0;
-// A tau whose Wald error exceeds this many times its value lies on that ridge.
+// A tau whose Wald error exceeds this many times its value lies on that
+// ridge where the ratio exceeds kRidgeFootRatio (exp(-6) = 0.0025 of
+// lineages 1 and 2 unsorted); below, where sorting often fails, such a tau
+// is weakly determined and keeps its profile interval.
 constexpr double kRidgeError = 5.0;
+constexpr double kRidgeFootRatio = 3.0;
 constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
 // m12 below this many times the least theta is 0: t12 and the thetas at 0.
 constexpr double kM12Zero = 1e3;
@@ -215,18 +220,48 @@ bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool 
     }
     // Where lineage sorting is all but complete the counts fit equally well
     // along a ridge of tau / thetaInner from about 4 upwards: the estimate may
-    // stop anywhere on it, recognisable by a tau whose Wald error is many
-    // times its value.
-    if ((mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12) &&
-        x[kThetaInner] > 0.0 &&
-        (x[kTau] / x[kThetaInner] > kNoSortingRatio || !(tauRelativeError <= kRidgeError))) {
+    // stop anywhere on it.
+    const bool fixesInner = mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12;
+    const double ratio = x[kThetaInner] > 0.0 ? x[kTau] / x[kThetaInner] : kNaN;
+    const bool onRidge =
+        ratio > kNoSortingRatio || (ratio > kRidgeFootRatio && !(tauRelativeError <= kRidgeError));
+    if (fixesInner && onRidge) {
         why = std::string("with ") + (mode == TARNWICK_FIT_FIX_T12 ? "t12" : "thetaInner") +
-              " fixed and tau / thetaInner = " + numberText(x[kTau] / x[kThetaInner]) +
-              " (next to no incomplete lineage sorting) the free parameters are not "
-              "identifiable; fit one theta, or fix theta";
+              " fixed and tau / thetaInner = " + readableNumber(ratio) +
+              " lineage sorting is all but complete (lineages 1 and 2 fail to meet in the "
+              "inner population with probability exp(-2 tau / thetaInner) = " +
+              readableNumber(std::exp(-2.0 * ratio)) + ")" +
+              (ratio > kNoSortingRatio
+                   ? ""
+                   : ", and tau's Wald error is " + readableNumber(tauRelativeError) +
+                         " times its estimate") +
+              ": the counts fit equally well along a ridge of tau / thetaInner, and the free "
+              "parameters are not identifiable; fit one theta, or fix theta";
         return true;
     }
     return false;
+}
+
+// Below the ridge's foot, where lineage sorting often fails, a tau whose
+// Wald error is many times its value is weakly determined: the likelihood
+// is flat along it, though its profile interval stands.
+std::string ridgeCaveat(int mode, const Parameters &x, double tauRelativeError) {
+    const bool fixesInner = mode == TARNWICK_FIT_FIX_THETA_INNER || mode == TARNWICK_FIT_FIX_T12;
+    if (!fixesInner || !(x[kThetaInner] > 0.0) || x[kTau] / x[kThetaInner] > kRidgeFootRatio ||
+        tauRelativeError <= kRidgeError) {
+        return std::string();
+    }
+    const double ratio = x[kTau] / x[kThetaInner];
+    return std::string("with ") + (mode == TARNWICK_FIT_FIX_T12 ? "t12" : "thetaInner") +
+           " fixed tau's Wald error is " +
+           (std::isfinite(tauRelativeError)
+                ? readableNumber(tauRelativeError) + " times its estimate"
+                : "not finite") +
+           " (tau / thetaInner = " + readableNumber(ratio) +
+           ", lineages 1 and 2 failing to meet in the inner population with probability " +
+           readableNumber(std::exp(-2.0 * ratio)) +
+           "): the likelihood is nearly flat along tau, which is weakly determined: only its "
+           "profile interval stands";
 }
 
 void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
@@ -437,13 +472,13 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     result[TARNWICK_FIT_ITERATIONS] = e.iterations;
     std::string why;
-    const bool lost = identifiabilityLost(
-        mode, x, e, wald.ok,
+    const double tauRelativeError =
         e.atZero[kTau]
             ? 0.0
-            : result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_TAU] / estimateOf[TARNWICK_PARAM_TAU],
-        why);
+            : result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_TAU] / estimateOf[TARNWICK_PARAM_TAU];
+    const bool lost = identifiabilityLost(mode, x, e, wald.ok, tauRelativeError, why);
     result[TARNWICK_FIT_IDENTIFIABILITY] = lost ? 1.0 : 0.0;
+    const std::string ridge = lost ? std::string() : ridgeCaveat(mode, x, tauRelativeError);
     result[TARNWICK_FIT_LEVEL] = level;
     result[TARNWICK_FIT_MODE] = mode;
     result[TARNWICK_FIT_REPLICATES] = replicates > 0 ? boot.replicates : 0;
@@ -460,6 +495,9 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
     if (lost) {
         caveat += (caveat.empty() ? "" : "; ") + why;
+    }
+    if (!ridge.empty()) {
+        caveat += (caveat.empty() ? "" : "; ") + ridge;
     }
     if (!tooUncertain.empty()) {
         std::string names;
