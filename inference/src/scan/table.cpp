@@ -8,14 +8,14 @@
 
 #include "common/report.hpp"
 #include "math/student_t.hpp"
+#include "output/cells.hpp"
 
 namespace tarnwick_inference {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kLargestWhole = 9007199254740992.0;  // 2^53
 
-// A column of the table: a number (NaN written as NA, or null in JSON) or,
+// A column of the table: a number (output/cells.hpp: NaN as NA, or null in JSON) or,
 // where `text` is set, a text (nullptr written as NA or null).
 struct Column {
     std::string name;
@@ -128,36 +128,6 @@ const std::vector<Column> &columns() {
 // row has neither.
 constexpr size_t kStartColumn = 1;
 constexpr size_t kEndColumn = 2;
-
-std::string jsonString(const std::string &text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[(c >> 4) & 0xf];
-            out += hex[c & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// A number as the shortest text that reads back, whole numbers (counts,
-// positions) without an exponent.
-std::string numberCell(double v, bool json) {
-    if (!std::isfinite(v)) {
-        return json ? "null" : "NA";
-    }
-    if (std::floor(v) == v && std::fabs(v) < kLargestWhole) {
-        return std::to_string(static_cast<long long>(v));
-    }
-    return numberText(v);
-}
 
 std::string cell(const Column &c, const WindowRow &r, bool json) {
     if (c.text != nullptr) {
