@@ -300,8 +300,7 @@ TEST(FitWarns, InWordsThatMatchTheRatioOfTauToThetaInner) {
     const Fit sorted = fitCounts(expectedCounts({0.05, 0.006, 0.004, 0.004}, kSites), s);
     ASSERT_EQ(sorted.status, TARNWICK_OK) << sorted.message;
     EXPECT_EQ(sorted[TARNWICK_FIT_IDENTIFIABILITY], 1.0);
-    EXPECT_NE(sorted.message.find("lineage sorting is all but complete"),
-              std::string::npos)
+    EXPECT_NE(sorted.message.find("lineage sorting is all but complete"), std::string::npos)
         << sorted.message;
 
     const Fit unsorted = fitCounts({970553, 9758, 9633, 9870, 186}, s);
