@@ -152,6 +152,21 @@ TEST_F(VariantCallsCommand, CallableRegionsAddTheAbsentPositionsAsXxx) {
     EXPECT_NE(run.err.find("cover chr3, on which"), std::string::npos) << run.err;
 }
 
+// Blanks around the names of --taxa are dropped, as a spreadsheet leaves them.
+TEST_F(VariantCallsCommand, TaxaWithBlanksAroundTheirNamesCountAlike) {
+    expectTotals(runHost({"count", kCalls, "--samples", kSamples, "--taxa", " A, B ,C "}), kWhole);
+    const HostRun scanned =
+        runHost({"scan", kCalls, "--samples", kSamples, "--taxa", "A, B,C", "--window", "10",
+                 "--callable", TemporaryFile("chr1\t0\t30\nchr2\t0\t10\n", "bed").path()});
+    EXPECT_EQ(scanned.status, 0) << scanned.err;
+}
+
+// count's table given to fit as an alignment: the message says how to fit it.
+TEST_F(VariantCallsCommand, FitGivenCountsOutputSaysToUseCountsTable) {
+    const TemporaryFile table(count(kCalls).out, "counts");
+    expectRejected(runHost({"fit", table.path()}), "--counts-table");
+}
+
 TEST_F(VariantCallsCommand, RegionCountsThatRegionOnlyAndSaysWhenItReadsEverything) {
     // chr1:5-15 holds chr1:5 (C,G), chr1:7 (indel), chr1:9 (filtered),
     // chr1:12 (xxx) and chr1:15 (no call in C).

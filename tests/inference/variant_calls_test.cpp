@@ -351,7 +351,7 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
     write("missing_sample.tsv", "a1\tA\nb1\tB\nzz\tC\nc1\tC\n");
     write("no_species.tsv", "a1\tA\nb1\tB\n");
     write("twice.tsv", "a1\tA\nb1\tB\nc1\tC\na1\tB\n");
-    write("three_columns.tsv", "a1\tA\tx\n");
+    write("one_column.tsv", "a1\tA\nb1\n");
     const std::string calls = readText(file("calls.vcf"));
     write("truncated.vcf", calls.substr(0, calls.size() - 20));
     write("unsorted.vcf",
@@ -388,12 +388,12 @@ TEST_F(VariantCallsTest, MistakesNameTheFileAndThePlace) {
          "",
          "",
          {"twice.tsv' line 4", "'a1'", "twice"}},
-        {"a line of three columns",
+        {"a line of one column",
          "calls.vcf",
-         "three_columns.tsv",
+         "one_column.tsv",
          "",
          "",
-         {"three_columns.tsv' line 1", "two columns"}},
+         {"one_column.tsv' line 2", "two columns", "'b1'"}},
         {"a region on an unknown chromosome, indexed",
          "calls.vcf.gz",
          "samples.tsv",
@@ -769,6 +769,37 @@ TEST_F(VariantCallsTest, SamplesTheCallsLackMatterOnlyForTheThreeSpecies) {
     write("none_of_c.tsv", "a1\tA\nb1\tB\nzz\tC\n");
     o.samples = file("none_of_c.tsv");
     EXPECT_NE(failure(o).find("species 'C' has no sample in"), std::string::npos) << failure(o);
+}
+
+// Sheets as people keep them: a header line, further columns and commas
+// read as the plain sheet does.
+TEST_F(VariantCallsTest, SampleSheetsAsPeopleKeepThemReadAlike) {
+    const std::string rows[] = {"a1 A", "a2 A", "b1 B", "b2 B", "c1 C"};
+    std::string headed = "sample\tspecies\tsex\n";
+    std::string csv = "Sample,Population\n";
+    for (const std::string &row : rows) {
+        const std::string sample = row.substr(0, 2);
+        const std::string species = row.substr(3);
+        headed += sample + "\t" + species + "\tf\n";
+        csv += sample + "," + species + "\r\n";
+    }
+    write("headed.tsv", headed);
+    write("sheet.csv", csv);
+    const Sites plain = read(options("calls.vcf"));
+    for (const char *sheet : {"headed.tsv", "sheet.csv"}) {
+        SCOPED_TRACE(sheet);
+        ReaderOptions o = options("calls.vcf");
+        o.samples = file(sheet);
+        expectSites(plain, read(o));
+        // Without --taxa, the first three species of the sheet: its column
+        // names are none of them.
+        o.taxa.clear();
+        expectSites(plain, read(o));
+    }
+    ReaderOptions o = options("calls.vcf");
+    // A missing species is named with those the sheet has.
+    o.taxa = {"A", "B", "E"};
+    EXPECT_NE(failure(o).find("whose species are A, B, C, D"), std::string::npos) << failure(o);
 }
 
 TEST_F(VariantCallsTest, TellsVariantCallsByContent) {

@@ -57,7 +57,15 @@ struct Choice {
 // file into loci when there are any.
 Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa);
 
-// "NAME1,NAME2,NAME3" split into three names; "" into none. Anything else
+// A name of --taxa without the blanks around it ("human, chimp" names chimp).
+inline std::string trimmed(const std::string &name) {
+    const std::size_t first = name.find_first_not_of(" \t");
+    const std::size_t last = name.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+}
+
+// "NAME1,NAME2,NAME3" split into three names (blanks around each dropped);
+// "" into none. Anything else
 // (another number of names, an empty or repeated one) is a bad-argument
 // failure naming the fault.
 std::vector<std::string> parseTaxa(const std::string &taxa);

@@ -2,9 +2,13 @@
 // expected counts over a base drawn from each species, and runs of them.
 #include "readers/sample_columns.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "common/report.hpp"
 
@@ -332,6 +336,43 @@ void RunBuilder::clip() {
     lastKey_ = -1;
 }
 
+// The columns of a samples-file line: blank-separated, or comma-separated
+// where the line has commas and no blank between its words (a CSV sheet).
+std::vector<std::string> sheetColumns(const std::string &line) {
+    std::vector<std::string> words = fields(line);
+    if (words.size() != 1 || words[0].find(',') == std::string::npos) {
+        return words;
+    }
+    std::vector<std::string> cells;
+    std::istringstream in(words[0]);
+    std::string cell;
+    while (std::getline(in, cell, ',')) {
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// A header line as sheets begin: sample (or id, name, individual) and
+// species (or population, pop, group, taxon), in any case.
+bool isHeaderLine(const std::vector<std::string> &words) {
+    const auto lower = [](std::string word) {
+        std::transform(word.begin(), word.end(), word.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return word;
+    };
+    if (words.size() < 2) {
+        return false;
+    }
+    const std::string first = lower(words[0]);
+    const std::string second = lower(words[1]);
+    const auto among = [](const std::string &word, std::initializer_list<const char *> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const char *name) { return word == name; });
+    };
+    return among(first, {"sample", "samples", "id", "name", "individual"}) &&
+           among(second, {"species", "population", "pop", "group", "taxon"});
+}
+
 SampleSpecies readSampleSpecies(const std::string &path) {
     SampleSpecies samples;
     samples.path = path;
@@ -340,15 +381,20 @@ SampleSpecies readSampleSpecies(const std::string &path) {
         throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot open samples file '" + path + "'");
     }
     std::string line;
+    bool first = true;
     for (int number = 1; std::getline(in, line); ++number) {
-        const std::vector<std::string> words = fields(line);
+        const std::vector<std::string> words = sheetColumns(line);
         if (words.empty() || words[0][0] == '#') {
             continue;
         }
+        if (std::exchange(first, false) && isHeaderLine(words)) {
+            continue;
+        }
         const std::string where = "samples file '" + path + "' line " + std::to_string(number);
-        if (words.size() != 2) {
-            throw badData(where + ": expected two columns, sample and species; found " +
-                          std::to_string(words.size()));
+        if (words.size() < 2 || words[0].empty() || words[1].empty()) {
+            throw badData(where + ": expected two columns, sample and species (separated by "
+                                  "blanks or commas); found " +
+                          std::to_string(words.size()) + ": '" + line + "'");
         }
         if (!samples.species.emplace(words[0], words[1]).second) {
             throw badData(where + ": sample '" + words[0] + "' is listed twice");
@@ -390,8 +436,23 @@ std::array<std::vector<std::string>, 3> samplesOfSpecies(const SampleSpecies &sa
     }
     for (std::size_t s = 0; s < 3; ++s) {
         if (bySpecies[s].empty()) {
+            std::vector<std::string> named;
+            for (const std::string &sample : samples.order) {
+                const std::string &species = samples.species.at(sample);
+                if (std::find(named.begin(), named.end(), species) == named.end()) {
+                    named.push_back(species);
+                }
+            }
+            std::string list;
+            for (std::size_t i = 0; i < named.size() && i < 8; ++i) {
+                list += (i == 0 ? "" : ", ") + named[i];
+            }
+            if (named.size() > 8) {
+                list += " and " + std::to_string(named.size() - 8) + " more";
+            }
             throw badArgument("species '" + taxa[s] +
-                              "' of --taxa has no sample in samples file '" + samples.path + "'");
+                              "' of --taxa has no sample in samples file '" + samples.path +
+                              "', whose species are " + list);
         }
     }
     return bySpecies;

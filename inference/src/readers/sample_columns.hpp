@@ -16,11 +16,14 @@
 
 namespace tarnwick_inference {
 
-// --samples FILE: lines of two blank-separated columns, a sample (a record
-// name of FASTA or PHYLIP, a species or full source name of MAF, a sample of
-// VCF) and its species; blank lines and lines starting with '#' are
-// ignored. A line of another number of columns or a sample listed twice is a
-// bad-data failure naming the file and the line.
+// --samples FILE: lines of a sample (a record name of FASTA or PHYLIP, a
+// species or full source name of MAF, a sample of VCF) and its species,
+// separated by blanks (or by commas in a line without blanks: a CSV sheet);
+// further columns are ignored, and so are blank lines, lines starting with
+// '#' and a first line of column names (sample, id, name or individual, then
+// species, population, pop, group or taxon). A line of fewer than two
+// columns or a sample listed twice is a bad-data failure naming the file
+// and the line.
 struct SampleSpecies {
     std::vector<std::string> order;  // the samples in the order of the file
     std::unordered_map<std::string, std::string> species;

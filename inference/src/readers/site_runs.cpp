@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kProbe = 4096;
 constexpr const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-enum class Kind { Alignment, Maf, VariantCalls };
+enum class Kind { Alignment, Maf, VariantCalls, CountsTable };
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -32,6 +32,9 @@ Kind kindOf(std::string_view start) {
     }
     if (startsWith(start, "##maf")) {
         return Kind::Maf;
+    }
+    if (startsWith(start, "taxon1\ttaxon2\ttaxon3\tblock\t")) {
+        return Kind::CountsTable;
     }
     while (startsWith(start, "#")) {
         const auto newline = start.find('\n');
@@ -97,6 +100,10 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
             refuseGenotypeFilters(options, source->label());
             return maskRuns(openMafRuns(options, std::move(source)), options.callable,
                             options.mask);
+        case Kind::CountsTable:
+            throw badData(source->label() +
+                          " is a table of counts (as tarnwick count writes it), not an "
+                          "alignment: fit reads it with --counts-table FILE");
         case Kind::Alignment:
             break;
     }

@@ -12,6 +12,7 @@
 
 #include "common/output_paths.hpp"
 #include "common/report.hpp"
+#include "readers/alignment_reader.hpp"
 #include "readers/coordinates.hpp"
 #include "readers/site_runs.hpp"
 #include "scan/progress.hpp"
@@ -50,7 +51,8 @@ std::vector<std::string> taxaList(const std::string &list) {
     }
     for (size_t start = 0;;) {
         const size_t comma = list.find(',', start);
-        names.push_back(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        names.push_back(
+            trimmed(list.substr(start, comma == std::string::npos ? comma : comma - start)));
         if (comma == std::string::npos) {
             break;
         }
