@@ -580,8 +580,8 @@ std::vector<std::string> parseTaxa(const std::string &taxa) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = taxa.find(',', from);
-        names.push_back(trimmed(
-            taxa.substr(from, comma == std::string::npos ? comma : comma - from)));
+        names.push_back(
+            trimmed(taxa.substr(from, comma == std::string::npos ? comma : comma - from)));
         if (comma == std::string::npos) {
             break;
         }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -392,8 +392,9 @@ SampleSpecies readSampleSpecies(const std::string &path) {
         }
         const std::string where = "samples file '" + path + "' line " + std::to_string(number);
         if (words.size() < 2 || words[0].empty() || words[1].empty()) {
-            throw badData(where + ": expected two columns, sample and species (separated by "
-                                  "blanks or commas); found " +
+            throw badData(where +
+                          ": expected two columns, sample and species (separated by "
+                          "blanks or commas); found " +
                           std::to_string(words.size()) + ": '" + line + "'");
         }
         if (!samples.species.emplace(words[0], words[1]).second) {
