@@ -111,10 +111,12 @@ const std::vector<CommandRule> &commands() {
           "--invariant",
           "--estimate-gamma",
           "--estimate-invariant"}},
-        {"scan",
-         {"--taxa", "--samples", "--region", "--callable", "--keep-filtered", "--min-depth",
-          "--min-gq", "--mask", "--force-samples", "--window", "--step", "--window-sites",
-          "--sub-blocks", "--threads", "--quiet", "--format", "--field", "--stream", "--genome"}},
+        {"scan", {"--taxa",          "--samples",     "--region", "--callable",
+                  "--keep-filtered", "--min-depth",   "--min-gq", "--mask",
+                  "--force-samples", "--window",      "--step",   "--window-sites",
+                  "--sub-blocks",    "--threads",     "--quiet",  "--format",
+                  "--field",         "--stream",      "--genome", "--theta",
+                  "--theta-root",    "--theta-inner", "--t12",    "--tau"}},
         {"help", {}},
     };
     return list;

@@ -49,8 +49,10 @@ struct FitSettings {
     RateOptions rates;
 };
 
-FitSettings settingsOf(const CommandLine &c) {
-    FitSettings s;
+}  // namespace
+
+FixedParameter fixedParameterOf(const CommandLine &c, const char *command) {
+    FixedParameter fixed{TARNWICK_FIT_ONE_THETA, 0.0};
     const char *fixedBy = nullptr;
     for (const Fixing &f : kFixings) {
         const auto value = c.value(f.option);
@@ -58,13 +60,23 @@ FitSettings settingsOf(const CommandLine &c) {
             continue;
         }
         if (fixedBy != nullptr) {
-            throw badInput(std::string("fit fixes at most one parameter, not ") + fixedBy +
+            throw badInput(std::string(command) + " fixes at most one parameter, not " + fixedBy +
                            " and " + f.option);
         }
         fixedBy = f.option;
-        s.mode = f.mode;
-        s.fixedValue = parseFinite(f.option, *value);
+        fixed.mode = f.mode;
+        fixed.value = parseFinite(f.option, *value);
     }
+    return fixed;
+}
+
+namespace {
+
+FitSettings settingsOf(const CommandLine &c) {
+    FitSettings s;
+    const FixedParameter fixed = fixedParameterOf(c, "fit");
+    s.mode = fixed.mode;
+    s.fixedValue = fixed.value;
     const auto bootstrap = c.value("--bootstrap");
     const auto seed = c.value("--seed");
     if (seed && !bootstrap) {

@@ -7,6 +7,7 @@
 #include "alignment.hpp"
 #include "arguments.hpp"
 #include "failure.hpp"
+#include "fitting.hpp"
 #include "tarnwick_inference.h"
 #include "text.hpp"
 
@@ -96,6 +97,7 @@ int runScan(const CommandLine &c) {
     // The progress line is for a person watching a terminal.
     const int progress = !c.has("--quiet") && tw_isatty(2) ? 1 : 0;
     const std::string genomeFile = optionText(c, "--genome");
+    const FixedParameter fixed = fixedParameterOf(c, "scan");
 
     const char *pathArgument = path.c_str();
     const char *taxaArgument = taxa.c_str();
@@ -112,12 +114,12 @@ int runScan(const CommandLine &c) {
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
     std::fflush(stdout);
-    tarnwick_scan(&pathArgument, &taxaArgument, &samplesArgument, &regionArgument,
-                  &callableArgument, &keepFiltered, &filters.minDepth, &filters.minGq,
-                  &maskArgument, &filters.forceSamples, &windowArgument, &stepArgument,
-                  &windowSites, &subBlocks, &threads, &format, &fieldArgument, &stream, &progress,
-                  &outputArgument, &genomeArgument, nullptr, &windows, &status, message,
-                  &messageSize);
+    tarnwick_scan_model(&pathArgument, &taxaArgument, &samplesArgument, &regionArgument,
+                        &callableArgument, &keepFiltered, &filters.minDepth, &filters.minGq,
+                        &maskArgument, &filters.forceSamples, &windowArgument, &stepArgument,
+                        &windowSites, &subBlocks, &fixed.mode, &fixed.value, &threads, &format,
+                        &fieldArgument, &stream, &progress, &outputArgument, &genomeArgument,
+                        nullptr, &windows, &status, message, &messageSize);
     if (status == TARNWICK_STATUS_FILE_ERROR &&
         std::string(message).rfind("cannot write", 0) == 0) {
         throw hostFailure(message);

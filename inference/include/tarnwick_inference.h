@@ -722,6 +722,24 @@ TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *genomeOutput, double *genome, double *windowCount, int *status,
     char *message, const int *messageSize);
 
+/* tarnwick_scan with every window (and the genome-wide fit) in the model
+ * *mode (a TARNWICK_FIT_* mode) with its fixed parameter at *fixedValue
+ * (ignored with one theta), as tarnwick_fit takes them: `fit --theta X` and
+ * the other fixed parameters, window by window. A mode or value the fit
+ * refuses is TARNWICK_STATUS_BAD_ARGUMENT before any input is read. With two
+ * thetas the columns theta_root* hold thetaRoot, theta* thetaInner; the ILS
+ * probability is 2/3 exp(-2 tau / thetaInner), and a fixed parameter adds
+ * no error to its interval. */
+TARNWICK_INFERENCE_API void tarnwick_scan_model(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *mode, const double *fixedValue, const int *threads,
+    const int *format, const char *const *field, const int *stream, const int *progress,
+    const char *const *output, const char *const *genomeOutput, double *genome, double *windowCount,
+    int *status, char *message, const int *messageSize);
+
 #ifdef __cplusplus
 }
 #endif

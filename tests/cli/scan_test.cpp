@@ -186,6 +186,8 @@ TEST(ScanCommand, RefusesWhatItCannotScan) {
         {{"scan", kExample, "--window", "10kb", "--step", "20kb"}, "step"},
         {{"scan", kExample, "--window", "10kb", "--sub-blocks", "1"}, "sub-blocks"},
         {{"scan", kExample, "--window", "10kb", "--threads", "0"}, "--threads"},
+        {{"scan", kExample, "--window", "10kb", "--theta", "-1"}, "theta"},
+        {{"scan", kExample, "--window", "10kb", "--theta", "0.01", "--t12", "0.01"}, "--t12"},
         {{"scan", kExample, "--window", "10kb", "--loci"}, "--loci"},
         {{"scan", kExample, "--window", "10kb", "--region", "chr9"}, "chr9"},
         {{"scan", "/nonexistent/genome.maf", "--window", "10kb"}, "genome.maf"},

@@ -397,6 +397,49 @@ TEST(ScanRows, AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads) {
     }
 }
 
+TEST(ScanRows, AFixedParameterFitsEveryWindowAndTheGenomeInItsMode) {
+    const std::vector<Chromosome> genome = simulatedGenome(
+        {40000}, [](size_t, std::int64_t) { return 0.01; }, 12);
+    const struct {
+        int mode;
+        double value;
+    } models[] = {{TARNWICK_FIT_FIXED_THETA, 0.02}, {TARNWICK_FIT_FIX_TAU, 0.01}};
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.mode);
+        ScanSettings s;
+        s.layout.width = s.layout.step = 20000;
+        s.layout.subBlocks = 4;
+        s.model = {m.mode, m.value};
+        tarnwick_inference::ScanOutcome outcome;
+        const std::vector<WindowRow> rows = scanRows(genome, s, &outcome);
+        ASSERT_EQ(rows.size(), 2U);
+        tarnwick_test::Settings fixed;
+        fixed.mode = m.mode;
+        fixed.fixed = m.value;
+        for (const WindowRow &r : rows) {
+            std::vector<double> blocks;
+            for (int j = 0; j < 4; ++j) {
+                const ClassCounts n = directCounts(genome[0], r.window.start + 5000 * j,
+                                                   r.window.start + 5000 * (j + 1));
+                blocks.insert(blocks.end(), n.begin(), n.end());
+            }
+            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks, fixed);
+            ASSERT_EQ(fit.status, TARNWICK_OK) << fit.message;
+            for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+                EXPECT_TRUE(
+                    same(r.fit.estimate[static_cast<size_t>(j)], fit[TARNWICK_FIT_ESTIMATE + j]))
+                    << j;
+            }
+            // A fixed parameter's interval is no interval to screen out.
+            EXPECT_EQ(r.fit.notes.find(m.mode == TARNWICK_FIT_FIX_TAU ? "tau interval"
+                                                                      : "theta interval"),
+                      std::string::npos)
+                << r.fit.notes;
+        }
+        EXPECT_EQ(outcome.genome[TARNWICK_FIT_MODE], m.mode);
+    }
+}
+
 TEST(ScanRows, AWindowTooSmallKeepsItsRowWithItsCountsAndStatus) {
     const std::vector<Chromosome> genome = simulatedGenome(
         {20050}, [](size_t, std::int64_t) { return 0.01; }, 2);

@@ -32,7 +32,7 @@ std::vector<double> benjaminiHochberg(const std::vector<double> &p) {
     return q;
 }
 
-FitResult genomeFit(const std::vector<double> &tiles) {
+FitResult genomeFit(const std::vector<double> &tiles, const ScanModel &model) {
     FitResult result;
     result.fill(kNaN);
     std::vector<double> blocks;
@@ -49,7 +49,7 @@ FitResult genomeFit(const std::vector<double> &tiles) {
         return result;
     }
     FitResult fitted;
-    const int status = callFit(blocks, fitted.data());
+    const int status = callFit(blocks, model, fitted.data());
     return status == TARNWICK_OK ? fitted : result;
 }
 

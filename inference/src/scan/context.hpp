@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "scan/window_fit.hpp"
 #include "scan/windows.hpp"
 #include "tarnwick_inference.h"
 
@@ -26,7 +27,7 @@ struct EmpiricalNull {
 // The fit of the sum of `tiles` (counts[5 * b + k]), each tile a jackknife
 // block, in the scan's model and level. All NaN when the tiles hold no
 // site or the fit fails.
-FitResult genomeFit(const std::vector<double> &tiles);
+FitResult genomeFit(const std::vector<double> &tiles, const ScanModel &model = {});
 
 // Benjamini–Hochberg q values of the finite entries of p (the others stay
 // NaN): with p_(1) <= ... <= p_(m), q_(i) = min over j >= i of

@@ -18,6 +18,7 @@
 #include "scan/progress.hpp"
 #include "scan/scan.hpp"
 #include "scan/table.hpp"
+#include "scan/window_fit.hpp"
 #include "tarnwick_inference.h"
 
 #if defined(_WIN32)
@@ -173,6 +174,28 @@ WindowLayout layoutOf(const Interval &region, const std::string &window, const s
     return layout;
 }
 
+// The model of every window, checked once before any is read: the fit's own
+// check of the mode and the fixed value, on counts any mode can fit.
+ScanModel modelOf(int mode, double fixedValue) {
+    const ScanModel model{mode, fixedValue};
+    const std::vector<double> probe = {1000.0, 50.0, 30.0, 25.0, 5.0};
+    double result[TARNWICK_FIT_RESULT_SIZE];
+    if (callFit(probe, model, result) == TARNWICK_STATUS_BAD_ARGUMENT) {
+        int status = TARNWICK_OK;
+        char message[TARNWICK_MESSAGE_SIZE] = "";
+        const int messageSize = sizeof message;
+        const int count = 1;
+        const int bootstrap = 0;
+        const double seed = 0.0;
+        const double level = kScanLevel;
+        const int trace = 0;
+        tarnwick_fit(&count, probe.data(), &model.mode, &model.fixedValue, &bootstrap, &seed,
+                     &level, &trace, result, &status, message, &messageSize);
+        throw badArgument(message);
+    }
+    return model;
+}
+
 }  // namespace
 }  // namespace tarnwick_inference
 
@@ -187,8 +210,28 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
     const int *stream, const int *progress, const char *const *output,
     const char *const *genomeOutput, double *genome, double *windowCount, int *status,
     char *message, const int *messageSize) {
+    const int mode = TARNWICK_FIT_ONE_THETA;
+    const double fixedValue = 0.0;
+    tarnwick_scan_model(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq, mask,
+                        forceSamples, window, step, windowSites, subBlocks, &mode, &fixedValue,
+                        threads, format, field, stream, progress, output, genomeOutput, genome,
+                        windowCount, status, message, messageSize);
+}
+
+extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *mode, const double *fixedValue, const int *threads,
+    const int *format, const char *const *field, const int *stream, const int *progress,
+    const char *const *output, const char *const *genomeOutput, double *genome, double *windowCount,
+    int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
+        if (mode == nullptr || fixedValue == nullptr) {
+            throw badArgument("scan needs mode and fixedValue");
+        }
         if (path == nullptr || *path == nullptr || output == nullptr || *output == nullptr ||
             windowSites == nullptr || threads == nullptr || format == nullptr ||
             stream == nullptr || progress == nullptr) {
@@ -215,6 +258,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
                 std::to_string(*threads));
         }
         settings.threads = *threads == 0 ? availableProcessors() : *threads;
+        settings.model = modelOf(*mode, *fixedValue);
         settings.stream = *stream != 0;
         if (*format < static_cast<int>(ScanFormat::Tsv) ||
             *format > static_cast<int>(ScanFormat::Bed)) {

@@ -26,9 +26,9 @@ namespace {
 // memory does not grow with the input.
 constexpr std::int64_t kWindowsInFlightPerThread = 4;
 
-WindowRow fittedRow(WindowCounts &&window) {
+WindowRow fittedRow(WindowCounts &&window, const ScanModel &model) {
     WindowRow row;
-    row.fit = fitWindow(window);
+    row.fit = fitWindow(window, model);
     row.window = std::move(window);
     row.window.subBlocks.clear();
     row.window.subBlocks.shrink_to_fit();
@@ -40,8 +40,10 @@ WindowRow fittedRow(WindowCounts &&window) {
 // (see started() and whyFewer()).
 class FitPool {
 public:
-    FitPool(int threads, std::function<void(WindowRow &&)> deliver)
-        : deliver_(std::move(deliver)), limit_(kWindowsInFlightPerThread * std::max(1, threads)) {
+    FitPool(int threads, const ScanModel &model, std::function<void(WindowRow &&)> deliver)
+        : model_(model),
+          deliver_(std::move(deliver)),
+          limit_(kWindowsInFlightPerThread * std::max(1, threads)) {
         for (int t = 0; t < threads; ++t) {
             try {
                 workers_.emplace_back([this] { work(); });
@@ -125,7 +127,7 @@ private:
             lock.unlock();
             const std::int64_t index = window.index;
             try {
-                WindowRow row = fittedRow(std::move(window));
+                WindowRow row = fittedRow(std::move(window), model_);
                 lock.lock();
                 done_.emplace(index, std::move(row));
             } catch (...) {
@@ -152,6 +154,7 @@ private:
         }
     }
 
+    const ScanModel model_;
     std::function<void(WindowRow &&)> deliver_;
     const std::int64_t limit_;
     std::mutex mutex_;
@@ -220,7 +223,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     // One thread fits in the reader's thread; more fit beside it.
     std::unique_ptr<FitPool> pool;
     if (settings.threads > 1) {
-        pool = std::make_unique<FitPool>(settings.threads, deliver);
+        pool = std::make_unique<FitPool>(settings.threads, settings.model, deliver);
         if (pool->started() < settings.threads) {
             outcome.notice = "--threads " + std::to_string(settings.threads) + ": only " +
                              std::to_string(std::max(1, pool->started())) +
@@ -237,7 +240,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         if (pool) {
             pool->submit(std::move(window));
         } else {
-            deliver(fittedRow(std::move(window)));
+            deliver(fittedRow(std::move(window), settings.model));
         }
     });
     RunBatch batch;
@@ -287,7 +290,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     for (const double n : outcome.counts) {
         outcome.sites += n;
     }
-    outcome.genome = genomeFit(tiles);
+    outcome.genome = genomeFit(tiles, settings.model);
     if (!settings.stream) {
         for (WindowRow &row : held) {
             setGenomeContrast(row, outcome.genome[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU]);

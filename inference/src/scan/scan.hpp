@@ -26,6 +26,7 @@ namespace tarnwick_inference {
 
 struct ScanSettings {
     WindowLayout layout;
+    ScanModel model;
     int threads = 1;
     bool stream = false;
 };

@@ -88,6 +88,7 @@ std::vector<Column> makeColumns() {
     addParameter(list, "theta", TARNWICK_PARAM_THETA_INNER);
     list.push_back(number(
         "theta_weak", [](const WindowRow &r) { return r.fit.weak[TARNWICK_PARAM_THETA_INNER]; }));
+    addParameter(list, "theta_root", TARNWICK_PARAM_THETA_ROOT);
     list.push_back(number("ils", [](const WindowRow &r) { return r.fit.ils; }));
     list.push_back(number("ils_lower", [](const WindowRow &r) { return r.fit.ilsLower; }));
     list.push_back(number("ils_upper", [](const WindowRow &r) { return r.fit.ilsUpper; }));

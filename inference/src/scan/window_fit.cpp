@@ -24,8 +24,9 @@ bool flagged(const double *result, int field, int j) { return result[field + j] 
 // The intervals nobody should read, set to NaN with the reason: none where
 // an estimate at 0 has no log scale, or the ends are not finite or meet; a
 // weakly identified t12 or theta's; one that reaches beyond what m12's upper
-// end allows (t12 <= m12, theta <= 2 m12).
-void screenIntervals(WindowFit &f) {
+// end allows (t12 <= m12, theta <= 2 m12). A fixed parameter has none and
+// needs no reason; with one theta, thetaRoot's interval is thetaInner's.
+void screenIntervals(WindowFit &f, const double *result) {
     static const struct {
         int index;
         const char *name;
@@ -33,12 +34,16 @@ void screenIntervals(WindowFit &f) {
     } parameters[] = {{TARNWICK_PARAM_TAU, "tau", 0.0},
                       {TARNWICK_PARAM_M12, "m12", 0.0},
                       {TARNWICK_PARAM_T12, "t12", 1.0},
-                      {TARNWICK_PARAM_THETA_INNER, "theta", 2.0}};
+                      {TARNWICK_PARAM_THETA_INNER, "theta", 2.0},
+                      {TARNWICK_PARAM_THETA_ROOT, "theta_root", 2.0}};
+    const double mode = result[TARNWICK_FIT_MODE];
+    const bool oneTheta = mode == TARNWICK_FIT_ONE_THETA || mode == TARNWICK_FIT_FIXED_THETA;
     const double m12Upper = f.upper[TARNWICK_PARAM_M12];
     for (const auto &p : parameters) {
         const auto j = static_cast<size_t>(p.index);
         const double value = f.estimate[j];
-        if (std::isnan(value)) {
+        if (std::isnan(value) || result[TARNWICK_FIT_FREE + p.index] != 1.0 ||
+            (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
             continue;
         }
         const double low = f.lower[j];
@@ -48,14 +53,16 @@ void screenIntervals(WindowFit &f) {
             why = "at 0, where the jackknife's log scale has no interval";
         } else if (p.ofM12 > 0.0 && f.weak[j] == 1.0) {
             why = "weakly identified (the data do not split m12 into t12 and theta)";
-        } else if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) {
+        } else if (!std::isfinite(low) || !std::isfinite(high)) {
+            why = "none with finite ends";
+        } else if (!(high > low)) {
             why = "degenerate";
         } else if (p.ofM12 > 0.0 && std::isfinite(m12Upper) && high > p.ofM12 * m12Upper) {
             why = "beyond what m12's interval allows";
         }
         if (!why.empty()) {
             f.lower[j] = f.upper[j] = kNaN;
-            if (p.index == TARNWICK_PARAM_THETA_INNER) {
+            if (oneTheta && p.index == TARNWICK_PARAM_THETA_INNER) {
                 f.lower[TARNWICK_PARAM_THETA_ROOT] = f.upper[TARNWICK_PARAM_THETA_ROOT] = kNaN;
             }
             note(f.notes, std::string(p.name) + " interval: " + why);
@@ -76,15 +83,17 @@ void setIls(WindowFit &f, const double *result, bool jackknife, double critical)
     if (std::isnan(tau) || std::isnan(theta)) {
         return;
     }
-    if (flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_THETA_INNER)) {
+    const bool thetaFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_THETA_INNER);
+    const bool tauFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_TAU);
+    if (thetaFree && flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_THETA_INNER)) {
         note(f.notes, "ils: theta at its limit");
         return;
     }
-    if (flagged(result, TARNWICK_FIT_WEAK, TARNWICK_PARAM_THETA_INNER)) {
+    if (thetaFree && flagged(result, TARNWICK_FIT_WEAK, TARNWICK_PARAM_THETA_INNER)) {
         note(f.notes, "ils: theta weakly identified");
         return;
     }
-    if (flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_T12)) {
+    if (thetaFree && flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_T12)) {
         note(f.notes, "ils: t12 at its limit, so theta takes all of m12");
         return;
     }
@@ -94,12 +103,16 @@ void setIls(WindowFit &f, const double *result, bool jackknife, double critical)
         note(f.notes, "ils interval: tau at 0");
         return;
     }
+    // A fixed parameter has no error: the other's alone makes the interval.
     const int se = jackknife ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
-    const double rho = result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU +
-                              TARNWICK_PARAM_THETA_INNER];
-    const IlsInterval v =
-        ilsInterval(r, result[se + TARNWICK_PARAM_TAU] / tau,
-                    result[se + TARNWICK_PARAM_THETA_INNER] / theta, rho, critical);
+    const double rho =
+        tauFree && thetaFree
+            ? result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU +
+                     TARNWICK_PARAM_THETA_INNER]
+            : 0.0;
+    const IlsInterval v = ilsInterval(
+        r, tauFree ? result[se + TARNWICK_PARAM_TAU] / tau : 0.0,
+        thetaFree ? result[se + TARNWICK_PARAM_THETA_INNER] / theta : 0.0, rho, critical);
     f.ilsLower = v.lower;
     f.ilsUpper = v.upper;
     if (std::isnan(v.lower)) {
@@ -230,7 +243,7 @@ WindowFit fitOfResult(const double *result, int blocks) {
     }
     f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
     const double critical = jackknife ? studentCritical(kScanLevel, blocks - 1.0) : kScanCritical;
-    screenIntervals(f);
+    screenIntervals(f, result);
     setIls(f, result, jackknife, critical);
     f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
     f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
@@ -265,10 +278,10 @@ std::vector<double> fitBlocks(const WindowCounts &window) {
     return blocks;
 }
 
-int callFit(const std::vector<double> &blocks, double *result) {
+int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result) {
     const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
-    const int mode = TARNWICK_FIT_ONE_THETA;
-    const double fixedValue = 0.0;
+    const int mode = model.mode;
+    const double fixedValue = model.fixedValue;
     const int bootstrap = 0;
     const double seed = 0.0;
     const double level = kScanLevel;
@@ -283,12 +296,12 @@ int callFit(const std::vector<double> &blocks, double *result) {
     return status;
 }
 
-WindowFit fitWindow(const WindowCounts &window) {
+WindowFit fitWindow(const WindowCounts &window, const ScanModel &model) {
     const std::vector<double> blocks = fitBlocks(window);
     WindowFit f;
     if (window.sites >= kFewestSites) {
         double result[TARNWICK_FIT_RESULT_SIZE];
-        const int status = callFit(blocks, result);
+        const int status = callFit(blocks, model, result);
         if (status == TARNWICK_OK) {
             f = fitOfResult(result, static_cast<int>(blocks.size() / TARNWICK_CLASSES));
         } else if (status == TARNWICK_STATUS_NO_ESTIMATE) {

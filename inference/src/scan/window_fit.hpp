@@ -94,19 +94,26 @@ struct WindowFit {
     WindowFit();
 };
 
+// The model every window of a scan is fitted in: a TARNWICK_FIT_* mode and
+// the value of its fixed parameter (ignored with one theta).
+struct ScanModel {
+    int mode = TARNWICK_FIT_ONE_THETA;
+    double fixedValue = 0.0;
+};
+
 // Fits the counts of a window (its sub-blocks as the jackknife's blocks)
 // through the library's public entries, tarnwick_fit and
 // tarnwick_symmetry_test. Never fails: a window that cannot be fitted
 // keeps its status and NaN estimates.
-WindowFit fitWindow(const WindowCounts &window);
+WindowFit fitWindow(const WindowCounts &window, const ScanModel &model = {});
 
 // A window's fit from the result of tarnwick_fit over `blocks` blocks
 // (the interval from the jackknife with two or more, else the profile).
 WindowFit fitOfResult(const double *result, int blocks);
 
-// Calls tarnwick_fit on blocks of counts (counts[5 * b + k]) in the scan's
-// model (one theta) and level, writing result; returns the status.
-int callFit(const std::vector<double> &blocks, double *result);
+// Calls tarnwick_fit on blocks of counts (counts[5 * b + k]) in `model` at
+// the scan's level, writing result; returns the status.
+int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result);
 
 // The blocks a window's fit uses, counts[5 * b + k]: its sub-blocks that
 // hold sites, or the window's counts as one block when fewer than two do.
