@@ -695,12 +695,11 @@ enum {
  *   z and p (Student's t with K - 1 df, K the sub-blocks holding sites);
  *   0 gives profile intervals and binomial p, for independent sites.
  * - Work: *threads fitting threads (0: every processor the process may
- *   use); the rows are the same for every number. Where the system starts
- *   fewer threads, the scan runs on those it started (at least the
- *   caller's) and, on success, the message is a warning saying so. *stream nonzero writes
- *   each row as soon as it is fitted, without the columns that need every
- *   window (tau_z, tau_p, tau_q, D_q: NA); otherwise the rows are written
- *   once the input is read, with them. *progress nonzero draws a progress
+ *   use); the rows are the same for every number (where the system starts
+ *   fewer threads, on those it started, or in the caller's thread alone).
+ *   *stream nonzero writes each row as soon as it is fitted, without the
+ *   columns that need every window (tau_z, tau_p, tau_q, D_q: NA);
+ *   otherwise the rows are written once the input is read, with them. *progress nonzero draws a progress
  *   line on standard error (meant for a terminal).
  * - Output: *format a TARNWICK_SCAN_* format, *field the column a bedGraph
  *   shows (default "tau"). When *genomeOutput is given, the genome-wide fit
@@ -711,7 +710,12 @@ enum {
  * The columns are described in docs/scan.md. Bad options are
  * TARNWICK_STATUS_BAD_ARGUMENT, unreadable input or output
  * TARNWICK_STATUS_FILE_ERROR, bad data TARNWICK_STATUS_BAD_DATA (rows
- * already written stay written). */
+ * already written stay written); an output path that is an input (the same
+ * file: the input, its index, *samples, *callable) is
+ * TARNWICK_STATUS_BAD_ARGUMENT, refused before anything is written, and the
+ * outputs are opened before the input is read. On success the message is
+ * empty or a warning for the caller to show: fewer threads than asked for,
+ * a region served by reading an unindexed file through, records left out. */
 TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,

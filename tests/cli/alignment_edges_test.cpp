@@ -78,5 +78,99 @@ TEST(MafOrder, AnotherSpeciesAsTaxonOneIsToldTheFilesOwnReference) {
         << run.err;
 }
 
+// Three chromosomes of three species as FASTA records, in the spellings a
+// genome pipeline writes: each record's chromosome, never two loci on one
+// chromosome from position 0.
+std::string threeChromosomes(const std::string &separator, const std::string &extra = "") {
+    const char *const lengths[] = {"ACGTACGT", "ACGTAC", "ACGTA"};
+    std::string fasta;
+    for (int c = 0; c < 3; ++c) {
+        for (const char *species : {"human", "chimp", "gorilla"}) {
+            fasta += std::string(">") + species + separator + "chr" + std::to_string(c + 1) + "\n" +
+                     lengths[c] + "\n";
+        }
+        fasta += extra.empty() ? ""
+                               : ">" + extra + separator + "chr" + std::to_string(c + 1) + "\n" +
+                                     lengths[c] + "\n";
+    }
+    return fasta;
+}
+
+TEST(FastaChromosomes, EachRecordGivesItsChromosomeAsMafDoes) {
+    const std::vector<std::string> byChromosome = {"1 chr1 0 8 8", "2 chr2 0 6 6", "3 chr3 0 5 5",
+                                                   "total . . . 19"};
+    const struct {
+        std::string what;
+        std::string fasta;
+        std::vector<std::string> taxa;
+        std::vector<std::string> rows;  // block, chrom, start, end, usable
+        std::string warning;
+    } cases[] = {
+        {"species.chromosome", threeChromosomes("."), {}, byChromosome, ""},
+        {"species.chromosome named",
+         threeChromosomes("."),
+         {"--taxa", "human,chimp,gorilla"},
+         byChromosome,
+         ""},
+        {"a fourth species",
+         threeChromosomes(".", "orang"),
+         {},
+         byChromosome,
+         "3 of the 12 records are not used: the species read are the first three"},
+        {"species chromosome", threeChromosomes(" "), {}, byChromosome, ""},
+        {"one name per locus",
+         ">a\nACGT\n>b\nACGT\n>c\nACGA\n>a\nAC\n>b\nAC\n>c\nAC\n",
+         {},
+         {"1 a_locus1 0 4 4", "2 a_locus2 0 2 2", "total . . . 6"},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryFile fasta(c.fasta, "fa");
+        std::vector<std::string> args = {"count", fasta.path(), "--loci"};
+        args.insert(args.end(), c.taxa.begin(), c.taxa.end());
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> rows;
+        for (size_t i = 1; i < run.outLines().size(); ++i) {
+            const std::vector<std::string> f = fields(run.outLines()[i]);
+            rows.push_back(f[3] + " " + f[12] + " " + f[13] + " " + f[14] + " " + f[15]);
+        }
+        EXPECT_EQ(rows, c.rows);
+        if (c.warning.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find("warning: '" + fasta.path() + "': " + c.warning),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    // A chromosome without one of the species, or a species named that the
+    // records lack, is refused naming it.
+    std::string lacking = threeChromosomes(".");
+    lacking.erase(lacking.find(">gorilla.chr3"));
+    const TemporaryFile partial(lacking, "fa");
+    expectRejected(runHost({"count", partial.path()}),
+                   "chromosome 'chr3' has no record of 'gorilla' (no 'gorilla.chr3')");
+    const TemporaryFile whole(threeChromosomes("."), "fa");
+    expectRejected(runHost({"count", whole.path(), "--taxa", "human,chimp,orang"}),
+                   "none is of 'orang' (the species: 'human', 'chimp', 'gorilla')");
+}
+
+// The scan of chromosomes given as '>human chr1' records: windows of each
+// chromosome together, in the file's order.
+TEST(FastaChromosomes, AScanKeepsEachChromosomesWindowsTogether) {
+    const TemporaryFile fasta(threeChromosomes(" "), "fa");
+    const HostRun run = runHost({"scan", fasta.path(), "--window", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> windows;
+    for (size_t i = 1; i < run.outLines().size(); ++i) {
+        const std::vector<std::string> f = fields(run.outLines()[i]);
+        windows.push_back(f[0] + ":" + f[1] + "-" + f[2]);
+    }
+    EXPECT_EQ(windows, (std::vector<std::string>{"chr1:0-4", "chr1:4-8", "chr2:0-4", "chr2:4-6",
+                                                 "chr3:0-4", "chr3:4-5"}));
+}
+
 }  // namespace
 }  // namespace tarnwick_test

@@ -505,6 +505,105 @@ Layout readLayout(const Source &source, bool byHeader) {
     return layout;
 }
 
+bool readAsSpeciesChromosomes(Layout &layout, std::vector<std::string> &taxa) {
+    if (layout.loci.size() != 1 || layout.loci.front().size() < 3) {
+        return false;
+    }
+    std::vector<Record> &records = layout.loci.front();
+    const auto speciesOf = [](const std::string &name) { return name.substr(0, name.find('.')); };
+    if (taxa.empty()) {
+        std::unordered_set<std::string> first;
+        for (std::size_t r = 0; r < 3; ++r) {
+            first.insert(speciesOf(records[r].name));
+        }
+        bool dotted = first.size() == 3;
+        bool again = false;
+        for (std::size_t r = 0; r < records.size() && dotted; ++r) {
+            dotted = records[r].name.find('.') != std::string::npos;
+            again = again || (r >= 3 && first.count(speciesOf(records[r].name)) != 0);
+        }
+        if (!dotted || !again) {
+            return false;
+        }
+        for (std::size_t r = 0; r < 3; ++r) {
+            taxa.push_back(speciesOf(records[r].name));
+        }
+    } else {
+        std::unordered_set<std::string> names;
+        std::unordered_set<std::string> species;
+        for (const Record &record : records) {
+            names.insert(record.name);
+            names.insert(record.header);
+            if (record.name.find('.') != std::string::npos) {
+                species.insert(speciesOf(record.name));
+            }
+        }
+        std::size_t named = 0;
+        std::size_t asSpecies = 0;
+        std::string missing;
+        for (const std::string &taxon : taxa) {
+            named += names.count(taxon);
+            if (species.count(taxon) != 0) {
+                ++asSpecies;
+            } else if (missing.empty()) {
+                missing = taxon;
+            }
+        }
+        if (named != 0 || asSpecies == 0) {
+            return false;
+        }
+        if (!missing.empty()) {
+            std::string listed;
+            for (const Record &record : records) {
+                const std::string one = speciesOf(record.name);
+                if (record.name.find('.') != std::string::npos &&
+                    listed.find(quoted(one)) == std::string::npos) {
+                    listed += (listed.empty() ? "" : ", ") + quoted(one);
+                }
+            }
+            throw badData("records are named species.chromosome, and none is of " +
+                          quoted(missing) + " (the species: " + listed + ")");
+        }
+    }
+    std::vector<std::vector<Record>> loci;
+    std::vector<std::string> chromosomes;
+    std::unordered_map<std::string, std::size_t> locusOf;
+    for (Record &record : records) {
+        const std::size_t dot = record.name.find('.');
+        if (dot == std::string::npos) {
+            continue;  // not of a species on a chromosome: left unused
+        }
+        const std::string chromosome = record.name.substr(dot + 1);
+        const auto found = locusOf.emplace(chromosome, loci.size());
+        if (found.second) {
+            loci.emplace_back();
+            chromosomes.push_back(chromosome);
+        }
+        record.name = record.name.substr(0, dot);
+        loci[found.first->second].push_back(std::move(record));
+    }
+    for (std::size_t l = 0; l < loci.size(); ++l) {
+        std::unordered_set<std::string> seen;
+        for (const Record &record : loci[l]) {
+            if (!seen.insert(record.name).second) {
+                throw badData("two records are named " +
+                              quoted(record.name + "." + chromosomes[l]));
+            }
+        }
+        for (const std::string &taxon : taxa) {
+            if (seen.count(taxon) == 0) {
+                throw badData("records are named species.chromosome, and chromosome " +
+                              quoted(chromosomes[l]) + " has no record of " + quoted(taxon) +
+                              " (no " + quoted(taxon + "." + chromosomes[l]) + ")");
+            }
+        }
+    }
+    layout.loci = std::move(loci);
+    layout.chromosomes = std::move(chromosomes);
+    layout.repeatedNames.clear();
+    return true;
+}
+
 Choice chooseRecords(const Layout &layout, const std::vector<std::string> &taxa) {
     const bool severalLoci = layout.loci.size() > 1;
     const auto where = [&](std::size_t locus) {

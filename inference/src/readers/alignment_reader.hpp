@@ -24,6 +24,9 @@ struct Layout {
     std::vector<std::vector<Record>> loci;
     // FASTA: the names whose repetition started a new locus (the first few).
     std::vector<std::string> repeatedNames;
+    // Per locus, its chromosome when the records name it (species.chromosome
+    // names); empty: the reference record's.
+    std::vector<std::string> chromosomes;
 };
 
 // Tells FASTA (the first non-blank character is '>') from PHYLIP (the first
@@ -42,6 +45,19 @@ struct Layout {
 // PHYLIP that reads neither way is tried as strict PHYLIP: sequential, each
 // name the first ten characters of its line, the bases right after.
 Layout readLayout(const Source &source, bool byHeader = false);
+
+// Records named species.chromosome, as MAF names its rows (the part before
+// the first dot the species): where `taxa` name species rather than records
+// (no taxon is a record's name or header line, each is the part before the
+// first dot of some record's name), or where `taxa` is empty and the one
+// locus's names all have a dot, its first three are three species and a
+// species comes again, the layout becomes one locus per chromosome (in the
+// order of their first records), each record named by its species, and
+// `taxa` the three species (the first three without taxa). A chromosome
+// lacking one of the three, or a species twice on one chromosome, is a
+// bad-data failure naming it. False, with nothing changed, for any other
+// layout.
+bool readAsSpeciesChromosomes(Layout &layout, std::vector<std::string> &taxa);
 
 // The records of taxa 1, 2 and 3 in each locus.
 struct Choice {

@@ -51,12 +51,27 @@ public:
                    (severalLoci ? "locus " + std::to_string(locus + 1) + ": " : std::string());
         };
         if (options.samples.empty()) {
+            const std::size_t records = recordCount();
+            const bool bySpecies = readAsSpeciesChromosomes(layout_, taxa);
             const Choice choice = chooseRecords(layout_, taxa);
             for (std::size_t s = 0; s < 3; ++s) {
                 names_[s] = choice.names[s];
             }
             for (const auto &chosen : choice.records) {
                 rows_.push_back({{{chosen[0]}, {chosen[1]}, {chosen[2]}}});
+            }
+            nameChromosomes();
+            // Records the defaults left out are said: --taxa chooses them.
+            const std::size_t used = 3 * layout_.loci.size();
+            if (options.taxa.empty() && records > used) {
+                unused_ =
+                    std::to_string(records - used) + " of the " + std::to_string(records) +
+                    " records are not used: " +
+                    (bySpecies ? "the species read are the first three, '" + names_[0] + "', '" +
+                                     names_[1] + "' and '" + names_[2] + "'"
+                               : "taxa 1, 2 and 3 are the first three records, '" + names_[0] +
+                                     "', '" + names_[1] + "' and '" + names_[2] + "'") +
+                    "; name the three with --taxa";
             }
             return;
         }
@@ -84,6 +99,61 @@ public:
                 }
             }
             rows_.push_back(rows);
+        }
+        nameChromosomes();
+    }
+
+    std::size_t recordCount() const {
+        std::size_t n = 0;
+        for (const auto &locus : layout_.loci) {
+            n += locus.size();
+        }
+        return n;
+    }
+
+    // Each locus's chromosome: the one its records name (species.chromosome),
+    // else its reference record's name. Loci whose reference records share a
+    // name would share a chromosome and overlap from position 0: their
+    // chromosome is then the word after the name in the header when each has
+    // a distinct one (">human chr1"), else the name and the locus number
+    // ("a_locus2").
+    void nameChromosomes() {
+        const std::size_t n = layout_.loci.size();
+        chromosomes_.assign(n, std::string());
+        std::unordered_map<std::string, std::vector<std::size_t>> byName;
+        for (std::size_t l = 0; l < n; ++l) {
+            if (l < layout_.chromosomes.size() && !layout_.chromosomes[l].empty()) {
+                chromosomes_[l] = layout_.chromosomes[l];
+            } else {
+                chromosomes_[l] = layout_.loci[l][rows_[l][0][0]].name;
+                byName[chromosomes_[l]].push_back(l);
+            }
+        }
+        for (const auto &[name, loci] : byName) {
+            if (loci.size() < 2) {
+                continue;
+            }
+            std::vector<std::string> words;
+            std::unordered_map<std::string, int> seen;
+            for (const std::size_t l : loci) {
+                const std::string &header = layout_.loci[l][rows_[l][0][0]].header;
+                std::size_t from = header.find_first_of(" \t", name.size());
+                from = from == std::string::npos ? header.size()
+                                                 : header.find_first_not_of(" \t", from);
+                from = from == std::string::npos ? header.size() : from;
+                const std::size_t to = std::min(header.find_first_of(" \t", from), header.size());
+                words.push_back(header.substr(from, to - from));
+                ++seen[words.back()];
+            }
+            bool distinct = true;
+            for (const std::string &word : words) {
+                distinct = distinct && !word.empty() && seen[word] == 1 &&
+                           (byName.count(word) == 0 || word == name);
+            }
+            for (std::size_t i = 0; i < loci.size(); ++i) {
+                chromosomes_[loci[i]] =
+                    distinct ? words[i] : name + "_locus" + std::to_string(loci[i] + 1);
+            }
         }
     }
 
@@ -174,7 +244,11 @@ public:
     std::uint64_t bytesRead() const override { return 0; }
     std::uint64_t bytesTotal() const override { return 0; }
     bool invariantSitesKnown() const override { return true; }
-    std::string notice() const override { return unindexedRegionNotice(region_, source_->label()); }
+    std::string notice() const override {
+        const std::string region = unindexedRegionNotice(region_, source_->label());
+        const std::string unused = unused_.empty() ? "" : source_->label() + ": " + unused_;
+        return region + (region.empty() || unused.empty() ? "" : "; ") + unused;
+    }
     bool isAlignment() const override { return true; }
 
 private:
@@ -182,7 +256,7 @@ private:
     bool openLocus() {
         const std::vector<Record> &locus = layout_.loci[locus_];
         const auto &rows = rows_[locus_];
-        chromosome_ = locus[rows[0][0]].name;
+        chromosome_ = chromosomes_[locus_];
         if (!region_.chromosome.empty() && chromosome_ != region_.chromosome) {
             ++locus_;
             return false;
@@ -280,6 +354,8 @@ private:
     std::vector<std::array<std::vector<std::size_t>, 3>> rows_;  // per locus, per species
     std::size_t locus_ = 0;
     std::string chromosome_;
+    std::vector<std::string> chromosomes_;  // per locus (see nameChromosomes)
+    std::string unused_;                    // records the default choice left out
     std::int64_t position_ = 0;
     std::vector<std::unique_ptr<Cursor>> cursors_;
     std::vector<std::unique_ptr<RecordStream>> streams_;

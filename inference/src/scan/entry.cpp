@@ -354,6 +354,10 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         if (windowCount != nullptr) {
             *windowCount = static_cast<double>(outcome.windows);
         }
-        copyText(outcome.notice, message, messageSize);
+        // Warnings of the reader (a region read through, records left out)
+        // and of the threads.
+        const std::string read = reader->notice();
+        copyText(read + (read.empty() || outcome.notice.empty() ? "" : "; ") + outcome.notice,
+                 message, messageSize);
     });
 }
