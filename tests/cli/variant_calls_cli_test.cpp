@@ -250,12 +250,29 @@ TEST_F(VariantCallsCommand, MistakesAreOneLineNamingFileAndPlace) {
             EXPECT_NE(run.err.find(part), std::string::npos) << run.err << " lacks " << part;
         }
     }
-    // htslib reads a file, not standard input: the message says so.
-    HostCall piped;
-    piped.args = {"count", "-", "--samples", kSamples, "--taxa", "A,B,C"};
-    piped.input = readWhole(kCalls);
-    piped.inputThroughPipe = true;
-    expectRejected(runHost(piped), "not from standard input");
+}
+
+// VCF and BCF through a pipe (bcftools view ... | tarnwick count -) count as
+// the file does; a stream cut at a block boundary is refused once read,
+// and --region, which needs an index, is refused.
+TEST_F(VariantCallsCommand, CallsFromAPipeCountAsTheFile) {
+    const auto piped = [&](const std::string &input, std::vector<std::string> options) {
+        HostCall call;
+        call.args = {"count", "-", "--samples", kSamples, "--taxa", "A,B,C"};
+        call.args.insert(call.args.end(), options.begin(), options.end());
+        call.input = input;
+        call.inputThroughPipe = true;
+        return runHost(call);
+    };
+    const TemporaryFile bed("chr1\t0\t30\nchr2\t0\t5\n", "callable");
+    const std::string compressed = readWhole(bgzipped_);
+    for (const std::string &input : {readWhole(kCalls), compressed, readWhole(bcf_)}) {
+        expectTotals(piped(input, {}), kWhole);
+        const HostRun withCallable = piped(input, {"--callable", bed.path()});
+        EXPECT_EQ(withCallable.out, count(kCalls, {"--callable", bed.path()}).out);
+    }
+    expectRejected(piped(compressed.substr(0, compressed.size() - 28), {}), "end-of-file block");
+    expectRejected(piped(compressed, {"--region", "chr1"}), "standard input has none");
 }
 
 // Three genomes evolved from one ancestor (fixed seed), written as a MAF

@@ -323,6 +323,48 @@ std::unique_ptr<Source> openFile(const std::string &path) {
     return std::make_unique<PlainSource>(std::move(file), std::move(label));
 }
 
+std::unique_ptr<Source> bytesSource(std::string bytes, std::string label) {
+    if (bytes.size() < sizeof kGzipMagic ||
+        std::memcmp(bytes.data(), kGzipMagic, sizeof kGzipMagic) != 0) {
+        return std::make_unique<OwnedTextSource>(std::move(bytes), std::move(label));
+    }
+#if defined(TARNWICK_HAVE_ZLIB)
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) {
+        throw fileError("read", label, ENOMEM);
+    }
+    std::string text;
+    std::vector<char> buffer(kReadSize);
+    stream.next_in = reinterpret_cast<Bytef *>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    int code = Z_OK;
+    while (true) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        code = inflate(&stream, Z_NO_FLUSH);
+        text.append(buffer.data(), buffer.size() - stream.avail_out);
+        if (code == Z_STREAM_END) {
+            if (stream.avail_in == 0) {
+                break;
+            }
+            inflateReset(&stream);  // the next member
+            continue;
+        }
+        if (code != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0)) {
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (code != Z_STREAM_END) {
+        throw Failure(TARNWICK_STATUS_FILE_ERROR,
+                      "cannot read " + label + ": the compressed data are corrupt or cut short");
+    }
+    return std::make_unique<OwnedTextSource>(std::move(text), std::move(label));
+#else
+    throw noGzip(label);
+#endif
+}
+
 std::unique_ptr<Source> textSource(std::string_view text, std::string label) {
     return std::make_unique<TextSource>(text, std::move(label));
 }

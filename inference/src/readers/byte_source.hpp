@@ -49,6 +49,11 @@ protected:
 // file (bgzip) without its empty end-of-file block, a bad-data failure.
 std::unique_ptr<Source> openFile(const std::string &path);
 
+// The bytes of a stream already read (standard input), decompressed when
+// they are gzip-compressed (one or several members, as bgzip writes them);
+// a corrupt or cut compressed stream is a file-error failure.
+std::unique_ptr<Source> bytesSource(std::string bytes, std::string label);
+
 // A text that the caller keeps alive while the source is used.
 std::unique_ptr<Source> textSource(std::string_view text, std::string label);
 

@@ -1,6 +1,8 @@
 // Which reader a genome input needs, told by its first bytes.
 #include "readers/site_runs.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "common/report.hpp"
@@ -71,10 +73,27 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
     if (!options.taxa.empty() && options.taxa.size() != 3) {
         throw badArgument("--taxa names three taxa, not " + std::to_string(options.taxa.size()));
     }
-    if (options.path != "-" && isVariantCalls(options.path)) {
-        return maskRuns(openVariantCalls(options), "", options.mask);
+    // Standard input redirected from a file is that file; a pipe is told
+    // by its first bytes, VCF and BCF read as they come.
+    ReaderOptions named = options;
+    if (options.path == "-") {
+        named.path = "/dev/stdin";
     }
-    std::unique_ptr<Source> source = openFile(options.path == "-" ? "/dev/stdin" : options.path);
+    struct stat input {};
+    const bool piped = options.path == "-" && (fstat(0, &input) != 0 || !S_ISREG(input.st_mode));
+    if (!piped && isVariantCalls(named.path)) {
+        return maskRuns(openVariantCalls(named), "", options.mask);
+    }
+    std::string bytes;
+    bool read = false;
+    if (piped) {
+        if (std::unique_ptr<RunReader> calls = openStandardInput(options, &bytes)) {
+            return maskRuns(std::move(calls), "", options.mask);
+        }
+        read = variantCallsSupported();
+    }
+    std::unique_ptr<Source> source =
+        read ? bytesSource(std::move(bytes), "'/dev/stdin'") : openFile(named.path);
     std::string start;
     {
         const std::unique_ptr<Cursor> cursor = source->open();

@@ -95,7 +95,8 @@ struct IteratorFree {
 
 class VariantCallReader : public RunReader {
 public:
-    explicit VariantCallReader(const ReaderOptions &options);
+    // Reads options.path, or `opened` (standard input) when given.
+    VariantCallReader(const ReaderOptions &options, htsFile *opened);
     ~VariantCallReader() override {
         std::free(genotypes_);
         std::free(depths_);
@@ -152,6 +153,7 @@ private:
     bool isBcf_ = false;
     bool isText_ = false;
     bool keepFiltered_ = false;
+    bool piped_ = false;
     // Contigs the header declares before any record (htslib adds the
     // others as records name them), and the columns a text record has.
     int declaredContigs_ = 0;
@@ -212,10 +214,13 @@ private:
     bool finished_ = false;
 };
 
-VariantCallReader::VariantCallReader(const ReaderOptions &options)
-    : path_(options.path), label_("'" + options.path + "'"), keepFiltered_(options.keepFiltered) {
+VariantCallReader::VariantCallReader(const ReaderOptions &options, htsFile *opened)
+    : path_(options.path),
+      label_(opened != nullptr ? "standard input" : "'" + options.path + "'"),
+      keepFiltered_(options.keepFiltered),
+      piped_(opened != nullptr) {
     hts_set_log_level(HTS_LOG_OFF);
-    file_.reset(hts_open(path_.c_str(), "r"));
+    file_.reset(opened != nullptr ? opened : hts_open(path_.c_str(), "r"));
     if (!file_) {
         throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot open " + label_);
     }
@@ -226,7 +231,9 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
     isBcf_ = format->format == bcf;
     isText_ = format->format == vcf;
     refuseTruncatedCompression();
-    if (format->compression == bgzf) {
+    // Threads decompress ahead of a file; a stream is read by one, which
+    // tells at its end whether the last block read was the end block.
+    if (format->compression == bgzf && !piped_) {
         hts_set_threads(file_.get(), kDecompressionThreads);
     }
     header_.reset(bcf_hdr_read(file_.get()));
@@ -247,6 +254,12 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options)
         checkCallableChromosomes();
     }
     if (!options.region.empty()) {
+        if (piped_) {
+            throw badArgument("--region '" + options.region +
+                              "' is read through the index of a file, and standard input has "
+                              "none: select the region where the calls come from (bcftools view "
+                              "-r), or give the file");
+        }
         openRegion(options.region);
     }
 }
@@ -258,7 +271,7 @@ void VariantCallReader::refuseTruncatedCompression() {
     if (hts_get_format(file_.get())->compression != bgzf) {
         return;
     }
-    if (bgzf_check_EOF(file_->fp.bgzf) == 0) {
+    if (!piped_ && bgzf_check_EOF(file_->fp.bgzf) == 0) {
         throw badData(label_ +
                       " ends without the BGZF end-of-file block: the file is truncated (an "
                       "interrupted copy or download?); copy it again");
@@ -762,6 +775,12 @@ bool VariantCallReader::readRecord() {
         status = bcf_read(file_.get(), header_.get(), record);
     }
     if (status == -1) {
+        // A stream cannot be checked for the end block before it is read.
+        if (piped_ && hts_get_format(file_.get())->compression == bgzf &&
+            !file_->fp.bgzf->last_block_eof) {
+            throw badData(label_ +
+                          " ends without the BGZF end-of-file block: the stream is truncated");
+        }
         return false;
     }
     if (status < -1) {
@@ -1212,7 +1231,38 @@ bool isVariantCalls(const std::string &path) {
 bool variantCallsSupported() { return true; }
 
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
-    return std::make_unique<VariantCallReader>(options);
+    return std::make_unique<VariantCallReader>(options, nullptr);
+}
+
+// htslib tells the format from the stream's first bytes, which it keeps
+// buffered: VCF and BCF are then read as they come; anything else is read
+// to its end for the other readers.
+std::unique_ptr<RunReader> openStandardInput(const ReaderOptions &options, std::string *rest) {
+    hts_set_log_level(HTS_LOG_OFF);
+    hFILE *stream = hdopen(0, "r");
+    if (stream == nullptr) {
+        throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot read standard input");
+    }
+    htsFormat format{};
+    if (hts_detect_format2(stream, "-", &format) == 0 &&
+        (format.format == vcf || format.format == bcf)) {
+        htsFile *file = hts_hopen(stream, "-", "r");
+        if (file == nullptr) {
+            throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot read standard input");
+        }
+        return std::make_unique<VariantCallReader>(options, file);
+    }
+    std::vector<char> buffer(1 << 16);
+    rest->clear();
+    ssize_t got = 0;
+    while ((got = hread(stream, buffer.data(), buffer.size())) > 0) {
+        rest->append(buffer.data(), static_cast<size_t>(got));
+    }
+    const int closed = hclose(stream);
+    if (got < 0 || closed != 0) {
+        throw Failure(TARNWICK_STATUS_FILE_ERROR, "cannot read standard input");
+    }
+    return nullptr;
 }
 
 #else
@@ -1247,6 +1297,10 @@ std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options) {
     throw badData("'" + options.path +
                   "': this build cannot read VCF or BCF: it was built without htslib "
                   "(Debian: libhts-dev)");
+}
+
+std::unique_ptr<RunReader> openStandardInput(const ReaderOptions &, std::string *) {
+    return nullptr;
 }
 
 #endif

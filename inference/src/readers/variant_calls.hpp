@@ -67,6 +67,14 @@ bool variantCallsSupported();
 // together, positions increasing), as bcftools sort leaves them.
 std::unique_ptr<RunReader> openVariantCalls(const ReaderOptions &options);
 
+// Standard input that is not a regular file (a pipe): VCF or BCF read as it
+// comes, as openVariantCalls reads a file (without --region, which needs an
+// index: a bad-argument failure; a BGZF stream without its end-of-file
+// block fails once read); for any other input nullptr, with every byte of
+// the stream in *rest. A build without htslib returns nullptr and leaves
+// the stream unread.
+std::unique_ptr<RunReader> openStandardInput(const ReaderOptions &options, std::string *rest);
+
 }  // namespace tarnwick_inference
 
 #endif
