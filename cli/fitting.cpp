@@ -72,7 +72,7 @@ FixedParameter fixedParameterOf(const CommandLine &c, const char *command) {
 
 namespace {
 
-FitSettings settingsOf(const CommandLine &c) {
+FitSettings settingsOf(const CommandLine &c, bool loci = false) {
     FitSettings s;
     const FixedParameter fixed = fixedParameterOf(c, "fit");
     s.mode = fixed.mode;
@@ -100,6 +100,9 @@ FitSettings settingsOf(const CommandLine &c) {
     }
     s.trace = c.has("--trace");
     s.rates = rateOptions(c, true);
+    if (loci && s.mode == TARNWICK_FIT_ONE_THETA && c.has("--two-thetas")) {
+        s.mode = TARNWICK_FIT_ALL_FREE;
+    }
     return s;
 }
 
@@ -504,6 +507,83 @@ void warnFewBlocks(int blocks) {
                  blocks, blocks == 1 ? "" : "s", blocks == 1 ? "s" : "");
 }
 
+// The fit of loci by their full likelihood (--likelihood loci): the loci are
+// the input's own (MAF blocks, the loci of a multi-locus FASTA or PHYLIP
+// file), or segments of --locus-length bases of the reference (by default,
+// and for inputs without loci of their own, TARNWICK_DEFAULT_LOCUS_LENGTH).
+int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input, Format format) {
+    for (const char *option : {"--block-length", "--block-size", "--loci"}) {
+        if (c.has(option)) {
+            throw badInput(std::string(option) +
+                           " does not apply with --likelihood loci: its jackknife blocks are runs "
+                           "of consecutive loci");
+        }
+    }
+    if (s.rates.given) {
+        throw badInput(
+            "--likelihood loci fits one rate for every site: rates that vary among the sites of "
+            "a locus would need a mixture inside each locus's integral over its gene tree, which "
+            "it does not compute; fit --likelihood sites with the rate options");
+    }
+    BlockChoice loci;
+    const auto length = c.value("--locus-length");
+    loci.mode = length ? TARNWICK_BLOCKS_BASES : TARNWICK_BLOCKS_PER_LOCUS;
+    loci.length = length ? *length : "";
+    AlignmentCounts a = countAlignment(c, input, loci);
+    if (!length && a.blocks < 2) {
+        loci.mode = TARNWICK_BLOCKS_BASES;
+        loci.length = TARNWICK_DEFAULT_LOCUS_LENGTH;
+        a = countAlignment(c, input, loci);
+    }
+    if (!a.invariantKnown) {
+        throw badInput(input +
+                       ": the count of xxx sites is unknown: the file lists variant sites only; "
+                       "give --callable BED or a file of all sites");
+    }
+    // Loci without a usable site carry no information.
+    std::vector<double> counts;
+    for (int b = 0; b < a.blocks; ++b) {
+        double n = 0.0;
+        for (int k = 0; k < TARNWICK_CLASSES; ++k) {
+            n += a.counts[static_cast<size_t>(TARNWICK_CLASSES * b + k)];
+        }
+        if (n > 0.0) {
+            counts.insert(counts.end(), a.counts.begin() + TARNWICK_CLASSES * b,
+                          a.counts.begin() + TARNWICK_CLASSES * (b + 1));
+        }
+    }
+    int threads = 0;
+    if (const auto t = c.value("--threads")) {
+        threads = static_cast<int>(parseWhole("--threads", *t, 1024));
+    }
+    FitRecord record;
+    record.mode = s.mode;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        record.counts[i % TARNWICK_CLASSES] += counts[i];
+    }
+    const int locusCount = static_cast<int>(counts.size() / TARNWICK_CLASSES);
+    int status = TARNWICK_OK;
+    char message[TARNWICK_MESSAGE_SIZE] = "";
+    const int messageSize = sizeof message;
+    tarnwick_fit_loci(&locusCount, counts.data(), nullptr, &s.mode, &s.fixedValue, &s.bootstrap,
+                      &s.seed, &s.level, &threads, record.result.data(), &status, message,
+                      &messageSize);
+    if (status != TARNWICK_OK) {
+        throw badInput(input + ": " + message);
+    }
+    record.warning = message;
+    if (!record.warning.empty()) {
+        std::fprintf(stderr, "tarnwick: warning: %s: %s\n", input.c_str(), record.warning.c_str());
+    }
+    record.dataset = "1";
+    record.taxa = a.taxa[0] + "," + a.taxa[1] + "," + a.taxa[2];
+    const TraceRoute trace(TraceMode::kHidden);
+    FitWriter writer(trace.results(), format, s.mode, false);
+    writer.write(record);
+    trace.finish();
+    return 0;
+}
+
 }  // namespace
 
 int runFit(const CommandLine &c) {
@@ -518,7 +598,36 @@ int runFit(const CommandLine &c) {
     }
     // One data set reads best as the summary; a table of them as TSV.
     const Format format = formatChoice(c, true, countsTable ? Format::kTsv : Format::kText);
-    const FitSettings s = settingsOf(c);
+    const auto likelihood = c.value("--likelihood");
+    if (likelihood && *likelihood != "sites" && *likelihood != "loci") {
+        throw badInput(
+            "--likelihood must be sites (the site-pattern likelihood, the default) or "
+            "loci (the full likelihood of loci), not " +
+            quoted(*likelihood));
+    }
+    const bool loci = likelihood && *likelihood == "loci";
+    if (!loci) {
+        for (const char *option : {"--locus-length", "--threads"}) {
+            if (c.has(option)) {
+                throw badInput(std::string(option) + " applies with --likelihood loci only");
+            }
+        }
+    }
+    if (loci && args.empty()) {
+        throw badInput(
+            "--likelihood loci fits the loci of an ALIGNMENT (or genome input): the "
+            "five totals of --counts or --counts-table do not say how differences "
+            "spread over loci");
+    }
+    if (!loci && c.has("--two-thetas")) {
+        throw badInput(
+            "--two-thetas applies with --likelihood loci only: the site totals carry "
+            "three degrees of freedom");
+    }
+    const FitSettings s = settingsOf(c, loci);
+    if (loci) {
+        return fitLoci(c, s, args[0], format);
+    }
     if (!args.empty()) {
         const BlockChoice blocks = blockChoice(c, TARNWICK_BLOCKS_DEFAULT);
         const AlignmentCounts a = countAlignment(c, args[0], blocks);

@@ -473,6 +473,14 @@ enum {
     /* TREE_P with z = E / se_jackknife(E), E = (n_f - n_xxy) / (n_f + n_xxy);
      * NaN with fewer than two blocks. */
     TARNWICK_FIT_TREE_P_ADJUSTED = 160,
+    /* Written by tarnwick_fit_loci only: TARNWICK_LIKELIHOOD_LOCI, the
+     * number of loci, of distinct count vectors among them, and the
+     * probability of incomplete lineage sorting 2/3 exp(-2 tau / thetaInner)
+     * at the estimate. */
+    TARNWICK_FIT_LIKELIHOOD = 161,
+    TARNWICK_FIT_LOCI = 162,
+    TARNWICK_FIT_DISTINCT_LOCI = 163,
+    TARNWICK_FIT_ILS = 164,
     TARNWICK_FIT_RESULT_SIZE = 192
 };
 
@@ -656,6 +664,64 @@ enum {
 TARNWICK_INFERENCE_API void tarnwick_symmetry_test(const int *blockCount, const double *counts,
                                                    double *result, int *status, char *message,
                                                    const int *messageSize);
+
+/* ---- The full likelihood of loci ------------------------------------------ */
+
+/* A locus is a stretch of sequence whose sites share one gene tree. The log
+ * full likelihood of each of *locusCount loci, counts[5 * i + k] its class
+ * counts (finite, >= 0), at one parameter set: the expectation over the gene
+ * tree of the multispecies coalescent on ((1,2),3) (topology and both
+ * coalescence times) of the product over the locus's sites of their
+ * Jukes–Cantor probabilities on that tree, by the tensor Gauss–Legendre rule
+ * of docs/full-likelihood.md with every panel halved *refinement times (0 to
+ * 6; 0 is the rule every fit uses). Loci with equal counts are evaluated
+ * once. Writes logLikelihood[i]; a locus of one site gets the log of the
+ * module's probability of its class. Parameters outside the accurate region
+ * are TARNWICK_STATUS_BAD_ARGUMENT with where[0] their index, as
+ * tarnwick_check_parameters writes it; a bad count names its locus. */
+TARNWICK_INFERENCE_API void tarnwick_locus_log_likelihood(
+    const int *locusCount, const double *counts, const double *tau, const double *t12,
+    const double *thetaRoot, const double *thetaInner, const int *refinement, double *logLikelihood,
+    int *status, int *where, char *message, const int *messageSize);
+
+/* The length of a locus of a genome input read without loci of its own
+ * (a single alignment, VCF/BCF): segments of this many bases of the
+ * reference, as TARNWICK_BLOCKS_BASES gives them (never across
+ * chromosomes). Short enough that recombination rarely splits a locus's
+ * gene tree at human-like rates (docs/full-likelihood.md). */
+#define TARNWICK_DEFAULT_LOCUS_LENGTH "1kb"
+
+/* Which likelihood a fit maximised (TARNWICK_FIT_LIKELIHOOD). */
+enum { TARNWICK_LIKELIHOOD_SITES = 0, TARNWICK_LIKELIHOOD_LOCI = 1 };
+
+/* Fits the model by maximum full likelihood of *locusCount loci (counts[5 * i
+ * + k], whole numbers: one sequence per species; loci in genome order),
+ * each locus's sites sharing one gene tree (tarnwick_locus_log_likelihood).
+ * *mode is a TARNWICK_FIT_* mode as for tarnwick_fit, and
+ * TARNWICK_FIT_ALL_FREE fits tau, t12 and both thetas (the spread of
+ * divergence over loci identifies them). block is NULL for the default
+ * jackknife blocks (100 runs of consecutive loci of nearly equal numbers,
+ * one locus each below 100 loci) or block[i], the block (0 .. B - 1, every
+ * one used) of locus i. *bootstrap, *seed and *level as for tarnwick_fit;
+ * *threads the threads evaluating loci (0: every processor). Writes
+ * result[0 .. TARNWICK_FIT_RESULT_SIZE - 1] in tarnwick_fit's layout:
+ * estimates (tau and t12 on [0, 1], thetas on [1e-7, 10]), Wald errors from
+ * the observed information, jackknife errors by one Newton step from the
+ * estimate without each block, profile intervals, the bootstrap (each
+ * replicate climbed from the estimate), the trusted interval (the profile;
+ * with two or more blocks at the critical value times the parameter's own
+ * (SE_jackknife / SE_Wald)^2 when above 1; m12's the Wald or the jackknife's
+ * wider), the test of tau = 0 and the fields TARNWICK_FIT_LIKELIHOOD to
+ * TARNWICK_FIT_ILS; the deviance, goodness of fit, symmetry and rooting
+ * fields are NaN. A count that is not a whole number is
+ * TARNWICK_STATUS_BAD_DATA with the reason; estimates at a boundary are a
+ * caveat in message, as for tarnwick_fit. */
+TARNWICK_INFERENCE_API void tarnwick_fit_loci(const int *locusCount, const double *counts,
+                                              const int *block, const int *mode,
+                                              const double *fixedValue, const int *bootstrap,
+                                              const double *seed, const double *level,
+                                              const int *threads, double *result, int *status,
+                                              char *message, const int *messageSize);
 
 /* ---- Genome scan ---------------------------------------------------------- */
 

@@ -55,7 +55,8 @@ const char *modeText(int mode) {
                                          "thetaRoot fixed, free tau, t12, thetaInner",
                                          "thetaInner fixed, free tau, t12, thetaRoot",
                                          "t12 fixed, free tau, thetaRoot, thetaInner",
-                                         "tau fixed, free t12, thetaRoot, thetaInner"};
+                                         "tau fixed, free t12, thetaRoot, thetaInner",
+                                         "two thetas, free tau, t12, thetaRoot, thetaInner"};
     return kModes[mode];
 }
 
@@ -170,8 +171,11 @@ class Summary {
 public:
     explicit Summary(const SummaryInput &in) : in_(in), r_(in.result) {
         const double mode = r_[TARNWICK_FIT_MODE];
-        if (!(mode >= TARNWICK_FIT_ONE_THETA && mode <= TARNWICK_FIT_FIX_TAU) ||
-            mode != std::floor(mode)) {
+        // Four free parameters are a fit of loci only.
+        const int last = r_[TARNWICK_FIT_LIKELIHOOD] == TARNWICK_LIKELIHOOD_LOCI
+                             ? TARNWICK_FIT_ALL_FREE
+                             : TARNWICK_FIT_FIX_TAU;
+        if (!(mode >= TARNWICK_FIT_ONE_THETA && mode <= last) || mode != std::floor(mode)) {
             throw badArgument(
                 cat({"result holds no fit: its mode (result[", std::to_string(TARNWICK_FIT_MODE),
                      "]) is ", numberText(mode), ", not a fitting mode from 0 to 5"}));
@@ -232,6 +236,12 @@ private:
             line({"data set ", in_.label});
         }
         const double blocks = at(TARNWICK_FIT_BLOCKS);
+        if (at(TARNWICK_FIT_LIKELIHOOD) == TARNWICK_LIKELIHOOD_LOCI) {
+            line({"tree ", tree(0), "; ", modeText(mode_), "; full likelihood of ",
+                  amount(at(TARNWICK_FIT_LOCI)), " loci (", amount(at(TARNWICK_FIT_SITES)),
+                  " sites) in ", amount(blocks), blocks == 1.0 ? " block" : " blocks"});
+            return;
+        }
         line({"tree ", tree(0), "; ", modeText(mode_), "; ", amount(at(TARNWICK_FIT_SITES)),
               " sites in ", amount(blocks), blocks == 1.0 ? " block" : " blocks"});
     }
@@ -323,6 +333,15 @@ private:
     void likelihood() {
         const double p = at(TARNWICK_FIT_GOF_P);
         const double adjusted = at(TARNWICK_FIT_GOF_P_ADJUSTED);
+        if (at(TARNWICK_FIT_LIKELIHOOD) == TARNWICK_LIKELIHOOD_LOCI) {
+            // No saturated model of loci: the likelihood and the probability
+            // of incomplete lineage sorting at the estimate.
+            line({"log-likelihood ", hundredths(at(TARNWICK_FIT_LOGLIK)), " (",
+                  amount(at(TARNWICK_FIT_DISTINCT_LOCI)),
+                  " distinct loci); incomplete lineage sorting 2/3 exp(-2 tau / thetaInner) ",
+                  readable(at(TARNWICK_FIT_ILS))});
+            return;
+        }
         line({"log-likelihood ", hundredths(at(TARNWICK_FIT_LOGLIK)), "; deviance ",
               readable(at(TARNWICK_FIT_DEVIANCE)), " on ", amount(at(TARNWICK_FIT_DF)), " df",
               withAdjusted(", goodness of fit p ", p, adjusted)});

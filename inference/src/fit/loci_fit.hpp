@@ -1,0 +1,40 @@
+// The maximum full likelihood of loci (model/locus_likelihood.hpp) in one
+// fitting mode: the estimate by Newton's method with the active set of
+// parameters at 0, Wald errors from the observed information, profile
+// intervals, the delete-one-block jackknife by one Newton step from the
+// estimate, the block bootstrap, and the test of tau = 0.
+#ifndef TARNWICK_INFERENCE_LOCI_FIT_HPP
+#define TARNWICK_INFERENCE_LOCI_FIT_HPP
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/likelihood.hpp"
+#include "model/locus_likelihood.hpp"
+
+namespace tarnwick_inference {
+
+// Loci in genome order with the jackknife block of each.
+struct LociData {
+    std::vector<Counts> loci;
+    std::vector<int> block;  // 0 .. blocks - 1
+    int blocks = 1;
+};
+
+// The default jackknife blocks of loci in genome order: kLociJackknifeBlocks
+// runs of consecutive loci of nearly equal numbers (one locus each where
+// there are fewer loci), so that neighbouring, linked loci fall together.
+inline constexpr int kLociJackknifeBlocks = 100;
+std::vector<int> defaultLocusBlocks(std::size_t loci);
+
+// Fits `mode` (a TARNWICK_FIT_* mode; TARNWICK_FIT_ALL_FREE is two free
+// thetas) and writes the fields of tarnwick_fit's result that apply, and
+// TARNWICK_FIT_LIKELIHOOD and the loci fields; `caveat` receives what the
+// fit must say beside its numbers.
+void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, std::uint64_t seed,
+             double level, int threads, double *result, std::string &caveat);
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,76 @@
+// The full likelihood of loci: each locus's sites share one gene tree, drawn
+// from the multispecies coalescent on ((1,2),3), and evolve along it under
+// Jukes–Cantor. The likelihood of a locus with class counts n is the
+// expectation over its gene tree of prod_k p_k(tree)^n_k, integrated over
+// the two coalescence times by a fixed tensor Gauss–Legendre rule.
+#ifndef TARNWICK_INFERENCE_LOCUS_LIKELIHOOD_HPP
+#define TARNWICK_INFERENCE_LOCUS_LIKELIHOOD_HPP
+
+#include <cstddef>
+#include <vector>
+
+#include "model/likelihood.hpp"
+
+namespace tarnwick_inference {
+
+// The rule for E[g(E)], E a standard exponential time (every coalescence
+// time is E over its rate): composite Gauss–Legendre with kLocusRuleNodes
+// nodes on each panel between consecutive kLocusRuleEdges, weighted by the
+// density exp(-E) (the panels are in E rather than in the quantile
+// u = 1 - exp(-E), where g(E) = exp(-c E) would be (1 - u)^c, not smooth at
+// u = 1); every panel halved `refinement` times; and beyond the last edge E_c
+// Gauss–Laguerre with kLocusRuleTailNodes times 2^refinement nodes,
+// E = E_c + y with weight exp(-E_c) w_y. nodes[k] is u = 1 - exp(-E) (the
+// quantile), exponential[k] is E.
+struct QuadratureRule {
+    std::vector<double> nodes;
+    std::vector<double> exponential;
+    std::vector<double> weights;
+};
+inline constexpr int kLocusRuleNodes = 8;
+inline constexpr double kLocusRuleEdges[] = {0.0, 1.0 / 64, 1.0 / 16, 0.125, 0.25, 0.5, 0.75,
+                                             1.0, 1.5,      2.0,      3.0,   4.0,  5.0, 6.5};
+inline constexpr int kLocusRuleTailNodes = 12;
+QuadratureRule locusRule(int refinement = 0);
+
+// Loci by their count vectors: the distinct vectors, how many loci hold
+// each, and each locus's distinct vector (the likelihood of a vector is
+// computed once however many loci share it).
+class LocusSet {
+public:
+    explicit LocusSet(const std::vector<Counts> &loci);
+    const std::vector<Counts> &distinct() const { return distinct_; }
+    const std::vector<double> &multiplicity() const { return multiplicity_; }
+    const std::vector<std::size_t> &index() const { return index_; }
+    std::size_t loci() const { return index_.size(); }
+
+private:
+    std::vector<Counts> distinct_;
+    std::vector<double> multiplicity_;
+    std::vector<std::size_t> index_;
+};
+
+// The caller's *locusCount loci of five counts (counts[5 * i + k]), checked to
+// be finite and >= 0; a failure names the locus and the class.
+std::vector<Counts> readLoci(const int *locusCount, const double *counts);
+
+// Writes logL[i], the log-likelihood of distinct[i] at x:
+//   L = (1 - q) E_I[F_12(t12 + T1, t12 + tau + T2)]
+//     + q / 3 sum_top E_II[F_top(a + T3, a + T3 + T2)],
+// q = exp(-2 tau / thetaInner), a = t12 + tau, F_top(s1, s2) = prod_k
+// p_k^n_k on the gene tree of that topology (model/gene_tree_patterns.hpp),
+// T1 ~ Exp(2 / thetaInner) given T1 < tau, T3 ~ Exp(6 / thetaRoot),
+// T2 ~ Exp(2 / thetaRoot). Each exponential time is written through its
+// quantile, T = F^-1(u), so that the density is uniform on the unit square
+// and the integrand is bounded and smooth; the rule's nodes in (u, v) are
+// the product of `rule` with itself. The sum is taken in log space. With
+// threads > 1 the loci are shared among that many threads (the same bits).
+void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
+                         const QuadratureRule &rule, std::vector<double> &logL, int threads = 1);
+
+// The log-likelihood of one locus.
+double locusLogLikelihood(const Counts &counts, const Parameters &x, const QuadratureRule &rule);
+
+}  // namespace tarnwick_inference
+
+#endif

@@ -1,0 +1,111 @@
+// The fit of loci by their full likelihood on loci simulated with one gene
+// tree each by the independent coalescent simulator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coalescent_simulator.hpp"
+#include "tarnwick_inference.h"
+
+namespace {
+
+// Loci of `sites` sites, each on one gene tree drawn afresh.
+std::vector<double> simulateLoci(const tarnwick_test::Species &p, int loci, int sites,
+                                 std::uint64_t seed) {
+    tarnwick_test::CoalescentSimulator simulator(p, seed);
+    std::vector<double> counts;
+    for (int i = 0; i < loci; ++i) {
+        const tarnwick_test::GeneTree tree = simulator.tree();
+        double n[5] = {0, 0, 0, 0, 0};
+        for (int s = 0; s < sites; ++s) {
+            n[simulator.site(tree)] += 1.0;
+        }
+        counts.insert(counts.end(), n, n + 5);
+    }
+    return counts;
+}
+
+struct LociFit {
+    std::vector<double> result = std::vector<double>(TARNWICK_FIT_RESULT_SIZE, 0.0);
+    int status = -1;
+    std::string message;
+};
+
+LociFit fitLoci(const std::vector<double> &counts, int mode, double fixedValue = 0.0,
+                int bootstrap = 0) {
+    LociFit f;
+    const int loci = static_cast<int>(counts.size() / 5);
+    const double seed = 3;
+    const double level = 0.95;
+    const int threads = 2;
+    char message[TARNWICK_MESSAGE_SIZE] = "";
+    const int size = sizeof message;
+    tarnwick_fit_loci(&loci, counts.data(), nullptr, &mode, &fixedValue, &bootstrap, &seed, &level,
+                      &threads, f.result.data(), &f.status, message, &size);
+    f.message = message;
+    return f;
+}
+
+const tarnwick_test::Species kTruth{0.004, 0.006, 0.01, 0.01};
+
+TEST(LociFit, OneThetaRecoversEveryParameterWithIntervalsThatHoldIt) {
+    const std::vector<double> counts = simulateLoci(kTruth, 60, 300, 11);
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_EQ(f.result[TARNWICK_FIT_LIKELIHOOD], TARNWICK_LIKELIHOOD_LOCI);
+    EXPECT_EQ(f.result[TARNWICK_FIT_LOCI], 60.0);
+    const double truth[4] = {kTruth.tau, kTruth.t12, kTruth.thetaRoot, kTruth.thetaInner};
+    for (int k = 0; k < 3; ++k) {
+        const double estimate = f.result[TARNWICK_FIT_ESTIMATE + k];
+        const double se = f.result[TARNWICK_FIT_SE_WALD + k];
+        EXPECT_LT(std::fabs(estimate - truth[k]), 4.0 * se) << "parameter " << k;
+        EXPECT_LT(se, 0.3 * truth[k]) << "parameter " << k << " is weakly determined";
+        EXPECT_LT(std::fabs(se / f.result[TARNWICK_FIT_SE_JACKKNIFE + k] - 1.0), 0.5)
+            << "independent loci: the jackknife agrees with Wald";
+        EXPECT_LE(f.result[TARNWICK_FIT_PROFILE_LOWER + k], estimate);
+        EXPECT_GE(f.result[TARNWICK_FIT_PROFILE_UPPER + k], estimate);
+        EXPECT_LE(f.result[TARNWICK_FIT_TRUSTED_LOWER + k], truth[k]) << "parameter " << k;
+        EXPECT_GE(f.result[TARNWICK_FIT_TRUSTED_UPPER + k], truth[k]) << "parameter " << k;
+        EXPECT_GT(f.result[TARNWICK_FIT_SE_JACKKNIFE + k], 0.0);
+    }
+    EXPECT_EQ(f.result[TARNWICK_FIT_ESTIMATE + 2], f.result[TARNWICK_FIT_ESTIMATE + 3]);
+    EXPECT_LT(f.result[TARNWICK_FIT_TAU0_P], 1e-6);
+}
+
+TEST(LociFit, TwoThetasAreBothIdentifiedFromTheSpreadOverLoci) {
+    const tarnwick_test::Species truth{0.004, 0.006, 0.012, 0.004};
+    const std::vector<double> counts = simulateLoci(truth, 40, 500, 5);
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ALL_FREE);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    const double values[4] = {truth.tau, truth.t12, truth.thetaRoot, truth.thetaInner};
+    for (int k = 0; k < 4; ++k) {
+        const double estimate = f.result[TARNWICK_FIT_ESTIMATE + k];
+        const double se = f.result[TARNWICK_FIT_SE_WALD + k];
+        EXPECT_LT(std::fabs(estimate - values[k]), 4.0 * se) << "parameter " << k;
+        EXPECT_EQ(f.result[TARNWICK_FIT_FREE + k], 1.0);
+    }
+    EXPECT_GT(f.result[TARNWICK_FIT_ESTIMATE + 2], f.result[TARNWICK_FIT_ESTIMATE + 3])
+        << "thetaRoot three times thetaInner";
+}
+
+TEST(LociFit, AFixedThetaIsHeldAndTheOthersFitted) {
+    const std::vector<double> counts = simulateLoci(kTruth, 40, 200, 7);
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_FIXED_THETA, 0.01);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_EQ(f.result[TARNWICK_FIT_ESTIMATE + 2], 0.01);
+    EXPECT_EQ(f.result[TARNWICK_FIT_ESTIMATE + 3], 0.01);
+    EXPECT_EQ(f.result[TARNWICK_FIT_FREE + 2], 0.0);
+    EXPECT_EQ(f.result[TARNWICK_FIT_FREE + 0], 1.0);
+}
+
+TEST(LociFit, CountsAveragedOverSamplesAreRefusedWithTheReason) {
+    std::vector<double> counts = simulateLoci(kTruth, 10, 100, 1);
+    counts[1] += 0.5;
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA);
+    EXPECT_EQ(f.status, TARNWICK_STATUS_BAD_DATA);
+    EXPECT_NE(f.message.find("one sequence per species"), std::string::npos) << f.message;
+}
+
+}  // namespace
