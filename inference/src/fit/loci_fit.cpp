@@ -8,9 +8,10 @@
 
 #include "common/random.hpp"
 #include "common/report.hpp"
-#include "fit/distributions.hpp"
 #include "fit/estimate.hpp"
 #include "fit/scoring.hpp"
+#include "math/chi_square.hpp"
+#include "math/normal.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
 
