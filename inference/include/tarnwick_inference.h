@@ -616,6 +616,41 @@ TARNWICK_INFERENCE_API void tarnwick_fit_summary(const double *result, const cha
                                                  const int *textSize, int *textLength, int *status,
                                                  char *message, const int *messageSize);
 
+/* ---- Tables of fits ------------------------------------------------------- */
+
+/* Formats of tarnwick_fit_table_row. Every cell follows one rule per kind
+ * (docs/output.md): whole numbers below 2^53 as integers, other numbers as
+ * the shortest decimal that reads back, NaN as NA (TSV) or null (JSON),
+ * infinities as Inf and -Inf (TSV) or null (JSON); JSON strings escaped. */
+enum {
+    TARNWICK_TABLE_TSV = 0, /* one tab-separated line under tarnwick_fit_table_header's */
+    TARNWICK_TABLE_JSON = 1 /* one JSON object, without a line end */
+};
+
+/* Writes the TSV header line of a table of fits in *mode (TARNWICK_FIT_*),
+ * with the rate columns when *rates is nonzero, NUL-terminated, into text
+ * (*textSize bytes) and *textLength, the bytes it needs with the NUL; when
+ * they exceed *textSize nothing is written to text and the status is
+ * TARNWICK_STATUS_TOO_SMALL. The columns are described in docs/cli.md. */
+TARNWICK_INFERENCE_API void tarnwick_fit_table_header(const int *mode, const int *rates, char *text,
+                                                      const int *textSize, int *textLength,
+                                                      int *status, char *message,
+                                                      const int *messageSize);
+
+/* Writes one data set of a table of fits in *format (TARNWICK_TABLE_*) as
+ * tarnwick_fit_table_header writes its header: from result (tarnwick_fit's,
+ * NaN throughout for a data set that could not be fitted), counts (its five
+ * class counts), *mode and *rates (nonzero: the rate fields). *dataset
+ * names it (written as a number in JSON when *datasetIsNumber is nonzero;
+ * NULL: the JSON object has no "dataset" field), *warning is the fit's
+ * caveat and *error why it could not be fitted (NULL or "" for none; with
+ * an error the JSON object holds only the dataset and the error). */
+TARNWICK_INFERENCE_API void tarnwick_fit_table_row(
+    const int *format, const double *result, const double *counts, const int *mode,
+    const int *rates, const char *const *dataset, const int *datasetIsNumber,
+    const char *const *warning, const char *const *error, char *text, const int *textSize,
+    int *textLength, int *status, char *message, const int *messageSize);
+
 /* The profile deviance of one parameter: for each of *n values v_i,
  * deviance[i] = 2 (l_max - l_p(v_i)), where l_max is the fit's maximum and
  * l_p(v) the maximum of the log-likelihood over the other free parameters

@@ -153,7 +153,7 @@ TEST(FitCommandWithRates, RecoversTheParametersAndWritesTheRateFields) {
         return std::string("(missing)");
     };
     EXPECT_EQ(field("gamma_shape"), "Inf");
-    EXPECT_EQ(field("invariant"), "0.20000000000000001");
+    EXPECT_EQ(field("invariant"), "0.2");
     EXPECT_EQ(field("gamma_categories"), "1");
     EXPECT_EQ(field("rates_estimated"), "none");
     const HostRun plainTsv = runHost({"fit", "--counts", counts, "--format", "tsv"});
