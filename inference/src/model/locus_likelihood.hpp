@@ -27,9 +27,8 @@ struct QuadratureRule {
     std::vector<double> exponential;
     std::vector<double> weights;
 };
-inline constexpr int kLocusRuleNodes = 8;
-inline constexpr double kLocusRuleEdges[] = {0.0, 1.0 / 64, 1.0 / 16, 0.125, 0.25, 0.5, 0.75,
-                                             1.0, 1.5,      2.0,      3.0,   4.0,  5.0, 6.5};
+inline constexpr int kLocusRuleNodes = 12;
+inline constexpr double kLocusRuleEdges[] = {0.0, 1.0 / 32, 0.25, 1.0, 2.5, 4.5, 6.5};
 inline constexpr int kLocusRuleTailNodes = 12;
 QuadratureRule locusRule(int refinement = 0);
 
