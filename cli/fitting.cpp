@@ -496,17 +496,6 @@ int fitTable(const FitSettings &s, const std::string &source, Format format) {
     return fitter.failures() > 0 ? kExitBadInput : 0;
 }
 
-// A jackknife over fewer blocks than this gives unsteady standard errors.
-constexpr int kJackknifeBlocks = 20;
-
-void warnFewBlocks(int blocks) {
-    std::fprintf(stderr,
-                 "tarnwick: warning: only %d block%s feed%s the jackknife (20 or more give steady "
-                 "standard errors); give a smaller --block-size (e.g. 1Mb) or --block-length, "
-                 "or more sequence\n",
-                 blocks, blocks == 1 ? "" : "s", blocks == 1 ? "s" : "");
-}
-
 // The fit of loci by their full likelihood (--likelihood loci): the loci are
 // the input's own (MAF blocks, the loci of a multi-locus FASTA or PHYLIP
 // file), or segments of --locus-length bases of the reference (by default,
@@ -637,9 +626,6 @@ int runFit(const CommandLine &c) {
                            "only, so the sites where all three species agree are missing; give "
                            "--callable BED (the regions where absent sites are monomorphic) or "
                            "a file of all sites (count and the symmetry test work without)");
-        }
-        if (a.blocks < kJackknifeBlocks) {
-            warnFewBlocks(a.blocks);
         }
         const TraceRoute trace(s.trace ? TraceMode::kStandardError : TraceMode::kHidden);
         FitRecord record = fit(s, a.counts, args[0] + ": ");

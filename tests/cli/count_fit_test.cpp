@@ -476,7 +476,10 @@ TEST(FitCommand, NoTraceLineReachesTheResultsAndTraceSendsThemToStandardError) {
         const HostRun quiet = runHost({"fit", "--counts", counts, "--format", format});
         ASSERT_EQ(quiet.status, 0) << quiet.err;
         EXPECT_EQ(traceLinesIn(quiet.outLines()), 0u);
-        EXPECT_EQ(quiet.err, "");
+        // One block: the only line on standard error is the caveat that says so.
+        EXPECT_EQ(traceLinesIn(quiet.errLines()), 0u);
+        ASSERT_EQ(quiet.errLines().size(), 1u) << quiet.err;
+        EXPECT_NE(quiet.err.find("one block"), std::string::npos) << quiet.err;
         const HostRun traced = runHost({"fit", "--counts", counts, "--format", format, "--trace"});
         ASSERT_EQ(traced.status, 0) << traced.err;
         EXPECT_EQ(traced.out, quiet.out);

@@ -443,9 +443,9 @@ TEST(GenomeBlocks, DefaultBlocksAreFiveMegabasesOrTwentyAndFewerWarn) {
 
     const HostRun few = runHost({"fit", dense.path(), "--block-size", "1kb", "--format", "text"});
     ASSERT_EQ(few.status, 0) << few.err;
-    EXPECT_NE(few.err.find("warning: only 4 blocks feed the jackknife"), std::string::npos)
-        << few.err;
-    EXPECT_NE(few.err.find("--block-size"), std::string::npos) << few.err;
+    // The library's caveat, which every host shows.
+    EXPECT_NE(few.err.find("only 4 blocks feed the jackknife"), std::string::npos) << few.err;
+    EXPECT_NE(few.err.find("give smaller blocks"), std::string::npos) << few.err;
 }
 
 }  // namespace

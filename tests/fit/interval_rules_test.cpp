@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fitting.hpp"
@@ -272,3 +273,27 @@ TEST(FitIntervals, TheDfAreThoseOfTheGoodnessOfFitP) {
 }
 
 }  // namespace
+
+// Too few blocks is a caveat of the library, so every host shows it: one
+// block (no jackknife, intervals of independent sites) and fewer than 20;
+// 20 or more say nothing of it.
+TEST(FitCaveats, OneBlockOrFewerThanTwentySaySo) {
+    const struct {
+        int blocks;
+        const char *said;
+    } cases[] = {{1, "the counts come in one block"},
+                 {3, "only 3 blocks feed the jackknife"},
+                 {19, "only 19 blocks feed the jackknife"},
+                 {20, nullptr}};
+    for (const auto &c : cases) {
+        const std::vector<Counts> blocks =
+            drawnBlocks({0.004, 0.008, 0.006, 0.006}, 1e6 / c.blocks, c.blocks, 9);
+        const Fit f = fitBlocks(blocks);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        if (c.said != nullptr) {
+            EXPECT_NE(f.message.find(c.said), std::string::npos) << f.message;
+        } else {
+            EXPECT_EQ(f.message.find("block"), std::string::npos) << f.message;
+        }
+    }
+}

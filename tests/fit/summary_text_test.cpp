@@ -168,6 +168,25 @@ TEST(FitSummary, SaysWhatEachKindOfFitNeedsSaid) {
          nullptr,
          {"[0.001, 0.01]", "profile, weakly determined", "theta is weakly determined"},
          {"t12 and theta are"}},
+        {"with blocks the symmetry test of linked sites leads and the binomial p is labelled",
+         [](Result &r) {
+             r[TARNWICK_FIT_SYMMETRY_D] = 0.025;
+             r[TARNWICK_FIT_SYMMETRY_P] = 0.0042;
+             r[TARNWICK_FIT_SYMMETRY_Z] = 1.15;
+         },
+         nullptr,
+         {"symmetry of taxa 1 and 2: D 0.025, jackknife z 1.15, p 0.27978 allowing for linked "
+          "sites (t on 9 df); binomial p 0.0042 assuming independent sites"},
+         {"D 0.025, binomial p"}},
+        {"without blocks the binomial p alone",
+         [](Result &r) {
+             r[TARNWICK_FIT_SYMMETRY_D] = 0.025;
+             r[TARNWICK_FIT_SYMMETRY_P] = 0.0042;
+             r[TARNWICK_FIT_SYMMETRY_Z] = kNaN;
+         },
+         nullptr,
+         {"symmetry of taxa 1 and 2: D 0.025, binomial p 0.0042\n"},
+         {"jackknife z"}},
         {"a rejected fit is a warning",
          [](Result &r) { r[TARNWICK_FIT_GOF_P_ADJUSTED] = 0.001; },
          nullptr,

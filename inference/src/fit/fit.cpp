@@ -204,6 +204,25 @@ void shiftTrustedToMeanAge(double theta, double *result) {
     }
 }
 
+// A jackknife over fewer blocks than this gives unsteady standard errors.
+constexpr std::size_t kSteadyBlocks = 20;
+
+// The caveat of too few blocks: one block has no jackknife at all, and its
+// intervals hold for independent sites only.
+std::string fewBlocksCaveat(std::size_t blocks) {
+    if (blocks >= kSteadyBlocks) {
+        return std::string();
+    }
+    if (blocks == 1) {
+        return "the counts come in one block: every interval treats the sites as independent, "
+               "too narrow for sites linked along a genome; give them in 20 or more blocks "
+               "for the jackknife";
+    }
+    return "only " + std::to_string(blocks) +
+           " blocks feed the jackknife (20 or more give steady standard errors): give smaller "
+           "blocks, or more sequence";
+}
+
 bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool informationOk,
                          double tauRelativeError, std::string &why) {
     if (e.atZero[kTau] && e.atZero[kThetaInner] && e.base.isFree(kTau)) {
@@ -489,6 +508,10 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
 
     // The tree and the model come first: every other caveat presumes them.
     caveat = withRootings ? rootingCaveat(rootings) : std::string();
+    const std::string few = fewBlocksCaveat(blocks.size());
+    if (!few.empty()) {
+        caveat += (caveat.empty() ? "" : "; ") + few;
+    }
     if (fitOfModel.rejected) {
         caveat += (caveat.empty() ? "" : "; ") +
                   goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);

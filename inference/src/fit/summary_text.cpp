@@ -12,6 +12,7 @@
 #include "common/report.hpp"
 #include "fit/inflation.hpp"
 #include "fit/rate_fit.hpp"
+#include "math/student_t.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -373,11 +374,23 @@ private:
         if (std::isnan(at(TARNWICK_FIT_SYMMETRY_D))) {
             return;
         }
+        // With blocks the test that allows for linked sites leads: the
+        // jackknife's z on Student's t with B - 1 df. The binomial p counts
+        // every site as independent, and rejects far too often where
+        // neighbouring sites share genealogies.
         const double z = at(TARNWICK_FIT_SYMMETRY_Z);
-        line({"symmetry of ", in_.named ? cat({taxa_[0], " and ", taxa_[1]}) : "taxa 1 and 2",
-              ": D ", readable(at(TARNWICK_FIT_SYMMETRY_D)), ", binomial p ",
-              readable(at(TARNWICK_FIT_SYMMETRY_P)),
-              std::isnan(z) ? "" : cat({", jackknife z ", readable(z)})});
+        const std::string pair =
+            in_.named ? cat({taxa_[0], " and ", taxa_[1]}) : std::string("taxa 1 and 2");
+        const std::string d = readable(at(TARNWICK_FIT_SYMMETRY_D));
+        const std::string binomial = readable(at(TARNWICK_FIT_SYMMETRY_P));
+        if (std::isnan(z)) {
+            line({"symmetry of ", pair, ": D ", d, ", binomial p ", binomial});
+            return;
+        }
+        const double blocks = at(TARNWICK_FIT_BLOCKS);
+        line({"symmetry of ", pair, ": D ", d, ", jackknife z ", readable(z), ", p ",
+              readable(studentTwoSided(z, blocks - 1.0)), " allowing for linked sites (t on ",
+              amount(blocks - 1.0), " df); binomial p ", binomial, " assuming independent sites"});
     }
 
     void rooting() {

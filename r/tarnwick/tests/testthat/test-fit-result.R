@@ -92,8 +92,9 @@ test_that("print and summary show the library's summary of the result's fields",
   expect_match(printed[[3]], "^tau +0.01 ")
   expect_match(printed[[4]], "^m12 +0.035 ")
   expect_true(any(grepl("tau = 0: likelihood ratio 12, p 0.001", printed, fixed = TRUE)))
-  expect_true(any(grepl("symmetry of a and b: D -0.03, binomial p 0.4, jackknife z -0.8",
-                        printed, fixed = TRUE)))
+  symmetry <- grep("^symmetry of a and b: D -0.03, jackknife z -0.8, p ", printed, value = TRUE)
+  expect_length(symmetry, 1L)
+  expect_match(symmetry, "binomial p 0.4 assuming independent sites", fixed = TRUE)
   expect_identical(capture.output(print(summary(fit))), printed)
 })
 
