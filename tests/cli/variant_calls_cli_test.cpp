@@ -333,6 +333,55 @@ TEST(VariantCallsAndMaf, GiveTheSameCountsForTheSameGenomes) {
     ASSERT_EQ(fromVcf.status, 0) << fromVcf.err;
     EXPECT_EQ(fromMaf.outLines().size(), 6u);  // header, 4 blocks, total
     EXPECT_EQ(fromVcf.out, fromMaf.out);
+
+    // The same as a gVCF (runs of agreeing sites one reference block each)
+    // and with its variable sites only: scan reads the all-sites VCF and the
+    // gVCF as the MAF, and refuses the variants-only file.
+    std::string gvcf =
+        vcf.substr(0, vcf.find("##FORMAT")) +
+        "##INFO=<ID=END,Number=1,Type=Integer,Description=\"End\">\n" +
+        vcf.substr(vcf.find("##FORMAT"), vcf.find("chr1\t1\t") - vcf.find("##FORMAT"));
+    std::string variantsOnly = gvcf;
+    std::istringstream lines(vcf.substr(vcf.find("chr1\t1\t")));
+    std::string record;
+    std::vector<std::vector<std::string>> records;
+    while (std::getline(lines, record)) {
+        records.push_back(split(record));
+    }
+    for (size_t r = 0; r < records.size(); ++r) {
+        const std::vector<std::string> &f = records[r];
+        if (f[4] != ".") {
+            gvcf += record = f[0] + "\t" + f[1] + "\t.\t" + f[3] + "\t" + f[4] +
+                             ",<NON_REF>\t.\t.\t.\tGT\t" + f[9] + "\t" + f[10] + "\t" + f[11] +
+                             "\n";
+            variantsOnly += record;
+            continue;
+        }
+        size_t last = r;
+        while (last + 1 < records.size() && records[last + 1][4] == ".") {
+            ++last;
+        }
+        gvcf += f[0] + "\t" + f[1] + "\t.\t" + f[3] + "\t<NON_REF>\t.\t.\tEND=" + records[last][1] +
+                "\tGT\t0\t0\t0\n";
+        r = last;
+    }
+    const TemporaryFile gvcfFile(gvcf, "genomes");
+    const TemporaryFile variantsFile(variantsOnly, "variants");
+    const auto scan = [](const std::string &path) {
+        return runHost({"scan", path, "--taxa", "A,B,C", "--window", "500", "--sub-blocks", "0"});
+    };
+    const HostRun scannedMaf = scan(mafFile.path());
+    ASSERT_EQ(scannedMaf.status, 0) << scannedMaf.err;
+    for (const std::string &path : {vcfFile.path(), gvcfFile.path()}) {
+        SCOPED_TRACE(path);
+        const HostRun scanned = scan(path);
+        ASSERT_EQ(scanned.status, 0) << scanned.err;
+        EXPECT_EQ(scanned.out, scannedMaf.out);
+    }
+    const HostRun refused = scan(variantsFile.path());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("variable sites only"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -300,12 +300,17 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         }
 
         std::unique_ptr<RunReader> reader = openRuns(options);
-        if (!reader->invariantSitesKnown()) {
-            throw badData("'" + options.path +
-                          "' lists variable sites only, so the windows' invariant sites (nXXX) "
-                          "are unknown and no window can be fitted; give the callable regions "
-                          "(--callable)");
-        }
+        // An all-sites VCF or a gVCF says so by its reference records, read
+        // with the first window: no row goes out before the reader knows.
+        const auto refuseVariantsOnly = [&] {
+            if (!reader->invariantSitesKnown()) {
+                throw badData("'" + options.path +
+                              "' lists variable sites only (no record without ALT, <*> or "
+                              "<NON_REF> before the first window's end), so the windows' "
+                              "invariant sites (nXXX) are unknown and no window can be fitted; "
+                              "give the callable regions (--callable)");
+            }
+        };
         // The header goes out with the first row (or at the end), so that
         // input refused before any window (a region it lacks, say) leaves
         // the output empty.
@@ -329,6 +334,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         const ScanOutcome outcome = runScan(
             *reader, settings,
             [&](const WindowRow &row) {
+                refuseVariantsOnly();
                 head();
                 out.write(table.row(row));
                 if (settings.stream) {
@@ -339,6 +345,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         if (line) {
             line->finish();
         }
+        refuseVariantsOnly();
         head();
         out.write(table.footer(outcome.genome, outcome.counts, outcome.sites));
         out.close();
