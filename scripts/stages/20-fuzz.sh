@@ -33,6 +33,14 @@ done
 # target writes itself.
 { printf '\003\000'; grep -v '^#' tests/inference/data/calls.vcf | cut -f 1-12; } \
   >"$dir/inference-seeds/calls.vcf"
+# The whole fixture, header and all (a gVCF block and a bgzip twin too).
+{ printf '\003\200'; cat tests/inference/data/calls.vcf; } >"$dir/inference-seeds/calls-whole.vcf"
+{ printf '\003\200'; bgzip -c tests/inference/data/calls.vcf; } \
+  >"$dir/inference-seeds/calls-whole.vcf.gz"
+# BED files (callable regions, masks) and samples files.
+printf '\004\000track name=x\nchr1\t0\t10\nchr1\t5\t40\nchr1\t90\t400\n' \
+  >"$dir/inference-seeds/regions.bed"
+printf '\005\000sample,species\na,A\nb\tB\tx\n# c\nc C\n' >"$dir/inference-seeds/sheet.tsv"
 "$dir/fuzz_inference" -max_total_time="$inference_seconds" -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$dir/artifacts/" "$dir/inference-corpus" "$dir/inference-seeds" \
   2>"$dir/fuzz-inference.log" || {

@@ -231,14 +231,16 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options, htsFile *open
     isBcf_ = format->format == bcf;
     isText_ = format->format == vcf;
     refuseTruncatedCompression();
-    // Threads decompress ahead of a file; a stream is read by one, which
-    // tells at its end whether the last block read was the end block.
-    if (format->compression == bgzf && !piped_) {
-        hts_set_threads(file_.get(), kDecompressionThreads);
-    }
     header_.reset(bcf_hdr_read(file_.get()));
     if (!header_) {
         throw badData(label_ + ": the header cannot be read (not VCF or BCF, or corrupt)");
+    }
+    // Threads decompress the records ahead of a file (started once the
+    // header is read: htslib 1.16 leaks a block of its pool when the header
+    // fails under them); a stream is read by one, which tells at its end
+    // whether the last block read was the end block.
+    if (format->compression == bgzf && !piped_) {
+        hts_set_threads(file_.get(), kDecompressionThreads);
     }
     declaredContigs_ = countDeclaredContigs();
     const int allSamples = bcf_hdr_nsamples(header_.get());
