@@ -1,6 +1,8 @@
 // The fit entry: estimates in the chosen mode with Wald, jackknife, profile
 // and bootstrap uncertainty, the test of tau = 0, the symmetry test, the
 // goodness of fit and the comparison of the three rootings.
+#include "fit/fit.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -550,6 +552,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     }
 }
 
+}  // namespace
+
 // The fit entries' one body; without a rate request one rate, and the rate
 // fields are left NaN.
 void fitEntry(const int *blockCount, const double *counts, const int *mode,
@@ -580,43 +584,4 @@ void fitEntry(const int *blockCount, const double *counts, const int *mode,
     });
 }
 
-}  // namespace
 }  // namespace tarnwick_inference
-
-extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
-                             const double *fixedValue, const int *bootstrap, const double *seed,
-                             const double *level, const int *trace, double *result, int *status,
-                             char *message, const int *messageSize) {
-    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
-                                 trace, nullptr, 0, result, status, message, messageSize);
-}
-
-extern "C" void tarnwick_fit_omitting(const int *blockCount, const double *counts, const int *mode,
-                                      const double *fixedValue, const int *bootstrap,
-                                      const double *seed, const double *level, const int *trace,
-                                      const int *omit, double *result, int *status, char *message,
-                                      const int *messageSize) {
-    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
-                                 trace, nullptr, *omit, result, status, message, messageSize);
-}
-
-extern "C" void tarnwick_fit_rates(const int *blockCount, const double *counts, const int *mode,
-                                   const double *fixedValue, const int *bootstrap,
-                                   const double *seed, const double *level, const int *trace,
-                                   const double *gammaShape, const int *categories,
-                                   const int *median, const double *invariant,
-                                   const int *estimateRates, double *result, int *status,
-                                   char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
-    RateRequest request;
-    bool accepted = false;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        request = readRateRequest(gammaShape, categories, median, invariant, estimateRates, *mode);
-        accepted = true;
-    });
-    if (accepted) {
-        fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace, &request, 0,
-                 result, status, message, messageSize);
-    }
-}

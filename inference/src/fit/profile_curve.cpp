@@ -7,6 +7,7 @@
 
 #include "common/report.hpp"
 #include "fit/estimate.hpp"
+#include "fit/fit.hpp"
 #include "fit/profile.hpp"
 #include "fit/scoring.hpp"
 #include "model/likelihood.hpp"
@@ -161,6 +162,8 @@ void checkMode(int mode, double fixedValue) {
     }
 }
 
+}  // namespace
+
 // The profile entries' one body: the deviance under the rate model `rates`
 // (one rate: the module's probabilities).
 void profileEntry(const int *blockCount, const double *counts, const int *mode,
@@ -199,33 +202,4 @@ void profileEntry(const int *blockCount, const double *counts, const int *mode,
     });
 }
 
-}  // namespace
 }  // namespace tarnwick_inference
-
-extern "C" void tarnwick_profile(const int *blockCount, const double *counts, const int *mode,
-                                 const double *fixedValue, const int *parameter, const int *n,
-                                 const double *values, double *deviance, double *maximum,
-                                 int *status, char *message, const int *messageSize) {
-    tarnwick_inference::profileEntry(blockCount, counts, mode, fixedValue, parameter, n, values,
-                                     nullptr, deviance, maximum, status, message, messageSize);
-}
-
-extern "C" void tarnwick_profile_rates(const int *blockCount, const double *counts, const int *mode,
-                                       const double *fixedValue, const int *parameter, const int *n,
-                                       const double *values, const double *gammaShape,
-                                       const int *categories, const int *median,
-                                       const double *invariant, double *deviance, double *maximum,
-                                       int *status, char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
-    RateModel rates;
-    bool accepted = false;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        rates = rateModel(*gammaShape, *categories, *median != 0, *invariant);
-        accepted = true;
-    });
-    if (accepted) {
-        profileEntry(blockCount, counts, mode, fixedValue, parameter, n, values, &rates, deviance,
-                     maximum, status, message, messageSize);
-    }
-}

@@ -36,22 +36,3 @@ Symmetry symmetryTest(const std::vector<Counts> &blocks, const Counts &total) {
 }
 
 }  // namespace tarnwick_inference
-
-extern "C" void tarnwick_symmetry_test(const int *blockCount, const double *counts, double *result,
-                                       int *status, char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        Counts total{};
-        const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
-        const Symmetry s = symmetryTest(blocks, total);
-        result[TARNWICK_SYMMETRY_D] = s.d;
-        result[TARNWICK_SYMMETRY_P] = s.p;
-        result[TARNWICK_SYMMETRY_Z] = s.z;
-        result[TARNWICK_SYMMETRY_SE_JACKKNIFE] = s.error;
-        result[TARNWICK_SYMMETRY_M] = s.m;
-        result[TARNWICK_SYMMETRY_YXX] = total[2];
-        result[TARNWICK_SYMMETRY_XYX] = total[3];
-        result[TARNWICK_SYMMETRY_JACKKNIFE_P] = s.jackknifeP;
-    });
-}

@@ -80,19 +80,3 @@ void checkParameters(const double (&p)[4], const char *const (&names)[4], long e
 }
 
 }  // namespace tarnwick_inference
-
-extern "C" void tarnwick_check_parameters(const double *tau, const double *t12,
-                                          const double *thetaRoot, const double *thetaInner,
-                                          int *status, int *where, char *message,
-                                          const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        const double p[4] = {*tau, *t12, *thetaRoot, *thetaInner};
-        checkParameters(p, kParameterNames, -1, where);
-    });
-}
-
-extern "C" void tarnwick_region_text(char *text, const int *textSize) {
-    tarnwick_inference::copyText(tarnwick_inference::regionText(), text, textSize);
-}

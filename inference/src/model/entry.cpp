@@ -1,4 +1,5 @@
-// Validated batch calls of the module for the hosts: many parameter sets
+// The C entries of the model: the region's check and text, and the
+// validated batch calls of the module for the hosts: many parameter sets
 // through its kernels (trace lines only when asked for), and a seeded
 // simulation through simnucleotides.
 #include <algorithm>
@@ -195,4 +196,20 @@ extern "C" void tarnwick_draw_resolution(const double *branch, double *relativeE
         }
     }
     *relativeError = worst;
+}
+
+extern "C" void tarnwick_check_parameters(const double *tau, const double *t12,
+                                          const double *thetaRoot, const double *thetaInner,
+                                          int *status, int *where, char *message,
+                                          const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        const double p[4] = {*tau, *t12, *thetaRoot, *thetaInner};
+        checkParameters(p, kParameterNames, -1, where);
+    });
+}
+
+extern "C" void tarnwick_region_text(char *text, const int *textSize) {
+    tarnwick_inference::copyText(tarnwick_inference::regionText(), text, textSize);
 }

@@ -1,0 +1,154 @@
+// The C entries of the fit: the fit itself (with rates, or leaving parts
+// out), the profile deviance, the symmetry test and the summary for a
+// reader. Each hands its arguments to the stage that computes it.
+#include <string>
+#include <vector>
+
+#include "common/report.hpp"
+#include "fit/fit.hpp"
+#include "fit/rate_fit.hpp"
+#include "fit/summary_text.hpp"
+#include "fit/symmetry.hpp"
+#include "model/likelihood.hpp"
+#include "model/rate_mixture.hpp"
+#include "tarnwick_inference.h"
+
+namespace {
+
+// The text of a string argument passed by address: "" for none.
+std::string argumentText(const char *const *text) {
+    return text != nullptr && *text != nullptr ? std::string(*text) : std::string();
+}
+
+}  // namespace
+
+extern "C" void tarnwick_fit(const int *blockCount, const double *counts, const int *mode,
+                             const double *fixedValue, const int *bootstrap, const double *seed,
+                             const double *level, const int *trace, double *result, int *status,
+                             char *message, const int *messageSize) {
+    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
+                                 trace, nullptr, 0, result, status, message, messageSize);
+}
+
+extern "C" void tarnwick_fit_omitting(const int *blockCount, const double *counts, const int *mode,
+                                      const double *fixedValue, const int *bootstrap,
+                                      const double *seed, const double *level, const int *trace,
+                                      const int *omit, double *result, int *status, char *message,
+                                      const int *messageSize) {
+    tarnwick_inference::fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level,
+                                 trace, nullptr, *omit, result, status, message, messageSize);
+}
+
+extern "C" void tarnwick_fit_rates(const int *blockCount, const double *counts, const int *mode,
+                                   const double *fixedValue, const int *bootstrap,
+                                   const double *seed, const double *level, const int *trace,
+                                   const double *gammaShape, const int *categories,
+                                   const int *median, const double *invariant,
+                                   const int *estimateRates, double *result, int *status,
+                                   char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    RateRequest request;
+    bool accepted = false;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        request = readRateRequest(gammaShape, categories, median, invariant, estimateRates, *mode);
+        accepted = true;
+    });
+    if (accepted) {
+        fitEntry(blockCount, counts, mode, fixedValue, bootstrap, seed, level, trace, &request, 0,
+                 result, status, message, messageSize);
+    }
+}
+
+extern "C" void tarnwick_profile(const int *blockCount, const double *counts, const int *mode,
+                                 const double *fixedValue, const int *parameter, const int *n,
+                                 const double *values, double *deviance, double *maximum,
+                                 int *status, char *message, const int *messageSize) {
+    tarnwick_inference::profileEntry(blockCount, counts, mode, fixedValue, parameter, n, values,
+                                     nullptr, deviance, maximum, status, message, messageSize);
+}
+
+extern "C" void tarnwick_profile_rates(const int *blockCount, const double *counts, const int *mode,
+                                       const double *fixedValue, const int *parameter, const int *n,
+                                       const double *values, const double *gammaShape,
+                                       const int *categories, const int *median,
+                                       const double *invariant, double *deviance, double *maximum,
+                                       int *status, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    RateModel rates;
+    bool accepted = false;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        rates = rateModel(*gammaShape, *categories, *median != 0, *invariant);
+        accepted = true;
+    });
+    if (accepted) {
+        profileEntry(blockCount, counts, mode, fixedValue, parameter, n, values, &rates, deviance,
+                     maximum, status, message, messageSize);
+    }
+}
+
+extern "C" void tarnwick_symmetry_test(const int *blockCount, const double *counts, double *result,
+                                       int *status, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        Counts total{};
+        const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
+        const Symmetry s = symmetryTest(blocks, total);
+        result[TARNWICK_SYMMETRY_D] = s.d;
+        result[TARNWICK_SYMMETRY_P] = s.p;
+        result[TARNWICK_SYMMETRY_Z] = s.z;
+        result[TARNWICK_SYMMETRY_SE_JACKKNIFE] = s.error;
+        result[TARNWICK_SYMMETRY_M] = s.m;
+        result[TARNWICK_SYMMETRY_YXX] = total[2];
+        result[TARNWICK_SYMMETRY_XYX] = total[3];
+        result[TARNWICK_SYMMETRY_JACKKNIFE_P] = s.jackknifeP;
+    });
+}
+
+extern "C" void tarnwick_fit_summary(const double *result, const char *const *taxa,
+                                     const char *const *label, const char *const *caveat,
+                                     char *text, const int *textSize, int *textLength, int *status,
+                                     char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        if (result == nullptr || textSize == nullptr || textLength == nullptr ||
+            (text == nullptr && *textSize > 0)) {
+            throw badArgument("result, text, textSize and textLength must be given");
+        }
+        SummaryInput input;
+        input.result = result;
+        const std::string names = argumentText(taxa);
+        if (!names.empty()) {
+            std::size_t start = 0;
+            int t = 0;
+            for (; t < 3; ++t) {
+                const std::size_t comma = names.find(',', start);
+                input.taxa[t] =
+                    names.substr(start, comma == std::string::npos ? comma : comma - start);
+                if (input.taxa[t].empty() || (t < 2) == (comma == std::string::npos)) {
+                    break;
+                }
+                start = comma + 1;
+            }
+            if (t < 3) {
+                throw badArgument("taxa must be three non-empty names NAME1,NAME2,NAME3, not '" +
+                                  names + "'");
+            }
+            input.named = true;
+        }
+        input.label = argumentText(label);
+        input.caveat = argumentText(caveat);
+        const std::string summary = summaryText(input);
+        const long needed = static_cast<long>(summary.size()) + 1;
+        *textLength = needed > 0x7fffffffL ? 0x7fffffff : static_cast<int>(needed);
+        if (needed > *textSize) {
+            throw Failure(TARNWICK_STATUS_TOO_SMALL, "the summary needs " + std::to_string(needed) +
+                                                         " bytes, the text holds " +
+                                                         std::to_string(*textSize));
+        }
+        copyText(summary, text, textSize);
+    });
+}
