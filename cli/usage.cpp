@@ -235,7 +235,7 @@ constexpr std::string_view kScan =
     "  --window-sites N    windows of N usable sites instead, one after another\n"
     "  --sub-blocks K      split each window into K sub-blocks: intervals, z and p\n"
     "                      from their delete-one jackknife on Student's t with\n"
-    "                      K - 1 df, sound for linked sites (default 10); 0: the\n"
+    "                      K - 1 df, sound for linked sites (default 20); 0: the\n"
     "                      profile intervals and binomial p, for unlinked sites\n"
     "  --theta X, --theta-root X, --theta-inner X, --t12 X, --tau X\n"
     "                      fit every window with that parameter fixed at X, as\n"

@@ -772,8 +772,9 @@ enum {
 
 /* The sub-blocks of every window of a scan unless told otherwise: their
  * jackknife's intervals, z and p hold for linked sites, where the profile's,
- * which treat sites as independent, are too narrow. */
-#define TARNWICK_SCAN_SUB_BLOCKS 10
+ * which treat sites as independent, are too narrow (with ten, the tails of
+ * the jackknife's t are a little too thin: docs/scan.md). */
+#define TARNWICK_SCAN_SUB_BLOCKS 20
 
 /* Scans a genome input in windows and writes one row per window to the
  * file *output ("-": the process's standard output). Strings are

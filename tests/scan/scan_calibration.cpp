@@ -1,9 +1,10 @@
 // The scan's calibration on linked genomes (docs/scan.md): not a CTest, a
 // measuring program, rerun with
-//   build/ci/scan_calibration [--mean-run SITES] [null genomes] [planted genomes]
-//                             [sub-blocks...]
+//   build/ci/scan_calibration [--mean-run SITES] [--theta X] [null genomes]
+//                             [planted genomes] [sub-blocks...]
 // It prints one row of the table per number of sub-blocks (0: profile);
-// --mean-run sets the mean number of sites a gene tree spans (100).
+// --mean-run sets the mean number of sites a gene tree spans (100), --theta
+// fits every window with theta fixed at X (the truth is 0.006).
 #include "scan/scan_calibration.hpp"
 
 #include <cstdio>
@@ -12,8 +13,9 @@
 
 int main(int argc, char **argv) {
     tarnwick_test::CalibrationSettings c;
-    if (argc > 2 && std::string(argv[1]) == "--mean-run") {
-        c.meanRun = std::atof(argv[2]);
+    while (argc > 2 && std::string(argv[1]).rfind("--", 0) == 0) {
+        const std::string option = argv[1];
+        (option == "--theta" ? c.fixedTheta : c.meanRun) = std::atof(argv[2]);
         argv += 2;
         argc -= 2;
     }
@@ -37,7 +39,8 @@ int main(int argc, char **argv) {
     for (const int k : subBlocks) {
         c.subBlocks = k;
         const tarnwick_test::CalibrationTally t = tarnwick_test::calibrate(c);
-        std::printf("<!-- mean run %g sites -->\n", c.meanRun);
+        std::printf("<!-- mean run %g sites, theta %s -->\n", c.meanRun,
+                    c.fixedTheta > 0.0 ? "fixed" : "free");
         const auto share = [](int n, int of) { return of > 0 ? 100.0 * n / of : 0.0; };
         std::printf(
             "| %d | %.1f %%, %.1f %%, %.1f %% of %d | %.1f %%, %.1f %% | %.1f %%, %.1f %% | %.1f "

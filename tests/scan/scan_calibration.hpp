@@ -26,7 +26,8 @@ struct CalibrationSettings {
     int chromosomes = 3;
     std::int64_t chromosomeLength = 2000000;
     std::int64_t window = 100000;
-    double meanRun = 100.0;  // sites per gene tree
+    double meanRun = 100.0;   // sites per gene tree
+    double fixedTheta = 0.0;  // > 0: every window fitted with theta fixed there
     std::uint64_t seed = 1;
     int threads = 4;
 };
@@ -85,6 +86,9 @@ inline void tallyGenome(const CalibrationSettings &c, bool planted, std::uint64_
     tarnwick_inference::ScanSettings s;
     s.layout.width = s.layout.step = c.window;
     s.layout.subBlocks = c.subBlocks;
+    if (c.fixedTheta > 0.0) {
+        s.model = {TARNWICK_FIT_FIXED_THETA, c.fixedTheta};
+    }
     s.threads = 1;
     std::vector<tarnwick_inference::WindowRow> rows;
     tarnwick_inference::runScan(reader, s,

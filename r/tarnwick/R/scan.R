@@ -11,7 +11,7 @@
 #' each; they never cross chromosomes, and the last window of a chromosome
 #' ends at its last position and is flagged \code{short}. Each window's
 #' intervals, z and p come from the delete-one jackknife over its
-#' sub-blocks (ten by default), sound for linked sites; \code{sub_blocks = 0}
+#' sub-blocks (twenty by default), sound for linked sites; \code{sub_blocks = 0}
 #' gives profile-likelihood intervals, which treat sites as independent.
 #' \code{tau_z} is \eqn{(\tau_w - \tau_G)/s} against the genome-wide
 #' \eqn{\tau_G}, \code{tau_p} its two-sided p and \code{tau_q} and
@@ -24,7 +24,7 @@
 #' @param step Distance between window starts (default: the window); smaller
 #'   than the window gives overlapping windows.
 #' @param window_sites Windows of this many usable sites instead.
-#' @param sub_blocks \code{NULL} (the library's default, 10), 0 (none:
+#' @param sub_blocks \code{NULL} (the library's default, 20), 0 (none:
 #'   profile intervals and binomial p, for unlinked sites), or the number of
 #'   sub-blocks (2 or more) of each window for jackknife intervals, z and p.
 #' @param taxa \code{NULL}, or three names (taxon 3 last; the first is the
