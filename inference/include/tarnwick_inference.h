@@ -801,8 +801,9 @@ enum {
  *   fewer threads, on those it started, or in the caller's thread alone).
  *   *stream nonzero writes each row as soon as it is fitted, without the
  *   columns that need every window (tau_z, tau_p, tau_q, D_q: NA);
- *   otherwise the rows are written once the input is read, with them. *progress nonzero draws a
- * progress line on standard error (meant for a terminal).
+ *   otherwise the rows are written once the input is read, with them.
+ *   *progress nonzero draws a progress line on standard error (meant for a
+ *   terminal).
  * - Output: *format a TARNWICK_SCAN_* format, *field the column a bedGraph
  *   shows (default "tau"). When *genomeOutput is given, the genome-wide fit
  *   is written there as one TSV row under the same header (chrom "genome").

@@ -504,7 +504,10 @@ private:
                 return false;
             }
             regionSeen_ = true;
-            if (start >= region_.end || start + reference->size <= region_.start) {
+            // A column without a reference position belongs with the
+            // position after it: a block ending at the region's start may
+            // still hold the region's first columns (its trailing gaps).
+            if (start >= region_.end || start + reference->size < region_.start) {
                 return false;
             }
         }
