@@ -131,14 +131,7 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
             continue;
         }
         if (status != TARNWICK_OK) {
-            // The library names the block length by its argument; here it is an option.
-            const std::string text = message;
-            const std::string argument = "blockLength";
-            throw badInput(
-                text.rfind(argument, 0) == 0
-                    ? (blocks.mode == TARNWICK_BLOCKS_BASES ? "--block-size" : "--block-length") +
-                          text.substr(argument.size())
-                    : text);
+            throw badInput(message);
         }
         if (message[0] != '\0') {
             std::fprintf(stderr, "tarnwick: warning: %s\n", message);

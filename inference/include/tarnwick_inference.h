@@ -47,7 +47,9 @@ enum {
     TARNWICK_STATUS_NO_ESTIMATE =
         3,                          /* the data admit no finite estimate (e.g. p-distance >= 3/4) */
     TARNWICK_STATUS_FILE_ERROR = 4, /* a file cannot be opened or read */
-    TARNWICK_STATUS_TOO_SMALL = 5   /* the output has room for fewer blocks than needed */
+    TARNWICK_STATUS_TOO_SMALL = 5,  /* the output has room for fewer blocks than needed */
+    TARNWICK_STATUS_INTERRUPTED =
+        6 /* stopped on the host's request; see tarnwick_set_interrupted */
 };
 
 /* A message buffer of this size holds every message in full. */
@@ -73,6 +75,39 @@ enum {
     TARNWICK_SKIP_OTHER = 2,
     TARNWICK_SKIP_REASONS = 3
 };
+
+/* ---- The host ------------------------------------------------------------ */
+
+/* Hosts, by how they spell the arguments messages name. */
+enum {
+    TARNWICK_HOST_CLI = 0,   /* "--window", the default */
+    TARNWICK_HOST_R = 1,     /* "window =" */
+    TARNWICK_HOST_PYTHON = 2 /* "window=" */
+};
+
+/* Makes every later message of the library name the arguments as *host
+ * (TARNWICK_HOST_*) spells them: "--region 'chr1:5-1': ...", "region =
+ * 'chr1:5-1': ..." or "region='chr1:5-1': ...". Process-wide; a host sets
+ * it once, before its first call. Another value leaves it unchanged. */
+TARNWICK_INFERENCE_API void tarnwick_set_host(const int *host);
+
+/* A host's check for an interrupt (R's user interrupt, say): nonzero asks
+ * the running call to stop. */
+typedef int (*tarnwick_interrupt_check)(void);
+
+/* Installs *check (check NULL or *check NULL: none) for every later call:
+ * while a count of a file, a fit (its jackknife, bootstrap and profiles), a
+ * profile or a scan runs, the library calls it every 50 ms or so, only on
+ * the thread that made the outermost call. Process-wide. */
+TARNWICK_INFERENCE_API void tarnwick_set_interrupt_check(const tarnwick_interrupt_check *check);
+
+/* *interrupted nonzero asks every running call to stop, from any thread (a
+ * host's signal handler, or the thread waiting for the call); 0 withdraws
+ * the request. The request lasts until the call that was running returns.
+ * A call stopped by either writes TARNWICK_STATUS_INTERRUPTED and the
+ * message "interrupted" within a fraction of a second, and no output but
+ * what it had written to files (the rows of a scan). */
+TARNWICK_INFERENCE_API void tarnwick_set_interrupted(const int *interrupted);
 
 /* ---- Validated batch calls of the module ---------------------------------- */
 
@@ -504,7 +539,10 @@ enum {
  * every interval (0 < level < 1). Writes result[0 .. TARNWICK_FIT_RESULT_SIZE
  * - 1]. A fit that succeeds with a caveat (another rooting favoured, the
  * model rejected by its goodness of fit at p < 0.001, identifiability lost,
- * an estimate on a boundary; in that order, joined by "; ") writes
+ * an estimate on a boundary, a jackknife over 2 to 19 blocks, "only B
+ * blocks feed the jackknife (20 or more give steady standard errors); ..."
+ * naming the block arguments as the host spells them; in that order,
+ * joined by "; ") writes
  * TARNWICK_OK and the caveats into message; otherwise message is "". A
  * favoured rooting against which the requested one is rejected (p < 0.05,
  * the adjusted p with blocks) names the taxa to swap by their positions:
@@ -846,6 +884,14 @@ TARNWICK_INFERENCE_API void tarnwick_scan_model(
     const int *format, const char *const *field, const int *stream, const int *progress,
     const char *const *output, const char *const *genomeOutput, double *genome, double *windowCount,
     int *status, char *message, const int *messageSize);
+
+/* The columns of tarnwick_scan's TSV, in order, one line each: the name,
+ * a tab and its kind, "text", "whole" (whole numbers wherever the input is
+ * counted site by site: coordinates, flags, site counts, the class counts
+ * of one sample per species) or "real", each line ending in "\n". Writes
+ * *textLength, the bytes the text needs with its NUL, and the text into
+ * text when *textSize is at least that (else nothing). */
+TARNWICK_INFERENCE_API void tarnwick_scan_columns(char *text, const int *textSize, int *textLength);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,7 @@ BAD_DATA = 2
 NO_ESTIMATE = 3
 FILE_ERROR = 4
 TOO_SMALL = 5
+INTERRUPTED = 6
 MESSAGE_SIZE = 2048
 
 _int_p = ctypes.POINTER(ctypes.c_int)
@@ -65,6 +66,9 @@ SIGNATURES = {
                                         _char_p_p, _char_p_p, _double_p, _int_p, _int_p,
                                         _int_p, _char_p_p, _int_p, _int_p, _char_p_p, _char_p_p,
                                         _double_p, _double_p, _int_p] + _message,
+    "tarnwick_scan_columns": [ctypes.c_char_p, _int_p, _int_p],
+    "tarnwick_set_host": [_int_p],
+    "tarnwick_set_interrupted": [_int_p],
     "tarnwick_profile_rates": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
                                _double_p, _int_p, _int_p, _double_p, _double_p, _double_p,
                                _int_p] + _message,
@@ -87,8 +91,13 @@ _lock = threading.Lock()
 _loaded = None  # (path, entries) once loaded
 
 
+# The library's messages name arguments as Python spells them (TARNWICK_HOST_PYTHON).
+HOST_PYTHON = 2
+
+
 class _Entries:
-    """The bound entries of one loaded library, by name."""
+    """The bound entries of one loaded library, by name; the library told
+    to spell arguments as Python does."""
 
     def __init__(self, library):
         self.handles = [library]
@@ -97,6 +106,7 @@ class _Entries:
             function.argtypes = argtypes
             function.restype = None
             setattr(self, name, function)
+        self.tarnwick_set_host(ctypes.byref(ctypes.c_int(HOST_PYTHON)))
 
 
 def _bundled():
@@ -187,6 +197,8 @@ class Call:
         if status == OK:
             return
         message = python_names(self.message)
+        if status == INTERRUPTED:
+            raise KeyboardInterrupt(message)
         if status == BAD_ARGUMENT:
             raise bad_argument(message)
         if status == NO_ESTIMATE:
@@ -194,6 +206,50 @@ class Call:
         if status == FILE_ERROR:
             raise OSError(message)
         raise DataError(message)
+
+
+# How often the waiting thread looks up from a call that runs on another.
+_WAIT_STEP = 0.05
+
+
+def _set_interrupted(value):
+    entries().tarnwick_set_interrupted(ctypes.byref(ctypes.c_int(value)))
+
+
+def interruptible(function, *arguments):
+    """Calls function(*arguments), a native entry, so that Ctrl-C stops it:
+    from the main thread the entry runs on a thread of its own while this
+    one waits, and a KeyboardInterrupt here asks the library to stop
+    (tarnwick_set_interrupted), waits for the entry to return (within a
+    fraction of a second) and is raised again. Elsewhere (signals reach
+    only the main thread) the entry is called directly."""
+    if threading.current_thread() is not threading.main_thread():
+        return function(*arguments)
+    _set_interrupted(0)
+    done = threading.Event()
+    raised = []
+
+    def run():
+        try:
+            function(*arguments)
+        except BaseException as error:  # pylint: disable=broad-except
+            raised.append(error)
+        finally:
+            done.set()
+
+    worker = threading.Thread(target=run, name="tarnwick-call", daemon=True)
+    worker.start()
+    try:
+        while not done.wait(_WAIT_STEP):
+            pass
+    except KeyboardInterrupt:
+        while not done.wait(_WAIT_STEP):
+            _set_interrupted(1)
+        _set_interrupted(0)
+        raise
+    if raised:
+        raise raised[0]
+    return None
 
 
 def flush_standard_output():

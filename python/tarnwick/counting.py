@@ -40,7 +40,8 @@ class ClassCounts:
     """The five site-pattern class counts (letters: the bases of taxa 1, 2, 3):
     ints, or floats for a fit of expected counts that are not whole.
     Iterating gives them in this order, so a ClassCounts is itself counts
-    that fit() takes."""
+    that fit() takes; counts["nXXY"] (or counts[1]), keys(), items() and
+    dict(counts) read them by name as well."""
 
     nXXX: int
     nXXY: int
@@ -53,6 +54,22 @@ class ClassCounts:
 
     def __len__(self):
         return len(CLASSES)
+
+    def __getitem__(self, key):
+        if isinstance(key, str):
+            if key not in CLASSES:
+                raise KeyError(f"{key!r} is not a class (one of {', '.join(CLASSES)})")
+            return getattr(self, key)
+        return dataclasses.astuple(self)[key]
+
+    def keys(self):
+        return CLASSES
+
+    def values(self):
+        return dataclasses.astuple(self)
+
+    def items(self):
+        return tuple(zip(CLASSES, dataclasses.astuple(self)))
 
     @property
     def sites(self):
@@ -125,9 +142,14 @@ class Count:
     # sites the file leaves out, and fit() refuses the counts.
     invariant_known: bool = True
 
+    @property
+    def usable(self):
+        """The usable sites: the sum of the five counts."""
+        return self.counts.sites
+
     def as_dict(self):
         """The fields as count's JSON names them."""
-        shown = {"taxa": list(self.taxa), "usable": self.counts.sites,
+        shown = {"taxa": list(self.taxa), "usable": self.usable,
                  "counts": self.counts.as_dict(), "skipped": self.skipped.as_dict()}
         if self.blocks is not None:
             shown["blocks"] = [block.as_dict() for block in self.blocks]
@@ -284,7 +306,7 @@ def _count_file(path, taxa, mode, length, genome):
         chromosome = (ctypes.c_int * capacity)()
         block_count = ctypes.c_int(0)
         call = _library.Call()
-        _library.entries().tarnwick_count_genome(
+        _library.interruptible(_library.entries().tarnwick_count_genome,
             ctypes.byref(texts[0]), ctypes.byref(texts[1]), ctypes.byref(texts[2]),
             ctypes.byref(texts[3]), ctypes.byref(texts[4]), ctypes.byref(keep), *filters,
             ctypes.byref(ctypes.c_int(mode)), ctypes.byref(texts[5]),
@@ -296,15 +318,7 @@ def _count_file(path, taxa, mode, length, genome):
                 and raw != b"-"):
             capacity = block_count.value
             continue
-        try:
-            call.raise_failure()
-        except ValueError as failure:
-            # The library names the block length by its argument; here it is a keyword.
-            text = str(failure)
-            if text.startswith("blockLength"):
-                keyword = "block_size" if mode == _BLOCKS_BASES else "block_length"
-                raise type(failure)(keyword + text[len("blockLength"):]) from None
-            raise
+        call.raise_failure()
         break
     if call.message:
         # A success's message is a warning: a region read without an index.

@@ -7,7 +7,7 @@ import dataclasses
 import math
 import os
 import warnings
-from typing import Dict, Optional, Tuple
+from typing import Dict, Optional, Tuple, Union
 
 from . import _arguments, _library
 from .counting import CLASSES, ClassCounts, Count, count_data
@@ -178,9 +178,10 @@ class SymmetryTest(Symmetry):
     error of D, m = nYXX + nXYX, the two counts and the normal p of z."""
 
     se_jackknife: Optional[float]
-    m: int
-    nYXX: int
-    nXYX: int
+    # ints for counted sites, floats for expected counts that are not whole.
+    m: Union[int, float]
+    nYXX: Union[int, float]
+    nXYX: Union[int, float]
     p_jackknife: Optional[float]
 
 
@@ -304,10 +305,10 @@ class Fit:
         outputs = (deviance, ctypes.byref(maximum), ctypes.byref(call.status), call.buffer,
                    ctypes.byref(call.size))
         if self.rates is None:
-            _library.entries().tarnwick_profile(*inputs, *outputs)
+            _library.interruptible(_library.entries().tarnwick_profile, *inputs, *outputs)
         else:
             # Under the fit's rate model (an estimated one at its estimate).
-            _library.entries().tarnwick_profile_rates(
+            _library.interruptible(_library.entries().tarnwick_profile_rates,
                 *inputs, ctypes.byref(ctypes.c_double(self.rates.gamma_shape)),
                 ctypes.byref(ctypes.c_int(self.rates.gamma_categories)),
                 ctypes.byref(ctypes.c_int(int(self.rates.gamma_median))),
@@ -315,12 +316,12 @@ class Fit:
         call.raise_failure()
         return list(deviance)
 
-    def plot(self, parameters=None, path=None, points=101):
+    def plot(self, path=None, *, parameters=None, points=101):
         """Draws the profile log-likelihood of each free parameter (by default
-        all but the fixed ones) against its value, from the library's profile
-        at `points` values, with the estimate and the interval to trust
-        marked; matplotlib must be installed. Saves the figure to path when
-        given, and returns it."""
+        all but the fixed ones; parameters= names one or a list) against its
+        value, from the library's profile at `points` values, with the
+        estimate and the interval to trust marked; matplotlib must be
+        installed. Saves the figure to path when given, and returns it."""
         from . import plotting
         return plotting.plot_fit(self, parameters, path, points)
 
@@ -617,12 +618,12 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
               ctypes.byref(ctypes.c_int(int(trace))))
     outputs = (result, ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
     if with_rates:
-        _library.entries().tarnwick_fit_rates(
+        _library.interruptible(_library.entries().tarnwick_fit_rates,
             *common, ctypes.byref(ctypes.c_double(shape)), ctypes.byref(ctypes.c_int(categories)),
             ctypes.byref(ctypes.c_int(median)), ctypes.byref(ctypes.c_double(proportion)),
             ctypes.byref(ctypes.c_int(estimated)), *outputs)
     else:
-        _library.entries().tarnwick_fit(*common, *outputs)
+        _library.interruptible(_library.entries().tarnwick_fit, *common, *outputs)
     if trace:
         _library.flush_c_output()
     call.raise_failure()
@@ -656,5 +657,5 @@ def symmetry_test(*data, taxa=None, block_length=None, block_size=None, loci=Fal
     call.raise_failure()
     return SymmetryTest(
         D=_number(result[0]), p=_number(result[1]), z=_number(result[2]),
-        se_jackknife=_number(result[3]), m=int(result[4]), nYXX=int(result[5]),
-        nXYX=int(result[6]), p_jackknife=_number(result[7]))
+        se_jackknife=_number(result[3]), m=_count(result[4]), nYXX=_count(result[5]),
+        nXYX=_count(result[6]), p_jackknife=_number(result[7]))

@@ -34,14 +34,22 @@ def grid(parameter, points):
     return [left + i * step for i in range(points)]
 
 
-def plot_fit(fit, names, path, points):
+def pyplot_for(caller, path):
+    """matplotlib's pyplot (its file backend when the figure goes to path),
+    or an ImportError that says what caller needs and which package to install."""
     try:
         import matplotlib
         if path is not None:
             matplotlib.use("Agg", force=False)
         import matplotlib.pyplot as pyplot
     except ImportError as error:
-        raise ImportError("Fit.plot needs matplotlib (Debian: python3-matplotlib)") from error
+        raise ImportError(f"{caller} needs matplotlib (Debian: python3-matplotlib; "
+                          "pip: matplotlib)") from error
+    return pyplot
+
+
+def plot_fit(fit, names, path, points):
+    pyplot = pyplot_for("Fit.plot", path)
     if names is None:
         names = [n for n, p in fit.parameters.items()
                  if p.free and not (n == "m12" and p.ci.profile == (None, None))]

@@ -5,7 +5,8 @@ The library writes the rows as TSV to a temporary file (and the genome-wide
 fit to a second one); they are read back here into columns: a pandas
 DataFrame where pandas is installed, else a dict of NumPy arrays (lists
 without NumPy). The columns are those of `tarnwick scan`, explained in
-docs/scan.md.
+docs/scan.md; the library says which hold text and which whole numbers
+(int64 here, int without NumPy, wherever every value of the column is whole).
 """
 
 import ctypes
@@ -19,7 +20,7 @@ from .counting import reading_filters
 
 _FORMAT_TSV = 0
 _FIT_RESULT_SIZE = 192
-_TEXT_COLUMNS = ("chrom", "status", "interval", "tau_trusted", "tree", "notes")
+_kinds = None
 
 try:
     import numpy
@@ -52,33 +53,68 @@ def _length(name, value):
     return _arguments.text(name, value)
 
 
-def _cell(column, text):
-    if column in _TEXT_COLUMNS:
+def column_kinds():
+    """{column: "text", "whole" or "real"} of the scan's TSV, as the library
+    describes its columns."""
+    global _kinds
+    if _kinds is None:
+        length = ctypes.c_int(0)
+        _library.entries().tarnwick_scan_columns(None, ctypes.byref(ctypes.c_int(0)),
+                                                 ctypes.byref(length))
+        text = ctypes.create_string_buffer(length.value)
+        _library.entries().tarnwick_scan_columns(text, ctypes.byref(length), ctypes.byref(length))
+        lines = text.value.decode("utf-8").splitlines()
+        _kinds = dict(line.split("\t") for line in lines)
+    return _kinds
+
+
+def _cell(kind, text):
+    if kind == "text":
         return None if text == "NA" else text
     return math.nan if text == "NA" else float(text)
 
 
+def _whole(values):
+    """The column as ints where every value is whole (no NA)."""
+    if all(math.isfinite(v) and v.is_integer() for v in values):
+        return [int(v) for v in values]
+    return values
+
+
 def _read_table(path):
+    kinds = column_kinds()
     with open(path, encoding="utf-8") as table:
         lines = table.read().splitlines()
     header = lines[0].split("\t") if lines else []
     columns = {name: [] for name in header}
     for line in lines[1:]:
         for name, text in zip(header, line.split("\t")):
-            columns[name].append(_cell(name, text))
+            columns[name].append(_cell(kinds.get(name, "real"), text))
+    for name in header:
+        if kinds.get(name) == "whole":
+            columns[name] = _whole(columns[name])
     return header, columns
 
 
+def _dtype(kind, values):
+    if kind == "text":
+        return object
+    return numpy.int64 if values and isinstance(values[0], int) else numpy.float64
+
+
 def _as_result(header, columns, genome):
+    kinds = column_kinds()
     if pandas is not None:
-        frame = pandas.DataFrame({name: columns[name] for name in header})
+        frame = pandas.DataFrame({name: pandas.Series(
+            columns[name], dtype=_dtype(kinds.get(name, "real"), columns[name]))
+            for name in header})
         frame.attrs["genome"] = genome
         return frame
     result = ScanColumns()
     for name in header:
         values = columns[name]
         if numpy is not None:
-            values = numpy.array(values, dtype=object if name in _TEXT_COLUMNS else float)
+            values = numpy.array(values, dtype=_dtype(kinds.get(name, "real"), values))
         result[name] = values
     result.genome = genome
     return result
@@ -141,7 +177,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         genome = (ctypes.c_double * _FIT_RESULT_SIZE)()
         windows = ctypes.c_double(0.0)
         call = _library.Call()
-        _library.entries().tarnwick_scan(
+        _library.interruptible(_library.entries().tarnwick_scan,
             *(ctypes.byref(p) for p in pointers), ctypes.byref(ctypes.c_int(keep)),
             *reading_filters({"min_depth": min_depth, "min_gq": min_gq, "mask": mask,
                               "force_samples": force_samples}),
@@ -192,11 +228,9 @@ def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=
     D panel). Writes the figure to path when given
     (any format matplotlib writes, by its extension) and returns it.
     Needs matplotlib."""
-    import matplotlib
+    from .plotting import pyplot_for
 
-    if path is not None:
-        matplotlib.use("Agg", force=False)
-    from matplotlib import pyplot
+    pyplot = pyplot_for("plot_scan", path)
 
     chrom = _column(result, "chrom")
     start = _column(result, "start")

@@ -242,7 +242,7 @@ class CountingGenomeFiles(unittest.TestCase):
             tarnwick.count(MAF, taxa="hg,pt,xx")
         with self.assertRaisesRegex(ValueError, "block_length, block_size"):
             tarnwick.count(MAF, block_length=5, block_size="5Mb")
-        with self.assertRaisesRegex(ValueError, "block_size '5Gb'"):
+        with self.assertRaisesRegex(ValueError, "block_size='5Gb'"):
             tarnwick.count(MAF, block_size="5Gb")
 
 

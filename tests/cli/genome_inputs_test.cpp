@@ -443,9 +443,9 @@ TEST(GenomeBlocks, DefaultBlocksAreFiveMegabasesOrTwentyAndFewerWarn) {
 
     const HostRun few = runHost({"fit", dense.path(), "--block-size", "1kb", "--format", "text"});
     ASSERT_EQ(few.status, 0) << few.err;
-    // The library's caveat, which every host shows.
+    // The library's caveat, which every host shows, naming the options.
     EXPECT_NE(few.err.find("only 4 blocks feed the jackknife"), std::string::npos) << few.err;
-    EXPECT_NE(few.err.find("give smaller blocks"), std::string::npos) << few.err;
+    EXPECT_NE(few.err.find("give smaller blocks (--block-size 1Mb"), std::string::npos) << few.err;
 }
 
 }  // namespace

@@ -189,6 +189,17 @@ TEST(FitCommandWithRates, EstimatesAlphaWithThetaFixedAndRefusesItOtherwise) {
     EXPECT_NE(why.err.find("three degrees of freedom"), std::string::npos) << why.err;
 }
 
+// --estimate-invariant alone, without any other rate option, is a rate fit
+// too: the invariant proportion is estimated and the rates line says so.
+TEST(FitCommandWithRates, EstimatesTheInvariantProportionGivenAlone) {
+    const std::string counts = mixtureCounts(kTruth, kInfinity, 0.2, 1e6);
+    const HostRun run = runHost(
+        {"fit", "--counts", counts, "--theta", "0.05", "--estimate-invariant", "--format", "text"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nrates: one rate, invariant sites 0.2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("invariant proportion estimated: "), std::string::npos) << run.out;
+}
+
 // The text summary names the rate model and, for an estimated alpha, its
 // interval and the test against one rate; for a fixed one the gain over it.
 TEST(FitCommandWithRates, TextSaysWhichRatesAndTestsOneRate) {

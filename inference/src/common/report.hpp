@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/interrupt.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -28,6 +29,32 @@ inline Failure badArgument(const std::string &message) {
 }
 inline Failure badData(const std::string &message) {
     return Failure(TARNWICK_STATUS_BAD_DATA, message);
+}
+
+inline Failure interrupted() { return Failure(TARNWICK_STATUS_INTERRUPTED, "interrupted"); }
+
+// Throws the interrupted failure when a stop was asked for, or when the
+// host's check, on the thread that made the outermost call, says so (at
+// most every kInterruptCheckInterval).
+inline void pollInterrupt() {
+    InterruptState &s = interruptState();
+    if (s.requested.load(std::memory_order_relaxed)) {
+        throw interrupted();
+    }
+    const tarnwick_interrupt_check check = s.check.load(std::memory_order_relaxed);
+    if (check == nullptr || s.owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+        return;
+    }
+    thread_local std::chrono::steady_clock::time_point last{};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < kInterruptCheckInterval) {
+        return;
+    }
+    last = now;
+    if (check() != 0) {
+        s.requested.store(true, std::memory_order_relaxed);
+        throw interrupted();
+    }
 }
 
 // Copies `text` into the caller's buffer of `size` bytes, cut to fit and
@@ -70,6 +97,7 @@ public:
     // and message; nothing escapes into the caller, which may be C or R.
     template <typename Body>
     void run(Body &&body) {
+        const CallScope scope;
         try {
             body();
         } catch (const Failure &failure) {

@@ -11,6 +11,7 @@
 
 #include "common/readable.hpp"
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "fit/estimate.hpp"
 #include "fit/goodness_of_fit.hpp"
 #include "fit/inflation.hpp"
@@ -222,7 +223,9 @@ std::string fewBlocksCaveat(std::size_t blocks) {
     }
     return "only " + std::to_string(blocks) +
            " blocks feed the jackknife (20 or more give steady standard errors): give smaller "
-           "blocks, or more sequence";
+           "blocks (" +
+           typed(Argument::BlockSize, "1Mb") + ", say, or " + named(Argument::BlockLength) +
+           "), or more sequence";
 }
 
 bool identifiabilityLost(int mode, const Parameters &x, const Estimate &e, bool informationOk,

@@ -191,6 +191,7 @@ void profileEntry(const int *blockCount, const double *counts, const int *mode,
         const double top = e.best.logLikelihood;
         std::vector<double> out(static_cast<std::size_t>(*n));
         for (int i = 0; i < *n; ++i) {
+            pollInterrupt();
             const double l = curve.at(values[i]);
             out[static_cast<std::size_t>(i)] =
                 std::isnan(l) ? kNaN : std::fmax(0.0, 2.0 * (top - l));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/random.hpp"
+#include "common/report.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -35,6 +36,7 @@ std::vector<double> jackknifeErrors(const std::vector<Counts> &blocks, const Cou
     std::vector<double> weights;
     std::vector<std::vector<double>> leftOut;
     for (const Counts &block : blocks) {
+        pollInterrupt();
         const double m = sitesOf(block);
         if (!(m > 0.0) || m >= n) {
             continue;
@@ -81,6 +83,7 @@ BootstrapSummary bootstrap(const std::vector<Counts> &blocks, int replicates, st
     const std::uint64_t count = blocks.size();
     std::vector<double> values(statisticCount);
     for (int r = 0; r < replicates; ++r) {
+        pollInterrupt();
         Counts sample{};
         for (std::uint64_t i = 0; i < count; ++i) {
             const Counts &block = blocks[generator.below(count)];

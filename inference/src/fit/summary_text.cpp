@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "fit/inflation.hpp"
 #include "fit/rate_fit.hpp"
 #include "math/student_t.hpp"
@@ -226,7 +227,7 @@ private:
         const int *o = kOrder[rooting];
         if (in_.named) {
             const std::string order = cat({taxa_[o[0]], ",", taxa_[o[1]], ",", taxa_[o[2]]});
-            return cat({"the taxa in the order ", order, " (--taxa ", order, ")"});
+            return cat({"the taxa in the order ", order, " (", typed(Argument::Taxa, order), ")"});
         }
         return cat({"the taxa in the order ", taxa_[o[0]], ", ", taxa_[o[1]], ", ", taxa_[o[2]],
                     " (the counts in the order ", kRelabelled[rooting], ")"});

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "readers/alignment_reader.hpp"
 #include "readers/genome_readers.hpp"
 #include "readers/record_stream.hpp"
@@ -163,8 +164,8 @@ public:
             if (streams_.empty()) {
                 if (locus_ >= layout_.loci.size()) {
                     if (!region_.chromosome.empty() && !regionSeen_) {
-                        throw badArgument("--region '" + regionText(region_) +
-                                          "': " + source_->label() + " has no record named '" +
+                        throw badArgument(namedWith(Argument::Region, regionText(region_)) + ": " +
+                                          source_->label() + " has no record named '" +
                                           region_.chromosome + "' as its first taxon");
                     }
                     return false;
@@ -212,6 +213,7 @@ public:
                 if (n == 0) {
                     break;
                 }
+                pollInterrupt();
                 tally.add(s[0]->data(), s[1]->data(), s[2]->data(), n);
                 referenceGaps += countGaps(s[0]->data(), n);
                 for (RecordStream *stream : s) {

@@ -42,9 +42,9 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-Interval parseRegion(const std::string &text, const std::string &option) {
+Interval parseRegion(const std::string &text, Argument option) {
     const auto bad = [&](const std::string &why) {
-        return badArgument(option + " '" + text + "': " + why +
+        return badArgument(namedWith(option, text) + ": " + why +
                            " (write chr, chr:start or chr:start-end, 1-based inclusive)");
     };
     if (text.empty()) {
@@ -97,10 +97,10 @@ std::string regionText(const Interval &interval) {
     return text;
 }
 
-std::int64_t parseLength(const std::string &text, const std::string &option) {
+std::int64_t parseLength(const std::string &text, Argument option) {
     const auto bad = [&]() {
-        return badArgument(option + " '" + text +
-                           "': not a length in bases (a whole number, or with bp, kb or Mb: "
+        return badArgument(namedWith(option, text) +
+                           ": not a length in bases (a whole number, or with bp, kb or Mb: "
                            "250bp, 100kb, 5Mb)");
     };
     size_t digitsEnd = 0;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "common/spelling.hpp"
+
 namespace tarnwick_inference {
 
 // An interval [start, end) of one chromosome (BED convention). A region
@@ -27,7 +29,7 @@ inline constexpr std::int64_t kWholeChromosome = std::numeric_limits<std::int64_
 // whole when the text after its last colon is not a position. Throws the
 // library's Failure (bad argument) naming `option` and the text when the
 // positions are not whole numbers >= 1 or end < start.
-Interval parseRegion(const std::string &text, const std::string &option = "--region");
+Interval parseRegion(const std::string &text, Argument option = Argument::Region);
 
 // The samtools spelling of a BED interval: `chr:start+1-end`.
 std::string regionText(const Interval &interval);
@@ -37,7 +39,7 @@ std::string regionText(const Interval &interval);
 // fraction before a unit (`2.5Mb`) when it gives whole bases. Throws the
 // library's Failure (bad argument) naming `option` when the text is no
 // such length or the length is not positive.
-std::int64_t parseLength(const std::string &text, const std::string &option = "--block-size");
+std::int64_t parseLength(const std::string &text, Argument option = Argument::BlockSize);
 
 // Whether [start, end) of `chromosome` meets `region` (an empty region
 // chromosome meets everything).

@@ -30,14 +30,15 @@ BlockUnit blockUnit(const int *mode, const std::string &length, std::int64_t *un
         case TARNWICK_BLOCKS_DEFAULT:
             return BlockUnit::GenomeDefault;
         case TARNWICK_BLOCKS_BASES:
-            *units = parseLength(length, "blockLength");
+            *units = parseLength(length, Argument::BlockSize);
             return BlockUnit::Bases;
         case TARNWICK_BLOCKS_COLUMNS:
             if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
-                throw badArgument("blockLength of columns must be a whole number >= 1, not '" +
-                                  length + "'");
+                throw badArgument(named(Argument::BlockLength) +
+                                  " must be a whole number of columns, at least 1, not '" + length +
+                                  "'");
             }
-            *units = parseLength(length, "blockLength");
+            *units = parseLength(length, Argument::BlockLength);
             return BlockUnit::Columns;
         default:
             throw badArgument("blockMode must be one of TARNWICK_BLOCKS_* (0 to 4), not " +
@@ -115,6 +116,7 @@ extern "C" void tarnwick_count_genome(
             if (!mafCounts(*reader, *blocks)) {
                 RunBatch batch;
                 while (reader->next(batch)) {
+                    pollInterrupt();
                     blocks->add(batch);
                 }
             }

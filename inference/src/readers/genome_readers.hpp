@@ -45,7 +45,7 @@ bool mafCounts(RunReader &reader, GenomeBlocks &blocks);
 inline std::string unindexedRegionNotice(const Interval &region, const std::string &label) {
     return region.chromosome.empty()
                ? std::string()
-               : "--region: " + label +
+               : named(Argument::Region) + ": " + label +
                      " has no index (only VCF and BCF files have one); it is read through "
                      "and its sites outside the region are passed over";
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "readers/genome_readers.hpp"
 #include "readers/sample_columns.hpp"
 #include "readers/site_classes.hpp"
@@ -616,9 +617,9 @@ private:
             }
         }
         if (taxa_.size() < 3) {
-            throw badData(where(blockLine_) + "the first block holds " +
-                          std::to_string(taxa_.size()) +
-                          " species; three are needed (or name them with --taxa)");
+            throw badData(
+                where(blockLine_) + "the first block holds " + std::to_string(taxa_.size()) +
+                " species; three are needed (or name them with " + named(Argument::Taxa) + ")");
         }
     }
 
@@ -633,9 +634,9 @@ private:
             }
         }
         if (!region_.chromosome.empty() && !regionSeen_) {
-            throw badArgument("--region '" + regionText(region_) + "': " + source_->label() +
-                              " has no block on chromosome '" + region_.chromosome + "' of '" +
-                              taxa_[0] + "'");
+            throw badArgument(namedWith(Argument::Region, regionText(region_)) + ": " +
+                              source_->label() + " has no block on chromosome '" +
+                              region_.chromosome + "' of '" + taxa_[0] + "'");
         }
     }
 
@@ -707,6 +708,7 @@ bool mafCounts(RunReader &reader, GenomeBlocks &blocks) {
     RunBatch batch;
     for (ReadStep step = maf->nextOrSums(batch, taker); step != ReadStep::End;
          step = maf->nextOrSums(batch, taker)) {
+        pollInterrupt();
         if (step == ReadStep::Runs) {
             blocks.add(batch);
         }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -437,22 +438,22 @@ std::array<std::vector<std::string>, 3> samplesOfSpecies(const SampleSpecies &sa
     }
     for (std::size_t s = 0; s < 3; ++s) {
         if (bySpecies[s].empty()) {
-            std::vector<std::string> named;
+            std::vector<std::string> listed;
             for (const std::string &sample : samples.order) {
                 const std::string &species = samples.species.at(sample);
-                if (std::find(named.begin(), named.end(), species) == named.end()) {
-                    named.push_back(species);
+                if (std::find(listed.begin(), listed.end(), species) == listed.end()) {
+                    listed.push_back(species);
                 }
             }
             std::string list;
-            for (std::size_t i = 0; i < named.size() && i < 8; ++i) {
-                list += (i == 0 ? "" : ", ") + named[i];
+            for (std::size_t i = 0; i < listed.size() && i < 8; ++i) {
+                list += (i == 0 ? "" : ", ") + listed[i];
             }
-            if (named.size() > 8) {
-                list += " and " + std::to_string(named.size() - 8) + " more";
+            if (listed.size() > 8) {
+                list += " and " + std::to_string(listed.size() - 8) + " more";
             }
-            throw badArgument("species '" + taxa[s] +
-                              "' of --taxa has no sample in samples file '" + samples.path +
+            throw badArgument("species '" + taxa[s] + "' of " + named(Argument::Taxa) +
+                              " has no sample in samples file '" + samples.path +
                               "', whose species are " + list);
         }
     }

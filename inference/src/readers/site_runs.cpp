@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "readers/byte_source.hpp"
 #include "readers/genome_readers.hpp"
 #include "readers/masked_runs.hpp"
@@ -59,7 +60,7 @@ Kind kindOf(std::string_view start) {
 // would be ignored, so they are refused.
 void refuseGenotypeFilters(const ReaderOptions &options, const std::string &label) {
     if (options.minDepth > 0 || options.minGq > 0) {
-        throw badArgument(std::string(options.minDepth > 0 ? "--min-depth" : "--min-gq") +
+        throw badArgument(named(options.minDepth > 0 ? Argument::MinDepth : Argument::MinGq) +
                           " applies to variant calls (VCF, BCF), not to the alignment " + label);
     }
 }
@@ -71,7 +72,8 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
         throw badArgument("no input file named");
     }
     if (!options.taxa.empty() && options.taxa.size() != 3) {
-        throw badArgument("--taxa names three taxa, not " + std::to_string(options.taxa.size()));
+        throw badArgument(named(Argument::Taxa) + " names three taxa, not " +
+                          std::to_string(options.taxa.size()));
     }
     // Standard input redirected from a file is that file; a pipe is told
     // by its first bytes, VCF and BCF read as they come.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "readers/allele_frequencies.hpp"
 #include "readers/callable_regions.hpp"
 #include "readers/coordinates.hpp"
@@ -308,18 +309,18 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
     std::array<std::vector<std::string>, 3> members;
     if (options.samples.empty()) {
         if (taxa.size() != 3) {
-            throw badArgument(
-                "variant calls need --samples FILE mapping samples to species, or "
-                "three samples of " +
-                label_ + " in --taxa");
+            throw badArgument("variant calls need " + namedWith(Argument::Samples, "FILE", false) +
+                              " mapping samples to species, or three samples of " + label_ +
+                              " in " + named(Argument::Taxa));
         }
         for (int s = 0; s < 3; ++s) {
             members[s] = {taxa[s]};
             if (columnOf.count(taxa[s]) == 0) {
                 throw badData(label_ + " has no sample '" + taxa[s] + "'; its samples are " +
-                              sampleList(header) +
-                              " (name samples of the file in --taxa, or give --samples FILE "
-                              "mapping samples to species)");
+                              sampleList(header) + " (name samples of the file in " +
+                              named(Argument::Taxa) + ", or give " +
+                              namedWith(Argument::Samples, "FILE", false) +
+                              " mapping samples to species)");
             }
         }
     } else {
@@ -356,7 +357,7 @@ void VariantCallReader::mapSamples(const ReaderOptions &options) {
         names_[s] = taxa[s];
         for (int t = 0; t < s; ++t) {
             if (names_[t] == names_[s]) {
-                throw badArgument("--taxa names '" + names_[s] + "' twice");
+                throw badArgument(named(Argument::Taxa) + " names '" + names_[s] + "' twice");
             }
         }
         for (const std::string &sample : members[s]) {
@@ -413,11 +414,11 @@ void VariantCallReader::setGenotypeFilters(const ReaderOptions &options) {
     hasMinDepth_ = declared("MIN_DP");
     hasGq_ = declared("GQ");
     if (minDepth_ > 0 && !hasDepth_ && !hasMinDepth_) {
-        throw badArgument("--min-depth: " + label_ +
+        throw badArgument(named(Argument::MinDepth) + ": " + label_ +
                           " has no read depth (no FORMAT field DP or MIN_DP in its header)");
     }
     if (minGq_ > 0 && !hasGq_) {
-        throw badArgument("--min-gq: " + label_ +
+        throw badArgument(named(Argument::MinGq) + ": " + label_ +
                           " has no genotype quality (no FORMAT field GQ in its header)");
     }
 }
@@ -471,8 +472,8 @@ void VariantCallReader::openRegion(const std::string &text) {
     const int headerId = bcf_hdr_name2id(header_.get(), name);
     regionInHeader_ = headerId >= 0;
     const auto unknown = [&]() {
-        return badArgument("--region '" + text + "': chromosome '" + region_->chromosome +
-                           "' is not in " + label_);
+        return badArgument(namedWith(Argument::Region, text) + ": chromosome '" +
+                           region_->chromosome + "' is not in " + label_);
     };
     int tid = -1;
     indexPath_ = locateIndex();
@@ -497,8 +498,8 @@ void VariantCallReader::openRegion(const std::string &text) {
                                 ? bcf_itr_queryi(index_.get(), tid, region_->start, region_->end)
                                 : tbx_itr_queryi(tabix_.get(), tid, region_->start, region_->end));
             if (!iterator_) {
-                throw badData(label_ + ": its index '" + indexPath_ + "' cannot serve --region '" +
-                              text + "'");
+                throw badData(label_ + ": its index '" + indexPath_ + "' cannot serve " +
+                              namedWith(Argument::Region, text));
             }
         } else {
             atEnd_ = true;  // a contig of the header without records
@@ -508,8 +509,8 @@ void VariantCallReader::openRegion(const std::string &text) {
     if (header_->n[BCF_DT_CTG] > 0 && !regionInHeader_) {
         throw unknown();
     }
-    notice_ = label_ + " has no index (.tbi or .csi): --region '" + text +
-              "' was served by reading the whole file; compress it with bgzip and index it "
+    notice_ = label_ + " has no index (.tbi or .csi): " + namedWith(Argument::Region, text) +
+              " was served by reading the whole file; compress it with bgzip and index it "
               "with 'tabix -p vcf' (or 'bcftools index') to read only the region";
 }
 
@@ -712,9 +713,9 @@ std::string VariantCallReader::notice() const {
                         "other chromosomes only?)");
     }
     if (!leftOut_.empty()) {
-        parts.push_back("--force-samples: " + nameList(leftOut_) + " of the samples file " +
-                        (leftOut_.size() == 1 ? "is" : "are") + " not in " + label_ +
-                        ", and left out");
+        parts.push_back(named(Argument::ForceSamples) + ": " + nameList(leftOut_) +
+                        " of the samples file " + (leftOut_.size() == 1 ? "is" : "are") +
+                        " not in " + label_ + ", and left out");
     }
     if (!undeclared_.empty()) {
         parts.push_back(label_ +
@@ -851,8 +852,8 @@ bool VariantCallReader::next(RunBatch &batch) {
             }
             if (region_ && !iterator_ && !regionSeen_ && !regionInHeader_ &&
                 callable_.of(region_->chromosome).empty()) {
-                throw badArgument("--region: chromosome '" + region_->chromosome + "' is not in " +
-                                  label_);
+                throw badArgument(named(Argument::Region) + ": chromosome '" + region_->chromosome +
+                                  "' is not in " + label_);
             }
             // A region without records on a chromosome that has some: its
             // callable sites are all reference.

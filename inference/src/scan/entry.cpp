@@ -148,8 +148,8 @@ WindowLayout layoutOf(const Interval &region, const std::string &window, const s
         }
         layout.sites = static_cast<std::int64_t>(windowSites);
     } else {
-        layout.width = parseLength(window, "--window");
-        layout.step = step.empty() ? layout.width : parseLength(step, "--step");
+        layout.width = parseLength(window, Argument::Window);
+        layout.step = step.empty() ? layout.width : parseLength(step, Argument::Step);
         if (layout.step > layout.width) {
             throw badArgument("the step (" + std::to_string(layout.step) +
                               ") must not exceed the window (" + std::to_string(layout.width) +
@@ -246,8 +246,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         options.callable = text(callable);
         options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
         setReadingFilters(options, minDepth, minGq, mask, forceSamples);
-        const Interval interval =
-            options.region.empty() ? Interval{} : parseRegion(options.region, "--region");
+        const Interval interval = options.region.empty() ? Interval{} : parseRegion(options.region);
         ScanSettings settings;
         settings.layout = layoutOf(interval, text(window), text(step), *windowSites,
                                    subBlocks == nullptr ? kDefaultSubBlocks : *subBlocks);
@@ -281,8 +280,8 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         // cannot be written fails at once.
         const std::string genomePath = text(genomeOutput);
         std::vector<NamedPath> inputs = inputWithIndexes(options.path);
-        inputs.push_back({options.samples, "--samples"});
-        inputs.push_back({options.callable, "--callable"});
+        inputs.push_back({options.samples, named(Argument::Samples)});
+        inputs.push_back({options.callable, named(Argument::Callable)});
         const NamedPath rowsOutput{*output, "the output"};
         const NamedPath genomeTable{genomePath, "--genome"};
         refuseOutputOverInput(rowsOutput, inputs);
@@ -308,7 +307,8 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
                               "' lists variable sites only (no record without ALT, <*> or "
                               "<NON_REF> before the first window's end), so the windows' "
                               "invariant sites (nXXX) are unknown and no window can be fitted; "
-                              "give the callable regions (--callable)");
+                              "give the callable regions (" +
+                              named(Argument::Callable) + ")");
             }
         };
         // The header goes out with the first row (or at the end), so that
@@ -367,4 +367,15 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         copyText(read + (read.empty() || outcome.notice.empty() ? "" : "; ") + outcome.notice,
                  message, messageSize);
     });
+}
+
+extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_columns(char *text, const int *textSize,
+                                                             int *textLength) {
+    const std::string kinds = tarnwick_inference::scanColumnKinds();
+    if (textLength != nullptr) {
+        *textLength = static_cast<int>(kinds.size() + 1);
+    }
+    if (textSize != nullptr && static_cast<size_t>(*textSize) > kinds.size()) {
+        tarnwick_inference::copyText(kinds, text, textSize);
+    }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/report.hpp"
 #include "readers/whole_sites.hpp"
 #include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
@@ -256,6 +257,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     PlaceTaker taker(builder, place);
     for (ReadStep step = reader.nextOrSums(batch, taker); step != ReadStep::End;
          step = reader.nextOrSums(batch, taker)) {
+        pollInterrupt();
         if (step == ReadStep::Runs) {
             builder.add(batch);
             if (!batch.runs.empty()) {

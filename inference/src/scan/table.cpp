@@ -15,12 +15,15 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A column of the table: a number (output/cells.hpp: NaN as NA, or null in JSON) or,
-// where `text` is set, a text (nullptr written as NA or null).
+// A column of the table: a number (output/cells.hpp: NaN as NA, or null in
+// JSON) or, where `text` is set, a text (nullptr written as NA or null). A
+// whole column holds whole numbers wherever the input is counted site by
+// site (coordinates, flags, site counts; counts of one sample per species).
 struct Column {
     std::string name;
     std::function<double(const WindowRow &)> number;
     std::function<const char *(const WindowRow &)> text;
+    bool whole = false;
 };
 
 double flag(bool value) { return value ? 1.0 : 0.0; }
@@ -48,6 +51,10 @@ Column number(const char *name, std::function<double(const WindowRow &)> f) {
     return {name, std::move(f), nullptr};
 }
 
+Column whole(const char *name, std::function<double(const WindowRow &)> f) {
+    return {name, std::move(f), nullptr, true};
+}
+
 // A parameter's estimate and the ends of its interval.
 void addParameter(std::vector<Column> &list, const std::string &name, int j) {
     const auto at = static_cast<size_t>(j);
@@ -61,17 +68,17 @@ void addParameter(std::vector<Column> &list, const std::string &name, int j) {
 std::vector<Column> makeColumns() {
     std::vector<Column> list = {
         {"chrom", nullptr, [](const WindowRow &r) { return r.window.chromosome.c_str(); }},
-        number("start", [](const WindowRow &r) { return static_cast<double>(r.window.start); }),
-        number("end", [](const WindowRow &r) { return static_cast<double>(r.window.end); }),
-        number("short", [](const WindowRow &r) { return flag(r.window.isShort); }),
-        number("sites", [](const WindowRow &r) { return r.window.sites; }),
-        number("skipped", [](const WindowRow &r) { return r.window.skipped; }),
+        whole("start", [](const WindowRow &r) { return static_cast<double>(r.window.start); }),
+        whole("end", [](const WindowRow &r) { return static_cast<double>(r.window.end); }),
+        whole("short", [](const WindowRow &r) { return flag(r.window.isShort); }),
+        whole("sites", [](const WindowRow &r) { return r.window.sites; }),
+        whole("skipped", [](const WindowRow &r) { return r.window.skipped; }),
     };
     static const char *const classNames[TARNWICK_CLASSES] = {"nXXX", "nXXY", "nYXX", "nXYX",
                                                              "nXYZ"};
     for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
         list.push_back(
-            number(classNames[k], [k](const WindowRow &r) { return r.window.counts[k]; }));
+            whole(classNames[k], [k](const WindowRow &r) { return r.window.counts[k]; }));
     }
     list.push_back(
         {"status", nullptr, [](const WindowRow &r) { return statusName(r.fit.status); }});
@@ -84,9 +91,9 @@ std::vector<Column> makeColumns() {
     addParameter(list, "m12", TARNWICK_PARAM_M12);
     addParameter(list, "t12", TARNWICK_PARAM_T12);
     list.push_back(
-        number("t12_weak", [](const WindowRow &r) { return r.fit.weak[TARNWICK_PARAM_T12]; }));
+        whole("t12_weak", [](const WindowRow &r) { return r.fit.weak[TARNWICK_PARAM_T12]; }));
     addParameter(list, "theta", TARNWICK_PARAM_THETA_INNER);
-    list.push_back(number(
+    list.push_back(whole(
         "theta_weak", [](const WindowRow &r) { return r.fit.weak[TARNWICK_PARAM_THETA_INNER]; }));
     addParameter(list, "theta_root", TARNWICK_PARAM_THETA_ROOT);
     list.push_back(number("ils", [](const WindowRow &r) { return r.fit.ils; }));
@@ -214,6 +221,14 @@ std::vector<std::string> scanColumns() {
         names.emplace_back(c.name);
     }
     return names;
+}
+
+std::string scanColumnKinds() {
+    std::string text;
+    for (const Column &c : columns()) {
+        text += c.name + (c.text != nullptr ? "\ttext\n" : c.whole ? "\twhole\n" : "\treal\n");
+    }
+    return text;
 }
 
 ScanTable::ScanTable(ScanFormat format, const std::string &field, std::int64_t width,

@@ -68,6 +68,11 @@ private:
 // The names of the TSV's columns, in order.
 std::vector<std::string> scanColumns();
 
+// One line per column of the TSV, in order: its name, a tab and its kind,
+// "text", "whole" (whole numbers wherever the input is counted site by
+// site) or "real".
+std::string scanColumnKinds();
+
 }  // namespace tarnwick_inference
 
 #endif

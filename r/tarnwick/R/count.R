@@ -25,7 +25,8 @@
 #'   character vector of three or more aligned sequences (named by their
 #'   names, if any); or an \code{ape} \code{DNAbin} alignment (a matrix, or a
 #'   list of sequences of equal length).
-#' @param taxa \code{NULL} for the first three sequences, or three names that
+#' @param taxa \code{NULL} for the first three sequences, or three names (or one
+#'   string \code{"A,B,C"}) that
 #'   choose and order three of them: the third is taxon 3, the one outside
 #'   the pair.
 #' @param block \code{NULL} for the whole alignment as one block; a whole
@@ -58,7 +59,8 @@
 #' @return An object of class \code{tarnwick_count}: a list with
 #'   \item{taxa}{the three taxon names, taxon 3 last;}
 #'   \item{counts}{the five class counts \code{nXXX}, \code{nXXY}, \code{nYXX},
-#'     \code{nXYX}, \code{nXYZ} (doubles holding whole numbers);}
+#'     \code{nXYX}, \code{nXYZ} (integers where every count is whole and fits one, else
+#'     doubles: the expected counts of several samples per species);}
 #'   \item{skipped}{the columns skipped: \code{gap}, \code{ambiguous},
 #'     \code{other}, and from a file \code{missingSpecies}, \code{paralog},
 #'     \code{indel}, \code{symbolic}, \code{filtered}, \code{noCalledAllele},
@@ -149,6 +151,11 @@ default_blocks <- 100
 
 class_names <- c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")
 skip_names <- c("gap", "ambiguous", "other")
+# How print() names each reason.
+skip_labels <- c(gap = "with a gap", ambiguous = "ambiguous", other = "other",
+                 missingSpecies = "missing a species", paralog = "paralog", indel = "indel",
+                 symbolic = "symbolic", filtered = "filtered", noCalledAllele = "no called allele",
+                 notCallable = "not callable")
 # The reasons of genome files after those of alignments, and their columns.
 genome_skip_names <- c(skip_names, "missingSpecies", "paralog", "indel", "symbolic", "filtered",
                        "noCalledAllele", "notCallable")
@@ -163,11 +170,7 @@ blocks_default <- 4L
 chromosomes_size <- 1048576L
 
 count_alignment <- function(x, taxa, block, call, genome = NULL) {
-  # A comma would split a name into more names in the library's list of three.
-  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa) ||
-                           any(grepl(",", taxa, fixed = TRUE)))) {
-    abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
-  }
+  taxa <- taxa_argument(taxa, call)
   if (is.character(x) && length(x) == 1L) {
     return(count_genome(x, taxa, block, genome, call))
   }
@@ -291,10 +294,6 @@ count_genome <- function(path, taxa, block, genome, call) {
        status = integer(1), message = raw(message_size), message_size)
   })
   message <- buffer_text(r$message)
-  if (r$status != 0L && startsWith(message, "blockLength")) {
-    r$message <- charToRaw(sub("^blockLength", if (mode == blocks_bases) "block_size" else "block",
-                               message))
-  }
   stop_for_status(r$status, r$message, call)
   if (nzchar(message)) {
     # A success's message is a warning: a region read without an index.
@@ -319,12 +318,14 @@ count_genome <- function(path, taxa, block, genome, call) {
     for (r_ in 4:10) {
       table[[genome_skip_columns[[r_]]]] <- skipped[r_, ]
     }
+    table[-match("chrom", names(table))] <- lapply(table[-match("chrom", names(table))],
+                                                   whole_integers)
   }
   one <- length(unique(chromosomes)) == 1L && n > 0L
   structure(list(
     taxa = labels,
-    counts = rowSums(per_block),
-    skipped = rowSums(skipped),
+    counts = whole_integers(rowSums(per_block)),
+    skipped = whole_integers(rowSums(skipped)),
     blocks = table,
     invariant_known = r$invariantKnown != 0L,
     extent = list(chrom = if (one) chromosomes[[1L]] else ".",
@@ -359,11 +360,12 @@ new_count <- function(taxa, counts, skipped, blocks, with_blocks) {
                         skippedGap = skipped_per_block["gap", ],
                         skippedAmbiguous = skipped_per_block["ambiguous", ],
                         skippedOther = skipped_per_block["other", ])
+    table[] <- lapply(table, whole_integers)
   }
   structure(list(
     taxa = taxa,
-    counts = rowSums(per_block),
-    skipped = rowSums(skipped_per_block),
+    counts = whole_integers(rowSums(per_block)),
+    skipped = whole_integers(rowSums(skipped_per_block)),
     blocks = table
   ), class = "tarnwick_count")
 }
@@ -372,9 +374,13 @@ new_count <- function(taxa, counts, skipped, blocks, with_blocks) {
 print.tarnwick_count <- function(x, ...) {
   cat(sprintf("Site-pattern counts of ((%s, %s), %s)\n", x$taxa[[1L]], x$taxa[[2L]], x$taxa[[3L]]))
   print(x$counts, ...)
-  cat(sprintf("%s columns counted; skipped: %s with a gap, %s ambiguous, %s other\n",
-              format(sum(x$counts), big.mark = ","), format(x$skipped[["gap"]]),
-              format(x$skipped[["ambiguous"]]), format(x$skipped[["other"]])))
+  # The three reasons of every alignment, then those of genome files that
+  # skipped any site.
+  shown <- x$skipped[names(x$skipped) %in% skip_names |
+                       (names(x$skipped) %in% genome_skip_names & x$skipped != 0)]
+  cat(sprintf("%s columns counted; skipped: %s\n", format(sum(x$counts), big.mark = ","),
+              paste(format(shown, big.mark = ",", trim = TRUE), skip_labels[names(shown)],
+                    collapse = ", ")))
   if (!is.null(x$blocks)) {
     cat(sprintf("%d blocks ($blocks)\n", nrow(x$blocks)))
   }

@@ -31,8 +31,18 @@ abort <- function(message, class = "tarnwick_bad_argument", call = NULL) {
   stop(condition)
 }
 
-# Stops with the library's message unless `status` is the library's success.
+# The library's status of a call stopped by an interrupt.
+status_interrupted <- 6L
+
+# Stops with the library's message unless `status` is the library's success;
+# a call the user interrupted (the library saw R's pending interrupt and
+# stopped) ends as an interrupt does.
 stop_for_status <- function(status, buffer, call) {
+  if (status == status_interrupted) {
+    signalCondition(structure(class = c("interrupt", "condition"),
+                              list(message = "interrupted", call = call)))
+    invokeRestart("abort")
+  }
   if (status != 0L) {
     class <- status_classes[as.character(status)]
     abort(buffer_text(buffer), if (is.na(class)) "tarnwick_bad_data" else unname(class), call)
@@ -84,4 +94,32 @@ describe <- function(x) {
 # data.frame()'s checks (the columns are recycled already).
 new_data_frame <- function(columns, n) {
   structure(columns, class = "data.frame", row.names = .set_row_names(n))
+}
+
+# Whole numbers as integers where every one is whole, present and within
+# R's integers; otherwise the doubles as they are.
+whole_integers <- function(x) {
+  if (is.double(x) && length(x) > 0L && !anyNA(x) && all(x == floor(x)) &&
+      all(abs(x) <= .Machine$integer.max)) {
+    storage.mode(x) <- "integer"
+  }
+  x
+}
+
+# Three taxon names, from three strings or one "A,B,C" (as in Python and on
+# the command line); NULL stays NULL. A name with a comma would split into
+# more names in the library's list of three.
+taxa_argument <- function(taxa, call) {
+  if (is.null(taxa)) {
+    return(NULL)
+  }
+  if (is.character(taxa) && length(taxa) == 1L && !is.na(taxa)) {
+    taxa <- strsplit(taxa, ",", fixed = TRUE)[[1L]]
+  }
+  if (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa) || !all(nzchar(taxa)) ||
+      any(grepl(",", taxa, fixed = TRUE))) {
+    abort(sprintf("taxa must be NULL, three names or one string \"A,B,C\", not %s",
+                  describe(taxa)), call = call)
+  }
+  taxa
 }

@@ -27,7 +27,8 @@
 #' @param sub_blocks \code{NULL} (the library's default, 20), 0 (none:
 #'   profile intervals and binomial p, for unlinked sites), or the number of
 #'   sub-blocks (2 or more) of each window for jackknife intervals, z and p.
-#' @param taxa \code{NULL}, or three names (taxon 3 last; the first is the
+#' @param taxa \code{NULL}, or three names or one string \code{"A,B,C"}
+#'   (taxon 3 last; the first is the
 #'   reference).
 #' @param samples,region,callable A sample-to-species file, a region
 #'   \code{"chr:start-end"} (1-based, inclusive) and a BED file of callable
@@ -74,9 +75,7 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     abort(sprintf("path must be the path of a genome input, not %s", describe(path)), call = call)
   }
-  if (!is.null(taxa) && (!is.character(taxa) || length(taxa) != 3L || anyNA(taxa))) {
-    abort(sprintf("taxa must be NULL or three names, not %s", describe(taxa)), call = call)
-  }
+  taxa <- taxa_argument(taxa, call)
   sites <- if (is.null(window_sites)) 0 else
     whole_argument(window_sites, "window_sites", call, 1, 1e15,
                    "a whole number of sites, at least 1")
@@ -112,15 +111,30 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
 
 scan_format_tsv <- 0L
 fit_result_size <- 192L
-scan_text_columns <- c("chrom", "status", "interval", "tau_trusted", "tree", "notes")
+
+# The kind of each column of the library's TSV ("text", "whole" or "real"),
+# named by column, as the library describes them.
+scan_column_kinds <- function() {
+  size <- .C(C_tarnwick_scan_columns, raw(1), 0L, length = integer(1))$length
+  text <- buffer_text(.C(C_tarnwick_scan_columns, text = raw(size), size, integer(1))$text)
+  fields <- strsplit(strsplit(text, "\n", fixed = TRUE)[[1L]], "\t", fixed = TRUE)
+  stats::setNames(vapply(fields, `[[`, "", 2L), vapply(fields, `[[`, "", 1L))
+}
 
 # The library's TSV as a data frame: text columns as text, every other
-# column numeric, NA where the library wrote NA.
+# column numeric, NA where the library wrote NA; whole columns as integers
+# where every value is whole and fits one.
 read_scan_table <- function(path) {
+  kinds <- scan_column_kinds()
   header <- strsplit(readLines(path, n = 1L), "\t", fixed = TRUE)[[1L]]
-  classes <- ifelse(header %in% scan_text_columns, "character", "numeric")
-  utils::read.delim(path, colClasses = classes, na.strings = "NA", quote = "",
-                    comment.char = "", check.names = FALSE)
+  kind <- ifelse(is.na(kinds[header]), "real", kinds[header])
+  classes <- ifelse(kind == "text", "character", "numeric")
+  rows <- utils::read.delim(path, colClasses = classes, na.strings = "NA", quote = "",
+                            comment.char = "", check.names = FALSE)
+  for (name in header[kind == "whole"]) {
+    rows[[name]] <- whole_integers(rows[[name]])
+  }
+  rows
 }
 
 #' @export
@@ -179,7 +193,7 @@ panel_limits <- function(field, estimate) {
 #' @param x A \code{tarnwick_scan}.
 #' @param fields The columns to draw, one panel each.
 #' @param q The false-discovery level at which windows are marked.
-#' @param ... Ignored.
+#' @param ... Graphical parameters passed to each panel's \code{plot()}.
 #' @return \code{x}, invisibly.
 #' @examples
 #' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
@@ -192,7 +206,7 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) 
   chromosomes <- unique(x$chrom)
   ends <- vapply(chromosomes, function(ch) max(x$end[x$chrom == ch]), 0)
   offsets <- stats::setNames(c(0, cumsum(ends))[seq_along(chromosomes)], chromosomes)
-  middle <- (x$start + x$end) / 2 + offsets[x$chrom]
+  middle <- (as.double(x$start) + x$end) / 2 + offsets[x$chrom]
   mb <- 1e6
   old <- graphics::par(mfrow = c(length(fields), 1L), mar = c(0.6, 5.6, 0.6, 0.8),
                        oma = c(4, 0, 1.6, 0))
@@ -203,7 +217,7 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) 
     lower <- x[[paste0(field, "_lower")]]
     upper <- x[[paste0(field, "_upper")]]
     graphics::plot(middle / mb, estimate, type = "n", xaxt = "n", ylim = panel_limits(field, estimate),
-                   xlab = "", ylab = "", las = 1)
+                   xlab = "", ylab = "", las = 1, ...)
     graphics::title(ylab = if (field %in% names(labels)) labels[[field]] else field, line = 4.2)
     for (ch in chromosomes) {
       on <- x$chrom == ch

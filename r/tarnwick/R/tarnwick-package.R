@@ -39,3 +39,11 @@
 #' @importFrom graphics plot
 #' @useDynLib tarnwick, .registration = TRUE, .fixes = "C_"
 "_PACKAGE"
+
+# The library's messages name arguments as R spells them (TARNWICK_HOST_R).
+host_r <- 1L
+
+.onLoad <- function(libname, pkgname) {
+  .C(C_tarnwick_set_host, host_r)
+  invisible()
+}

@@ -13,7 +13,7 @@
 
 \item{q}{The false-discovery level at which windows are marked.}
 
-\item{...}{Ignored.}
+\item{...}{Graphical parameters passed to each panel's \code{plot()}.}
 }
 \value{
 \code{x}, invisibly.

@@ -25,7 +25,8 @@ character vector of three or more aligned sequences (named by their
 names, if any); or an \code{ape} \code{DNAbin} alignment (a matrix, or a
 list of sequences of equal length).}
 
-\item{taxa}{\code{NULL} for the first three sequences, or three names that
+\item{taxa}{\code{NULL} for the first three sequences, or three names (or one
+string \code{"A,B,C"}) that
 choose and order three of them: the third is taxon 3, the one outside
 the pair.}
 
@@ -69,7 +70,8 @@ samples of \code{samples} that the calls lack (else an error).}
 An object of class \code{tarnwick_count}: a list with
   \item{taxa}{the three taxon names, taxon 3 last;}
   \item{counts}{the five class counts \code{nXXX}, \code{nXXY}, \code{nYXX},
-    \code{nXYX}, \code{nXYZ} (doubles holding whole numbers);}
+    \code{nXYX}, \code{nXYZ} (integers where every count is whole and fits one, else
+    doubles: the expected counts of several samples per species);}
   \item{skipped}{the columns skipped: \code{gap}, \code{ambiguous},
     \code{other}, and from a file \code{missingSpecies}, \code{paralog},
     \code{indel}, \code{symbolic}, \code{filtered}, \code{noCalledAllele},

@@ -38,7 +38,8 @@ than the window gives overlapping windows.}
 profile intervals and binomial p, for unlinked sites), or the number of
 sub-blocks (2 or more) of each window for jackknife intervals, z and p.}
 
-\item{taxa}{\code{NULL}, or three names (taxon 3 last; the first is the
+\item{taxa}{\code{NULL}, or three names or one string \code{"A,B,C"}
+(taxon 3 last; the first is the
 reference).}
 
 \item{samples, region, callable}{A sample-to-species file, a region

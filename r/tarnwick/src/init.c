@@ -57,6 +57,9 @@ static R_NativePrimitiveArgType scanTypes[] = {
     INTSXP, STRSXP, STRSXP, REALSXP, INTSXP,  INTSXP, INTSXP, STRSXP, INTSXP,
     INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP, RAWSXP, INTSXP};
 
+static R_NativePrimitiveArgType scanColumnsTypes[] = {RAWSXP, INTSXP, INTSXP};
+static R_NativePrimitiveArgType setHostTypes[] = {INTSXP};
+
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */
 #define ENTRY(name, types) \
@@ -81,9 +84,23 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_probabilities_rates, probabilitiesRatesTypes),
     ENTRY(tarnwick_profile_rates, profileRatesTypes),
     ENTRY(tarnwick_scan, scanTypes),
+    ENTRY(tarnwick_scan_columns, scanColumnsTypes),
+    ENTRY(tarnwick_set_host, setHostTypes),
     {NULL, NULL, 0, NULL}};
 
+/* R_CheckUserInterrupt jumps out of the call when an interrupt is pending;
+ * within R_ToplevelExec the jump ends at its boundary instead, which then
+ * answers FALSE, so the library's long loops can stop and unwind. */
+static void checkUserInterrupt(void *unused) {
+    (void)unused;
+    R_CheckUserInterrupt();
+}
+
+static int interruptPending(void) { return R_ToplevelExec(checkUserInterrupt, NULL) ? 0 : 1; }
+
 void attribute_visible R_init_tarnwick(DllInfo *dll) {
+    const tarnwick_interrupt_check check = interruptPending;
+    tarnwick_set_interrupt_check(&check);
     R_registerRoutines(dll, cEntries, NULL, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
 }

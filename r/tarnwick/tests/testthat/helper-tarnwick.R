@@ -81,5 +81,5 @@ trace_lines <- function(lines) {
 
 # The five class counts of the hand-worked fixture, and its blocks of six
 # columns (see fixtures/four.fa).
-fixture_counts <- c(nXXX = 3, nXXY = 3, nYXX = 1, nXYX = 2, nXYZ = 1)
-fixture_skipped <- c(gap = 3, ambiguous = 4, other = 1)
+fixture_counts <- c(nXXX = 3L, nXXY = 3L, nYXX = 1L, nXYX = 2L, nXYZ = 1L)
+fixture_skipped <- c(gap = 3L, ambiguous = 4L, other = 1L)

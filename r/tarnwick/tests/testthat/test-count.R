@@ -70,7 +70,7 @@ test_that("a MAF counts in blocks of bases, its regions and samples as the comma
   expect_equal(unname(tarnwick_count(maf, samples = samples)$counts), c(9, 2, 1, 2, 1))
   expect_error(tarnwick_count(maf, taxa = c("hg", "pt", "xx")), "no block holds species 'xx'",
                class = "tarnwick_bad_data")
-  expect_error(tarnwick_count(maf, block_size = "5Gb"), "block_size '5Gb'",
+  expect_error(tarnwick_count(maf, block_size = "5Gb"), "block_size = '5Gb'",
                class = "tarnwick_bad_argument")
   expect_error(tarnwick_count(c("A", "C", "G"), region = "chr1"), "apply to a file")
 })
@@ -124,11 +124,11 @@ test_that("alignments that cannot be counted stop with the cause", {
     list(quote(tarnwick_count(file.path(tempdir(), "no-such-file.fa"))), "tarnwick_file_error",
          "no-such-file"),
     list(quote(tarnwick_count(sequences, taxa = c("one", "two"))), "tarnwick_bad_argument",
-         "taxa must be NULL or three names"),
+         "taxa must be NULL, three names"),
     list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three", "four"))),
-         "tarnwick_bad_argument", "taxa must be NULL or three names"),
+         "tarnwick_bad_argument", "taxa must be NULL, three names"),
     list(quote(tarnwick_count(fixture("four.fa"), taxa = c("one", "two", "three,four"))),
-         "tarnwick_bad_argument", "taxa must be NULL or three names"),
+         "tarnwick_bad_argument", "taxa must be NULL, three names"),
     list(quote(tarnwick_count(sequences, block = 0)), "tarnwick_bad_argument", "block must be"),
     list(quote(tarnwick_count(sequences, block = "locus")), "tarnwick_bad_argument", "multi-locus"),
     list(quote(tarnwick_count(42)), "tarnwick_bad_argument", "x must be the path")

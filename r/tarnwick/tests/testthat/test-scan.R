@@ -8,7 +8,7 @@ test_that("a scan of the bundled example finds its planted regions and nothing e
   expect_s3_class(scan, "tarnwick_scan")
   expect_equal(nrow(scan), 30L)
   expect_identical(names(scan)[1:3], c("chrom", "start", "end"))
-  expect_type(scan$start, "double")
+  expect_type(scan$start, "integer")
   expect_true(all(scan$end - scan$start == 20000))
   low_tau <- scan$chrom == "chr1" & scan$start >= 120000 & scan$end <= 160000
   flow <- scan$chrom == "chr2" & scan$start >= 160000 & scan$end <= 200000
