@@ -141,7 +141,8 @@ std::string manualPage(const HelpDocument &host,
     page += ".SH \"SEE ALSO\"\n";
     page +=
         "\\fBtarnwick\\fP \\fICOMMAND\\fP \\fB\\-\\-help\\fP prints the same text as this page. ";
-    page += "The manual of tarnwick (the pages docs/*.md of its sources) describes every command ";
+    page += "The manual of tarnwick (the pages docs/*.md of its sources, installed under ";
+    page += "PREFIX/share/doc/tarnwick) describes every command ";
     page += "with examples, the R and Python packages and the C API.\n";
     return page;
 }

@@ -225,7 +225,7 @@ constexpr std::string_view kScan =
     "bulk of the windows (an empirical null), the q of D's p across windows\n"
     "(Benjamini-Hochberg), the rooting the window favours, and why a value is\n"
     "NA. INPUT is any input count reads. The columns are explained in\n"
-    "docs/scan.md.\n"
+    "docs/scan.md, installed as PREFIX/share/doc/tarnwick/docs/scan.md.\n"
     "\n"
     "options:\n"
     "  --window LENGTH     windows of LENGTH bases of the reference (100kb, 1Mb,\n"

@@ -62,6 +62,15 @@ if(TARGET tarnwick_cli)
   install(TARGETS tarnwick_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The manual, README.md and the pages of docs/ with their pictures and
+# example programs, under share/doc/tarnwick as in the sources (so that
+# their links hold), where the help and the manual page send the reader.
+if(TARGET tarnwick_cli)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    FILES_MATCHING PATTERN "*.md" PATTERN "*.png" REGEX "/docs/examples/")
+endif()
+
 # Its manual page and its bash completion, where man and bash-completion look
 # under the prefix.
 if(TARNWICK_MANUAL_PAGE)

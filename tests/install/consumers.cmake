@@ -102,6 +102,27 @@ if(HOST)
   expect("the installed host printed: ${host_out}" host_out MATCHES "^tau\tt12\t")
 endif()
 
+# The manual under share/doc/tarnwick, laid out as in the sources: the
+# README, every page of docs/ with its pictures and examples, and the page
+# the scan's help sends the reader to, at the path the help names.
+if(HOST)
+  file(GLOB_RECURSE pages RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md ${SOURCE_DIR}/docs/*.png
+    ${SOURCE_DIR}/docs/examples/*)
+  foreach(page README.md ${pages})
+    expect("${prefix}/${DOCDIR}/${page} is not installed" EXISTS ${prefix}/${DOCDIR}/${page})
+    file(SHA256 ${prefix}/${DOCDIR}/${page} installed_hash)
+    file(SHA256 ${SOURCE_DIR}/${page} source_hash)
+    expect("${prefix}/${DOCDIR}/${page} is not ${SOURCE_DIR}/${page}"
+      installed_hash STREQUAL source_hash)
+  endforeach()
+  run("the installed host's scan help" COMMAND ${CMAKE_COMMAND} -E env --unset=TARNWICK_LIBRARY
+    ${prefix}/${BINDIR}/${HOST} scan --help OUTPUT scan_help)
+  string(REGEX MATCH "PREFIX/([a-z/]*scan[.]md)" named "${scan_help}")
+  expect("the scan's help names no installed page: ${scan_help}" named MATCHES "^PREFIX/")
+  expect("the scan's help names ${CMAKE_MATCH_1}, which is not installed"
+    EXISTS ${prefix}/${CMAKE_MATCH_1})
+endif()
+
 # Its manual page and its bash completion, where man and bash-completion
 # look under the prefix, the same files the build wrote.
 if(MANUAL_PAGE)
