@@ -258,8 +258,8 @@ VariantCallReader::VariantCallReader(const ReaderOptions &options, htsFile *open
     }
     if (!options.region.empty()) {
         if (piped_) {
-            throw badArgument("--region '" + options.region +
-                              "' is read through the index of a file, and standard input has "
+            throw badArgument(namedWith(Argument::Region, options.region) +
+                              " is read through the index of a file, and standard input has "
                               "none: select the region where the calls come from (bcftools view "
                               "-r), or give the file");
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/report.hpp"
+#include "common/spelling.hpp"
 #include "readers/whole_sites.hpp"
 #include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
@@ -226,8 +227,9 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     if (settings.threads > 1) {
         pool = std::make_unique<FitPool>(settings.threads, settings.model, deliver);
         if (pool->started() < settings.threads) {
-            outcome.notice = "--threads " + std::to_string(settings.threads) + ": only " +
-                             std::to_string(std::max(1, pool->started())) +
+            outcome.notice = namedWith(Argument::Threads, std::to_string(settings.threads),
+                                       hostSpelling() != TARNWICK_HOST_CLI) +
+                             ": only " + std::to_string(std::max(1, pool->started())) +
                              " fitting thread(s) could be started (" + pool->whyFewer() +
                              "); the scan ran on them, with the same rows";
         }
