@@ -537,13 +537,12 @@ enum {
  * them. *mode is a TARNWICK_FIT_* mode, *fixedValue the value of the fixed
  * parameter (ignored in the one-theta mode), *level the confidence level of
  * every interval (0 < level < 1). Writes result[0 .. TARNWICK_FIT_RESULT_SIZE
- * - 1]. A fit that succeeds with a caveat (another rooting favoured, the
- * model rejected by its goodness of fit at p < 0.001, identifiability lost,
- * an estimate on a boundary, a jackknife over 2 to 19 blocks, "only B
- * blocks feed the jackknife (20 or more give steady standard errors); ..."
- * naming the block arguments as the host spells them; in that order,
- * joined by "; ") writes
- * TARNWICK_OK and the caveats into message; otherwise message is "". A
+ * - 1]. A fit that succeeds with a caveat (another rooting favoured, fewer
+ * than 20 blocks, "only B blocks feed the jackknife ...", naming the block
+ * arguments as the host spells them, or one block, the model rejected by
+ * its goodness of fit at p < 0.001, identifiability lost, an estimate on a
+ * boundary; in that order, joined by "; ") writes TARNWICK_OK and the
+ * caveats into message; otherwise message is "". A
  * favoured rooting against which the requested one is rejected (p < 0.05,
  * the adjusted p with blocks) names the taxa to swap by their positions:
  * "swap taxa 2 and 3 (taxa order 1,3,2)" or "swap taxa 1 and 3 (taxa order
