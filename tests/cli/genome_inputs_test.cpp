@@ -231,7 +231,8 @@ TEST(GenomeInputs, MistakesGetOneLineNamingFileAndPlace) {
     } cases[] = {
         {{"count", cut.path(), "--taxa", "hg,pt,gg"}, "line 12"},
         {{"count", fasta.path(), "--samples", samples.path()}, "'c9'"},
-        {{"count", kMaf, "--taxa", "hg,pt,xx"}, "no block holds species 'xx'"},
+        {{"count", kMaf, "--taxa", "hg,pt,xx"},
+         "no block holds species 'xx'; its rows name hg, pt, gg, mm"},
         {{"count", kMaf, "--taxa", "hg,pt,gg", "--region", "chrZ:1-5"}, "chromosome 'chrZ'"},
         {{"count", kMaf, "--block-size", "5Gigs"}, "--block-size"},
         {{"count", outside.path()}, "line 2: an 's' line outside a block"},

@@ -289,6 +289,13 @@ private:
                           std::to_string(text.size()) + " columns, the block's first row " +
                           std::to_string(blockColumns_) + " (a truncated block?)");
         }
+        if (namedSpecies_.size() < kNamedSpecies) {
+            const std::string_view species = src.substr(0, src.find('.'));
+            if (std::find(namedSpecies_.begin(), namedSpecies_.end(), species) ==
+                namedSpecies_.end()) {
+                namedSpecies_.emplace_back(species);
+            }
+        }
         if (!wanted(src)) {
             return;  // a species not counted: neither kept nor checked further
         }
@@ -629,8 +636,13 @@ private:
         }
         for (std::size_t s = 0; s < 3; ++s) {
             if (!speciesSeen_[s]) {
+                std::string named;
+                for (const std::string &species : namedSpecies_) {
+                    named += (named.empty() ? "" : ", ") + species;
+                }
                 throw badData(source_->label() + ": no block holds species '" + taxa_[s] + "'" +
-                              (several_ ? " (no row of its samples)" : ""));
+                              (several_ ? " (no row of its samples)" : "") + "; its rows name " +
+                              named + (namedSpecies_.size() == kNamedSpecies ? " and more" : ""));
             }
         }
         if (!region_.chromosome.empty() && !regionSeen_) {
@@ -664,6 +676,10 @@ private:
     bool regionSeen_ = false;
     std::vector<Row> rows_;
     std::size_t rowCount_ = 0;
+    // The first species (source names before their dot) the rows name, for
+    // a message naming what is there.
+    static constexpr std::size_t kNamedSpecies = 12;
+    std::vector<std::string> namedSpecies_;
     std::int64_t blockColumns_ = 0;  // columns of the block (of its first row)
     std::uint64_t blockLine_ = 0;
     bool openBlock_ = false;
