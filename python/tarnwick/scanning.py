@@ -12,6 +12,7 @@ docs/scan.md; the library says which hold text and which whole numbers
 import ctypes
 import math
 import os
+import sys
 import tempfile
 import warnings
 
@@ -68,6 +69,19 @@ def column_kinds():
     return _kinds
 
 
+def _progress(progress):
+    """Whether the library draws its progress line on standard error: when
+    asked (True), or by default (None) where standard error is a terminal
+    (not in a notebook, nor when it goes to a file)."""
+    if progress is None:
+        stream = sys.stderr
+        try:
+            return stream is not None and stream.isatty() and os.isatty(2)
+        except (AttributeError, ValueError, OSError):
+            return False
+    return _arguments.flag("progress", progress)
+
+
 def _cell(kind, text):
     if kind == "text":
         return None if text == "NA" else text
@@ -122,7 +136,7 @@ def _as_result(header, columns, genome):
 
 def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, taxa=None,
          samples=None, region=None, callable=None, keep_filtered=False, threads=None,
-         min_depth=None, min_gq=None, mask=None, force_samples=False):
+         min_depth=None, min_gq=None, mask=None, force_samples=False, progress=None):
     """The species tree fitted in windows along the reference's chromosomes.
 
     path is any input `tarnwick count` reads (FASTA, PHYLIP, MAF, VCF/BCF).
@@ -135,7 +149,10 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     first the reference); samples, region ('chr:start-end', 1-based) and
     callable (and keep_filtered, min_depth, min_gq, mask, force_samples)
     are as for counting. threads (default: every processor the
-    process may use) does not change the result.
+    process may use) does not change the result. progress: the library's
+    progress line on standard error, as the command line draws it (True),
+    none (False), or by default where standard error is a terminal (so not
+    in a notebook). Ctrl-C stops the scan within a fraction of a second.
 
     Returns one row per window in genome order (chrom, start, end in BED
     convention first): a pandas DataFrame (the genome-wide fit's row in
@@ -163,6 +180,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     keep = 1 if _arguments.flag("keep_filtered", keep_filtered) else 0
     strings = [path, chosen, _arguments.text("samples", samples),
                _arguments.text("region", region), _arguments.text("callable", callable)]
+    drawn = 1 if _progress(progress) else 0
     window_text = _length("window", window)
     step_text = _length("step", step)
     with tempfile.TemporaryDirectory(prefix="tarnwick-scan-") as directory:
@@ -185,7 +203,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
             ctypes.byref(ctypes.c_double(sites)), ctypes.byref(ctypes.c_int(blocks)),
             ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),
             ctypes.byref(field_pointer), ctypes.byref(ctypes.c_int(0)),
-            ctypes.byref(ctypes.c_int(0)), ctypes.byref(output_pointer),
+            ctypes.byref(ctypes.c_int(drawn)), ctypes.byref(output_pointer),
             ctypes.byref(genome_pointer), genome, ctypes.byref(windows),
             ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
         call.raise_failure()

@@ -177,6 +177,25 @@ class OptionsReachTheLibrary(unittest.TestCase):
         self.assertNotEqual(mean["tau"].estimate, median["tau"].estimate)
 
 
+class ProgressOfAScan(unittest.TestCase):
+    def stderr_of(self, argument):
+        code = ("import tarnwick\n"
+                f"tarnwick.scan({EXAMPLE!r}, window='20kb'{argument})\n")
+        run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                             env=dict(os.environ, PYTHONPATH=os.path.dirname(HERE)),
+                             timeout=120, check=True)
+        return run.stderr
+
+    def test_the_librarys_progress_line_when_asked_and_none_into_a_file(self):
+        self.assertIn("30 windows", self.stderr_of(", progress=True"))
+        self.assertEqual(self.stderr_of(""), "")
+        self.assertEqual(self.stderr_of(", progress=False"), "")
+
+    def test_progress_must_be_a_flag(self):
+        with self.assertRaisesRegex(TypeError, "progress"):
+            tarnwick.scan(EXAMPLE, window="20kb", progress="yes")
+
+
 _INTERRUPTED_CHILD = """
 import sys
 import tarnwick

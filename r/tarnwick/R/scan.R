@@ -38,6 +38,11 @@
 #'   counting (\code{\link{tarnwick_count}}).
 #' @param threads Fitting threads (\code{NULL}: every processor the process
 #'   may use). The result is the same for every number.
+#' @param progress The library's progress line on standard error, as the
+#'   command line draws it: \code{TRUE}, \code{FALSE}, or \code{NULL} for
+#'   an interactive session whose standard error is a terminal only (not
+#'   RStudio's console nor a knitted document). An interrupt (Ctrl-C, Esc)
+#'   stops the scan within a fraction of a second.
 #' @return A data frame of class \code{tarnwick_scan}, one row per window in
 #'   genome order with the columns of \code{tarnwick scan} (\code{chrom},
 #'   \code{start}, \code{end} in BED convention first), and the genome-wide
@@ -53,7 +58,8 @@
 tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                           sub_blocks = NULL, taxa = NULL, samples = NULL, region = NULL,
                           callable = NULL, keep_filtered = FALSE, threads = NULL,
-                          min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE) {
+                          min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
+                          progress = NULL) {
   call <- sys.call()
   filters <- filter_arguments(genome_options(NULL, NULL, NULL, NULL, FALSE, call, min_depth,
                                              min_gq, mask, force_samples))
@@ -90,13 +96,21 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   output <- tempfile(fileext = ".tsv")
   genome_output <- tempfile(fileext = ".tsv")
   on.exit(unlink(c(output, genome_output)), add = TRUE)
+  # The library's progress line goes to the process's standard error: by
+  # default only in an interactive session whose standard error is a
+  # terminal (not in RStudio's console or a knitted document).
+  drawn <- if (is.null(progress)) {
+    as.integer(interactive() && isatty(stderr()))
+  } else {
+    flag_argument(progress, "progress", call)
+  }
   r <- .C(C_tarnwick_scan, path.expand(path),
           if (is.null(taxa)) "" else paste(taxa, collapse = ","),
           text(samples, "samples"), text(region, "region"), text(callable, "callable"),
           flag_argument(keep_filtered, "keep_filtered", call), filters[[1]], filters[[2]],
           filters[[3]], filters[[4]],
           length_text(window, "window"), length_text(step, "step"), sites, blocks, workers,
-          scan_format_tsv, "", 0L, 0L, output, genome_output,
+          scan_format_tsv, "", 0L, drawn, output, genome_output,
           genome = double(fit_result_size), windows = double(1),
           status = integer(1), message = raw(message_size), message_size)
   stop_for_status(r$status, r$message, call)

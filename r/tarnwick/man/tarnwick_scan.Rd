@@ -19,7 +19,8 @@ tarnwick_scan(
   min_depth = NULL,
   min_gq = NULL,
   mask = NULL,
-  force_samples = FALSE
+  force_samples = FALSE,
+  progress = NULL
 )
 }
 \arguments{
@@ -53,6 +54,12 @@ may use). The result is the same for every number.}
 
 \item{min_depth, min_gq, mask, force_samples}{The reading filters, as for
 counting (\code{\link{tarnwick_count}}).}
+
+\item{progress}{The library's progress line on standard error, as the
+command line draws it: \code{TRUE}, \code{FALSE}, or \code{NULL} for
+an interactive session whose standard error is a terminal only (not
+RStudio's console nor a knitted document). An interrupt (Ctrl-C, Esc)
+stops the scan within a fraction of a second.}
 }
 \value{
 A data frame of class \code{tarnwick_scan}, one row per window in

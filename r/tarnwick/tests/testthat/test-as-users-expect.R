@@ -136,3 +136,15 @@ test_that("an interrupt stops a long fit, and the next call runs whole", {
   }
   expect_identical(lines[nzchar(lines)], c("interrupted", "after 10"))
 })
+
+test_that("a scan draws the library's progress line when asked, and none by default here", {
+  scan_of <- function(argument) {
+    c("library(tarnwick)",
+      sprintf("invisible(tarnwick_scan('%s', window = '20kb'%s))", scan_path(), argument))
+  }
+  asked <- run_child(scan_of(", progress = TRUE"))
+  expect_match(paste(asked$stderr, collapse = "\n"), "30 windows")
+  quiet <- run_child(scan_of(""))
+  expect_identical(quiet$stderr, character(0))
+  expect_error(tarnwick_scan(scan_path(), window = "20kb", progress = "yes"), "progress")
+})
