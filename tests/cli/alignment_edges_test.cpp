@@ -145,6 +145,18 @@ TEST(FastaChromosomes, EachRecordGivesItsChromosomeAsMafDoes) {
                 << run.err;
         }
     }
+    // Records by species, not by chromosome: the first three are one
+    // species' chromosomes, and the warning says the rest is left out.
+    const TemporaryFile bySpecies(
+        ">human.chr1\nACGT\n>human.chr2\nACGT\n>human.chr3\nACGT\n"
+        ">chimp.chr1\nACGT\n",
+        "fa");
+    const HostRun first = runHost({"count", bySpecies.path()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("1 of the 4 records are not used: taxa 1, 2 and 3 are the first "
+                             "three records, 'human.chr1', 'human.chr2' and 'human.chr3'"),
+              std::string::npos)
+        << first.err;
     // A chromosome without one of the species, or a species named that the
     // records lack, is refused naming it.
     std::string lacking = threeChromosomes(".");

@@ -48,11 +48,7 @@ TEST(CountCommand, CountsTheFixtureAsWorkedOutByHand) {
         const HostRun run = runHost({"count", kData + file});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.outLines(), (std::vector<std::string>{kCountHeader, kTotalRow}));
-        // Its fourth record is left out, and the host says so.
-        EXPECT_EQ(run.err, "tarnwick: warning: '" + kData + file +
-                               "': 1 of the 4 records are not used: taxa 1, 2 and 3 are the "
-                               "first three records, 't1', 't2' and 't3'; name the three with "
-                               "--taxa\n");
+        EXPECT_EQ(run.err, "");
     }
 }
 
@@ -485,7 +481,7 @@ TEST(FitCommand, NoTraceLineReachesTheResultsAndTraceSendsThemToStandardError) {
         EXPECT_EQ(traced.out, quiet.out);
         EXPECT_GT(traceLinesIn(traced.errLines()), 0u);
     }
-    const HostRun count = runHost({"count", kData + "patterns.fa", "--taxa", "t1,t2,t3"});
+    const HostRun count = runHost({"count", kData + "patterns.fa"});
     EXPECT_EQ(traceLinesIn(count.outLines()), 0u);
     EXPECT_EQ(count.err, "");
 }

@@ -62,9 +62,11 @@ public:
                 rows_.push_back({{{chosen[0]}, {chosen[1]}, {chosen[2]}}});
             }
             nameChromosomes();
-            // Records the defaults left out are said: --taxa chooses them.
+            // Records the defaults left out are said where they look like
+            // more of the data (another species, or a record named like a
+            // chosen one's species.chromosome): --taxa chooses them.
             const std::size_t used = 3 * layout_.loci.size();
-            if (options.taxa.empty() && records > used) {
+            if (options.taxa.empty() && records > used && (bySpecies || moreOfTheChosen())) {
                 unused_ =
                     std::to_string(records - used) + " of the " + std::to_string(records) +
                     " records are not used: " +
@@ -102,6 +104,30 @@ public:
             rows_.push_back(rows);
         }
         nameChromosomes();
+    }
+
+    // Whether a record left out of the one locus shares the part before the
+    // first dot with a chosen record (human.chr2 beside human.chr1).
+    bool moreOfTheChosen() const {
+        if (layout_.loci.size() != 1) {
+            return false;
+        }
+        const std::vector<Record> &locus = layout_.loci.front();
+        std::unordered_map<std::string, int> chosen;
+        for (const std::size_t r : {rows_[0][0][0], rows_[0][1][0], rows_[0][2][0]}) {
+            const std::string &name = locus[r].name;
+            if (name.find('.') != std::string::npos) {
+                chosen.emplace(name.substr(0, name.find('.')), 0);
+            }
+        }
+        for (const Record &record : locus) {
+            const std::size_t dot = record.name.find('.');
+            if (dot != std::string::npos && chosen.count(record.name.substr(0, dot)) != 0 &&
+                ++chosen[record.name.substr(0, dot)] > 1) {
+                return true;
+            }
+        }
+        return false;
     }
 
     std::size_t recordCount() const {
