@@ -771,7 +771,8 @@ enum { TARNWICK_LIKELIHOOD_SITES = 0, TARNWICK_LIKELIHOOD_LOCI = 1 };
  * each locus's sites sharing one gene tree (tarnwick_locus_log_likelihood).
  * *mode is a TARNWICK_FIT_* mode as for tarnwick_fit, and
  * TARNWICK_FIT_ALL_FREE fits tau, t12 and both thetas (the spread of
- * divergence over loci identifies them). block is NULL for the default
+ * divergence over loci identifies them). block is NULL (or its first
+ * element negative, for hosts that cannot pass NULL) for the default
  * jackknife blocks (100 runs of consecutive loci of nearly equal numbers,
  * one locus each below 100 loci) or block[i], the block (0 .. B - 1, every
  * one used) of locus i. *bootstrap, *seed and *level as for tarnwick_fit;

@@ -51,6 +51,8 @@ SIGNATURES = {
                               ctypes.c_char_p, _int_p, _int_p, _int_p] + _message,
     "tarnwick_fit": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p, _int_p,
                      _double_p, _int_p] + _message,
+    "tarnwick_fit_loci": [_int_p, _double_p, _int_p, _int_p, _double_p, _int_p, _double_p,
+                          _double_p, _int_p, _double_p, _int_p] + _message,
     "tarnwick_fit_rates": [_int_p, _double_p, _int_p, _double_p, _int_p, _double_p, _double_p,
                            _int_p, _double_p, _int_p, _int_p, _double_p, _int_p, _double_p,
                            _int_p] + _message,

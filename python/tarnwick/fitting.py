@@ -48,7 +48,13 @@ _TAU, _T12, _THETA_ROOT, _THETA_INNER, _M12 = range(5)
 
 # The fit modes, by the library's index, as the result names them.
 MODES = ("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner", "fixed-t12",
-         "fixed-tau")
+         "fixed-tau", "two-thetas")
+# Which likelihood a fit maximised (TARNWICK_FIT_LIKELIHOOD, written by the
+# fit of loci only), and the number of loci (TARNWICK_FIT_LOCI).
+_LIKELIHOOD = 161
+_LOCI = 162
+# The library's default locus length (TARNWICK_DEFAULT_LOCUS_LENGTH).
+_DEFAULT_LOCUS_LENGTH = "1kb"
 # The argument that fixes a parameter, and the mode it selects.
 _FIXING = (("theta", 1), ("theta_root", 2), ("theta_inner", 3), ("t12", 4), ("tau", 5))
 
@@ -250,6 +256,10 @@ class Fit:
     result: Tuple[float, ...] = dataclasses.field(default=(), repr=False, compare=False)
     caveat: str = dataclasses.field(default="", repr=False, compare=False)
     rates: Optional[Rates] = None
+    # "sites" (the five totals) or "loci" (the full likelihood of loci),
+    # and the number of loci of a fit of loci.
+    likelihood: str = "sites"
+    loci: Optional[int] = None
 
     def __getitem__(self, name):
         return self.parameters[name]
@@ -536,7 +546,9 @@ def decode_fit(result, warning, taxa=None, rates=False):
         replicates=_integer(result[_REPLICATES]),
         identifiable=result[_NOT_IDENTIFIABLE] == 0.0,
         warning=_library.python_names(warning), taxa=tuple(taxa) if taxa else None,
-        result=tuple(result), caveat=warning, rates=_decode_rates(result) if rates else None)
+        result=tuple(result), caveat=warning, rates=_decode_rates(result) if rates else None,
+        likelihood="loci" if result[_LIKELIHOOD] == 1.0 else "sites",
+        loci=int(result[_LOCI]) if result[_LIKELIHOOD] == 1.0 else None)
 
 
 def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
@@ -544,9 +556,19 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
         min_depth=None, min_gq=None, mask=None, force_samples=False,
         theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=None,
         level=0.95, trace=False, gamma_shape=None, gamma_categories=4, gamma_median=False,
-        invariant=None, estimate_gamma=False, estimate_invariant=False):
+        invariant=None, estimate_gamma=False, estimate_invariant=False, likelihood="sites",
+        locus_length=None, two_thetas=False, threads=0):
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum
     composite likelihood.
+
+    likelihood="loci" fits the full likelihood of loci instead, each locus's
+    sites on one gene tree (docs/full-likelihood.md): data is then an
+    alignment path (its loci: MAF blocks, the loci of a multi-locus file,
+    else segments of locus_length bases, by default 1kb), a Count whose
+    blocks are the loci, or rows of counts, one per locus. two_thetas=True
+    frees thetaRoot and thetaInner both; threads (0: every processor)
+    evaluate the loci. Rate variation, block_length, block_size and loci do
+    not apply.
 
     data: the counts (five numbers nXXX, nXXY, nYXX, nXYX, nXYZ, each finite
     and >= 0, whole or not: expected counts n p fit as well; or rows of
@@ -587,6 +609,29 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     """
     mode, fixed_value = _mode([(name, value) for name, value in zip(
         (n for n, _ in _FIXING), (theta, theta_root, theta_inner, t12, tau))])
+    if likelihood not in ("sites", "loci"):
+        raise ValueError(f"likelihood must be 'sites' or 'loci', not {likelihood!r}")
+    if likelihood == "loci":
+        for name, value in (("block_length", block_length), ("block_size", block_size),
+                            ("gamma_shape", gamma_shape), ("invariant", invariant)):
+            if value is not None:
+                raise ValueError(f"{name} does not apply with likelihood='loci'")
+        if loci or estimate_gamma or estimate_invariant:
+            raise ValueError("loci, estimate_gamma and estimate_invariant do not apply with "
+                             "likelihood='loci'")
+        if _arguments.flag("two_thetas", two_thetas):
+            if mode != 0:
+                raise ValueError("two_thetas frees both thetas; it cannot go with a fixed one")
+            mode = 6
+        return _fit_loci(data, taxa, mode, fixed_value, bootstrap, seed, level, locus_length,
+                         _arguments.whole("threads", threads, 0, 1024), _genome(
+                             samples, region, callable, keep_filtered, None,
+                             min_depth=min_depth, min_gq=min_gq, mask=mask,
+                             force_samples=force_samples))
+    for name, value in (("locus_length", locus_length), ("threads", threads or None),
+                        ("two_thetas", two_thetas or None)):
+        if value is not None:
+            raise ValueError(f"{name} applies with likelihood='loci'")
     bootstrap = _arguments.whole("bootstrap", bootstrap, 0, _MAX_INT)
     if seed is None:
         if bootstrap > 0:
@@ -630,6 +675,54 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     outcome = decode_fit(result, call.message, names, with_rates)
     if outcome.warning:
         warnings.warn(outcome.warning, FitWarning, stacklevel=2)
+    return outcome
+
+
+def _fit_loci(data, taxa, mode, fixed_value, bootstrap, seed, level, locus_length, threads,
+              genome):
+    """The fit of loci by the library's tarnwick_fit_loci: the loci of an
+    alignment (its own, else segments of locus_length bases), of a Count's
+    blocks, or rows of counts."""
+    bootstrap = _arguments.whole("bootstrap", bootstrap, 0, _MAX_INT)
+    if seed is None:
+        if bootstrap > 0:
+            raise ValueError("bootstrap needs a seed, so that its replicates can be drawn again")
+        seed = 0
+    seed = _arguments.whole("seed", seed, 0, _MAX_BOOTSTRAP_SEED)
+    level = _arguments.real("level", level)
+    names = []
+    alignment = _is_alignment(data)
+    if alignment and locus_length is None:
+        pointer, loci = _blocks_of(data, taxa, None, True, genome, need_invariant=True,
+                                   names=names)
+        if loci < 2:
+            # One alignment holds no loci of its own: the library's default
+            # locus length.
+            names = []
+            pointer, loci = _blocks_of(data, taxa, None, False,
+                                       dict(genome, block_size=_DEFAULT_LOCUS_LENGTH),
+                                       need_invariant=True, names=names)
+    elif alignment:
+        pointer, loci = _blocks_of(data, taxa, None, False,
+                                   dict(genome, block_size=str(locus_length)),
+                                   need_invariant=True, names=names)
+    else:
+        if locus_length is not None:
+            raise ValueError("locus_length applies to an alignment, not to counts")
+        pointer, loci = _blocks_of(data, taxa, None, False, genome, need_invariant=True,
+                                   names=names)
+    result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))
+    call = _library.Call()
+    _library.entries().tarnwick_fit_loci(
+        ctypes.byref(ctypes.c_int(loci)), pointer, ctypes.byref(ctypes.c_int(-1)),
+        ctypes.byref(ctypes.c_int(mode)), ctypes.byref(ctypes.c_double(fixed_value)),
+        ctypes.byref(ctypes.c_int(bootstrap)), ctypes.byref(ctypes.c_double(seed)),
+        ctypes.byref(ctypes.c_double(level)), ctypes.byref(ctypes.c_int(threads)), result,
+        ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
+    call.raise_failure()
+    outcome = decode_fit(result, call.message, names, False)
+    if outcome.warning:
+        warnings.warn(outcome.warning, FitWarning, stacklevel=3)
     return outcome
 
 

@@ -582,5 +582,66 @@ TEST(FitCommand, TheLevelSetsEveryInterval) {
     EXPECT_LT(n[1].number - n[0].number, w[1].number - w[0].number);
 }
 
+// A multi-locus FASTA of `loci` loci of `sites` columns: taxon 3 differs
+// from the pair at about one site in 40, taxa 1 and 2 at a rate of their
+// own in each locus, drawn from a fixed linear congruential sequence.
+std::string multiLocusFasta(int loci, int sites) {
+    const std::string path = temporaryPath("fa");
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    std::uint64_t state = 12345;
+    auto draw = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    const char bases[] = "ACGT";
+    for (int l = 0; l < loci; ++l) {
+        const double pair = 0.005 + 0.03 * draw();
+        std::string s1, s2, s3;
+        for (int i = 0; i < sites; ++i) {
+            const int b = static_cast<int>(4 * draw());
+            s1 += bases[b];
+            s2 += draw() < pair ? bases[(b + 1) % 4] : bases[b];
+            s3 += draw() < 0.025 + pair ? bases[(b + 2) % 4] : bases[b];
+        }
+        std::fprintf(file, ">a\n%s\n>b\n%s\n>c\n%s\n", s1.c_str(), s2.c_str(), s3.c_str());
+    }
+    std::fclose(file);
+    return path;
+}
+
+TEST(FitCommand, LikelihoodLociFitsTheLociOfAMultiLocusFile) {
+    const std::string path = multiLocusFasta(12, 200);
+    const HostRun run = runHost({"fit", path, "--likelihood", "loci", "--threads", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("full likelihood of 12 loci (2400 sites)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("incomplete lineage sorting"), std::string::npos) << run.out;
+    const HostRun sites = runHost({"fit", path});
+    EXPECT_EQ(sites.out.find("full likelihood"), std::string::npos) << sites.out;
+    EXPECT_EQ(runHost({"fit", path, "--likelihood", "sites"}).out, sites.out);
+}
+
+TEST(FitCommand, LikelihoodLociRefusesWhatItCannotFitNamingTheOption) {
+    const std::string path = multiLocusFasta(3, 50);
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"fit", path, "--likelihood", "genes"}, "--likelihood must be sites"},
+        {{"fit", "--counts", "900,50,20,20,1", "--likelihood", "loci"}, "--likelihood loci fits"},
+        {{"fit", path, "--likelihood", "loci", "--gamma-shape", "0.5"}, "one rate for every site"},
+        {{"fit", path, "--two-thetas"}, "--two-thetas applies with --likelihood loci"},
+        {{"fit", path, "--locus-length", "1kb"}, "--locus-length applies with --likelihood"},
+        {{"fit", path, "--likelihood", "loci", "--loci"}, "--loci does not apply"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        const HostRun run = runHost(c.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick_test

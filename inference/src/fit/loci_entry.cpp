@@ -37,7 +37,7 @@ extern "C" void tarnwick_fit_loci(const int *locusCount, const double *counts, c
             throw badArgument("threads must be 0 (every processor) or more, not " +
                               std::to_string(*threads));
         }
-        if (block == nullptr) {
+        if (block == nullptr || block[0] < 0) {
             data.block = defaultLocusBlocks(data.loci.size());
         } else {
             data.block.assign(block, block + data.loci.size());

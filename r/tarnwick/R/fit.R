@@ -73,6 +73,20 @@
 #'   and 1). Only with \code{theta} fixed: with theta free the counts' three
 #'   degrees of freedom are spent, and every alpha fits equally well. Never
 #'   both.
+#' @param likelihood \code{"sites"} (the default) fits the composite
+#'   likelihood of the five site-pattern totals; \code{"loci"} the full
+#'   likelihood of loci, each locus's sites on one gene tree
+#'   (docs/full-likelihood.md): \code{x} is then a file (its loci: MAF
+#'   blocks, the loci of a multi-locus file, else segments of
+#'   \code{locus_length} bases, by default 1kb), a \code{tarnwick_count()}
+#'   result whose blocks are the loci, or a matrix or data frame with one row
+#'   of counts per locus.
+#' @param locus_length For \code{likelihood = "loci"} and a file: loci of
+#'   this many bases of the reference (\code{"1kb"}, \code{5000}).
+#' @param two_thetas For \code{likelihood = "loci"}: \code{TRUE} fits
+#'   \code{thetaRoot} and \code{thetaInner} both.
+#' @param threads For \code{likelihood = "loci"}: threads evaluating the
+#'   loci (0: every processor).
 #' @return An object of class \code{tarnwick_fit}, with methods for
 #'   \code{print}, \code{summary}, \code{coef}, \code{vcov}, \code{confint},
 #'   \code{logLik} (so \code{AIC} works), \code{nobs} and \code{plot}. It is a
@@ -147,8 +161,24 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
                          min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
                          blocks = NULL, gamma_shape = NULL, gamma_categories = 4,
                          gamma_median = FALSE, invariant = NULL, estimate_gamma = FALSE,
-                         estimate_invariant = FALSE) {
+                         estimate_invariant = FALSE, likelihood = "sites", locus_length = NULL,
+                         two_thetas = FALSE, threads = 0) {
   call <- sys.call()
+  if (!is.character(likelihood) || length(likelihood) != 1L ||
+      !(likelihood %in% c("sites", "loci"))) {
+    abort("likelihood must be \"sites\" or \"loci\"", call = call)
+  }
+  if (likelihood == "loci") {
+    return(fit_loci(x, theta, fix, bootstrap, seed, taxa, level, samples, region, callable,
+                    keep_filtered, min_depth, min_gq, mask, force_samples, locus_length,
+                    two_thetas, threads, call,
+                    list(block = block, blocks = blocks, block_size = block_size,
+                         gamma_shape = gamma_shape, invariant = invariant,
+                         estimate = estimate_gamma || estimate_invariant)))
+  }
+  if (!is.null(locus_length) || !identical(two_thetas, FALSE) || !identical(threads, 0)) {
+    abort("locus_length, two_thetas and threads apply with likelihood = \"loci\"", call = call)
+  }
   data <- fit_data(x, taxa, if (is.null(block)) blocks else block, call,
                    genome_options(block_size, samples, region, callable, keep_filtered, call,
                                   min_depth, min_gq, mask, force_samples),
@@ -223,7 +253,7 @@ parameter_index <- c(tau = 0L, t12 = 1L, thetaRoot = 2L, thetaInner = 3L, m12 = 
 # Modes of the library, in order of their codes, by the names the command
 # line reports; fix = c(name = value) chooses codes 2 to 5.
 fit_modes <- c("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner",
-               "fixed-t12", "fixed-tau")
+               "fixed-t12", "fixed-tau", "two-thetas")
 fixable <- c("thetaRoot", "thetaInner", "t12", "tau")
 
 # The parameters a fit in mode `code` reports, in order (tau and m12 lead),
@@ -694,3 +724,76 @@ profile_deviance <- function(x, name, values) {
   stop_for_status(r$status, r$message, sys.call(-1L))
   nan_to_na(r$deviance)
 }
+
+# The fit of loci by their full likelihood: the loci of x (a file's own, or
+# segments of locus_length bases; the blocks of a count; the rows of a
+# matrix), fitted by the library's tarnwick_fit_loci.
+fit_loci <- function(x, theta, fix, bootstrap, seed, taxa, level, samples, region, callable,
+                     keep_filtered, min_depth, min_gq, mask, force_samples, locus_length,
+                     two_thetas, threads, call, refused) {
+  if (!is.null(refused$block) || !is.null(refused$blocks) || !is.null(refused$block_size)) {
+    abort(paste("block and block_size do not apply with likelihood = \"loci\": its jackknife",
+                "blocks are runs of consecutive loci"), call = call)
+  }
+  if (!is.null(refused$gamma_shape) || !is.null(refused$invariant) || refused$estimate) {
+    abort(paste("likelihood = \"loci\" fits one rate for every site: rates that vary among the",
+                "sites of a locus would need a mixture inside each locus's integral over its",
+                "gene tree; fit likelihood = \"sites\" with the rate arguments"), call = call)
+  }
+  file <- !(inherits(x, "tarnwick_count") || is.numeric(x) || is.data.frame(x))
+  genome <- function(length) {
+    genome_options(length, samples, region, callable, keep_filtered, call, min_depth, min_gq,
+                   mask, force_samples)
+  }
+  if (file && is.null(locus_length)) {
+    data <- fit_data(x, taxa, "locus", call, genome(NULL), need_invariant = TRUE)
+    if (ncol(data$counts) < 2L) {
+      # One alignment holds no loci of its own: segments of the library's
+      # default locus length (TARNWICK_DEFAULT_LOCUS_LENGTH).
+      data <- fit_data(x, taxa, NULL, call, genome(default_locus_length), need_invariant = TRUE)
+    }
+  } else {
+    data <- fit_data(x, taxa, NULL, call, genome(locus_length), need_invariant = TRUE)
+  }
+  if (file) {
+    data$counts <- data$counts[, colSums(data$counts) > 0, drop = FALSE]
+  }
+  mode <- fit_mode(theta, fix, call)
+  if (flag_argument(two_thetas, "two_thetas", call) == 1L) {
+    if (mode$code != 0L) {
+      abort("two_thetas frees both thetas; it cannot go with theta or fix", call = call)
+    }
+    mode <- list(code = 6L, value = 0)
+  }
+  bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,
+                              "a whole number from 0 to 2147483647")
+  if (is.null(seed)) {
+    if (bootstrap > 0) {
+      abort("bootstrap needs a seed, so that its replicates can be drawn again", call = call)
+    }
+    seed <- 0
+  } else {
+    seed <- whole_argument(seed, "seed", call, 0, 2^53,
+                           "a whole number from 0 to 9007199254740992")
+  }
+  threads <- whole_argument(threads, "threads", call, 0, 1024, "a whole number from 0 to 1024")
+  level <- number_argument(level, "level", call)
+  r <- .C(C_tarnwick_fit_loci, as.integer(ncol(data$counts)), as.double(data$counts), -1L,
+          as.integer(mode$code), as.double(mode$value), as.integer(bootstrap), as.double(seed),
+          level, as.integer(threads), result = double(result_size), status = integer(1),
+          message = raw(message_size), message_size, NAOK = TRUE)
+  stop_for_status(r$status, r$message, call)
+  caveat <- buffer_text(r$message)
+  if (nzchar(caveat)) {
+    warning(simpleWarning(caveat, call))
+  }
+  settings <- list(mode = mode, bootstrap = as.integer(bootstrap), seed = seed, trace = 0L,
+                   rates = NULL, likelihood = "loci")
+  fit <- new_fit(list(result = r$result, caveat = caveat), data, settings, call)
+  fit$likelihood <- "loci"
+  fit$loci <- ncol(data$counts)
+  fit
+}
+
+# The library's default locus length (TARNWICK_DEFAULT_LOCUS_LENGTH).
+default_locus_length <- "1kb"

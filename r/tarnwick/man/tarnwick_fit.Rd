@@ -29,7 +29,11 @@ tarnwick_fit(
   gamma_median = FALSE,
   invariant = NULL,
   estimate_gamma = FALSE,
-  estimate_invariant = FALSE
+  estimate_invariant = FALSE,
+  likelihood = "sites",
+  locus_length = NULL,
+  two_thetas = FALSE,
+  threads = 0
 )
 }
 \arguments{
@@ -93,6 +97,24 @@ against it (the likelihood ratio under a 50:50 mixture of chi-squared 0
 and 1). Only with \code{theta} fixed: with theta free the counts' three
 degrees of freedom are spent, and every alpha fits equally well. Never
 both.}
+
+\item{likelihood}{\code{"sites"} (the default) fits the composite
+likelihood of the five site-pattern totals; \code{"loci"} the full
+likelihood of loci, each locus's sites on one gene tree
+(docs/full-likelihood.md): \code{x} is then a file (its loci: MAF
+blocks, the loci of a multi-locus file, else segments of
+\code{locus_length} bases, by default 1kb), a \code{tarnwick_count()}
+result whose blocks are the loci, or a matrix or data frame with one row
+of counts per locus.}
+
+\item{locus_length}{For \code{likelihood = "loci"} and a file: loci of
+this many bases of the reference (\code{"1kb"}, \code{5000}).}
+
+\item{two_thetas}{For \code{likelihood = "loci"}: \code{TRUE} fits
+\code{thetaRoot} and \code{thetaInner} both.}
+
+\item{threads}{For \code{likelihood = "loci"}: threads evaluating the
+loci (0: every processor).}
 }
 \value{
 An object of class \code{tarnwick_fit}, with methods for

@@ -36,6 +36,9 @@ static R_NativePrimitiveArgType countGenomeTypes[] = {
     INTSXP, INTSXP, RAWSXP, INTSXP, INTSXP,  INTSXP,  RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType fitTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP,
                                               REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType fitLociTypes[] = {INTSXP, REALSXP, INTSXP,  INTSXP, REALSXP,
+                                                  INTSXP, REALSXP, REALSXP, INTSXP, REALSXP,
+                                                  INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType fitRatesTypes[] = {
     INTSXP, REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP, REALSXP,
     INTSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, INTSXP,  RAWSXP,  INTSXP};
@@ -81,6 +84,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_fit_summary, summaryTypes),
     ENTRY(tarnwick_profile, profileTypes),
     ENTRY(tarnwick_fit_rates, fitRatesTypes),
+    ENTRY(tarnwick_fit_loci, fitLociTypes),
     ENTRY(tarnwick_probabilities_rates, probabilitiesRatesTypes),
     ENTRY(tarnwick_profile_rates, profileRatesTypes),
     ENTRY(tarnwick_scan, scanTypes),
