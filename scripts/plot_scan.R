@@ -1,7 +1,7 @@
 # Draws the genome scan of the bundled two-chromosome example as a PNG: the
 # README's figure (docs/scan.png). tau, the probability of incomplete
-# lineage sorting and D in 20 kb windows with jackknife intervals over ten
-# sub-blocks; windows whose q is below 0.05 in red.
+# lineage sorting and D in 20 kb windows with the scan's default jackknife
+# intervals; windows whose q is below 0.05 in red.
 #
 #   Rscript scripts/plot_scan.R [OUTPUT.png] [EXAMPLE.maf.gz]
 #       (defaults docs/scan.png and docs/examples/scan_example.maf.gz)
@@ -32,7 +32,7 @@ library(tarnwick)
 output <- if (length(arguments) >= 1L) arguments[[1]] else "docs/scan.png"
 example <- if (length(arguments) >= 2L) arguments[[2]] else "docs/examples/scan_example.maf.gz"
 
-scan <- tarnwick_scan(example, window = "20kb", sub_blocks = 10, threads = 2)
+scan <- tarnwick_scan(example, window = "20kb", taxa = c("human", "chimp", "gorilla"), threads = 2)
 print(scan)
 
 type <- if (isTRUE(capabilities("cairo"))) "cairo" else getOption("bitmapType")

@@ -40,6 +40,7 @@ class ScanColumns(dict):
     dict."""
 
     genome = None
+    taxa = None
 
 
 def _length(name, value):
@@ -116,13 +117,14 @@ def _dtype(kind, values):
     return numpy.int64 if values and isinstance(values[0], int) else numpy.float64
 
 
-def _as_result(header, columns, genome):
+def _as_result(header, columns, genome, taxa=None):
     kinds = column_kinds()
     if pandas is not None:
         frame = pandas.DataFrame({name: pandas.Series(
             columns[name], dtype=_dtype(kinds.get(name, "real"), columns[name]))
             for name in header})
         frame.attrs["genome"] = genome
+        frame.attrs["taxa"] = taxa
         return frame
     result = ScanColumns()
     for name in header:
@@ -131,6 +133,7 @@ def _as_result(header, columns, genome):
             values = numpy.array(values, dtype=_dtype(kinds.get(name, "real"), values))
         result[name] = values
     result.genome = genome
+    result.taxa = taxa
     return result
 
 
@@ -213,7 +216,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         header, columns = _read_table(rows_path)
         genome_header, genome_columns = _read_table(genome_path)
     genome_row = {name: values[0] for name, values in genome_columns.items() if values}
-    return _as_result(header, columns, genome_row)
+    return _as_result(header, columns, genome_row, None if taxa is None else tuple(names))
 
 
 def _column(result, name):
@@ -221,31 +224,53 @@ def _column(result, name):
     return list(values.tolist() if hasattr(values, "tolist") else values)
 
 
-_LABELS = {"tau": "tau (inner branch)", "ils": "P(ILS)", "D": "D"}
+_LABELS = {"tau": "tau (substitutions/site)", "ils": "P(ILS) (probability)",
+           "D": "D (pair-class asymmetry)", "m12": "m12 (substitutions/site)",
+           "t12": "t12 (substitutions/site)", "theta": "theta (substitutions/site)"}
 _Q_OF = {"tau": "tau_q", "D": "D_q"}
 _BOUNDS = {"D": (-1.0, 1.0), "ils": (0.0, 2.0 / 3.0)}
 
 
-def _panel_limits(field, estimate):
-    """The estimates with half their spread again on either side, within
-    the values the field can take; interval ends beyond are cut off."""
+def _panel_limits(field, values):
+    """The estimates and interval ends with a twentieth of their span on
+    either side, within the values the field can take: no ribbon is cut."""
     low, high = _BOUNDS.get(field, (0.0, math.inf))
-    finite = [v for v in estimate if math.isfinite(v)]
+    finite = [v for v in values if math.isfinite(v)]
     if not finite:
         return (low, high if math.isfinite(high) else 1.0)
     top, bottom = max(finite), min(finite)
-    pad = (top - bottom) / 2.0 if top > bottom else max(abs(bottom) / 2.0, 1e-3)
+    pad = (top - bottom) / 20.0 if top > bottom else max(abs(bottom) / 2.0, 1e-3)
     return (max(low, bottom - pad), min(high, top + pad))
 
 
-def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=(9.0, 6.5)):
+def _segments(starts, ends):
+    """Row indices with None between windows that do not meet (a window
+    without a row), so that lines and ribbons break there."""
+    order = []
+    for i in range(len(starts)):
+        if i > 0 and starts[i] > ends[i - 1]:
+            order.append(None)
+        order.append(i)
+    return order
+
+
+def _attribute(result, name):
+    attrs = getattr(result, "attrs", None)
+    return attrs.get(name) if isinstance(attrs, dict) else getattr(result, name, None)
+
+
+def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=(10.0, 7.0),
+              title=None):
     """Panels of tau, the probability of incomplete lineage sorting and D
-    along the genome (chromosomes side by side on one axis in Mb), each
-    window's estimate at its midpoint with its interval as a ribbon, and the
-    windows whose q is below q marked (tau's q in the tau panel, D's in the
-    D panel). Writes the figure to path when given
-    (any format matplotlib writes, by its extension) and returns it.
-    Needs matplotlib."""
+    along the genome, one column of panels per chromosome on its own
+    coordinates in Mb: each window's estimate at its midpoint, joined along
+    a chromosome and broken where a window has no value or no row (a gap,
+    not a zero), its interval as a ribbon, the genome-wide value as a dashed
+    line, and the windows whose q is below q in red (tau's q in the tau
+    panel, D's in the D panel), with a legend; a panel without any value
+    says why. The title (by default the species tree of the scan's taxa)
+    names the taxa. Writes the figure to path when given (any format
+    matplotlib writes, by its extension) and returns it. Needs matplotlib."""
     from .plotting import pyplot_for
 
     pyplot = pyplot_for("plot_scan", path)
@@ -253,50 +278,75 @@ def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=
     chrom = _column(result, "chrom")
     start = _column(result, "start")
     end = _column(result, "end")
+    notes = _column(result, "notes") if "notes" in result else [None] * len(chrom)
+    genome = _attribute(result, "genome") or {}
+    taxa = _attribute(result, "taxa")
     chromosomes = list(dict.fromkeys(chrom))
     ends = {c: max(e for c2, e in zip(chrom, end) if c2 == c) for c in chromosomes}
-    offsets, total = {}, 0.0
-    for c in chromosomes:
-        offsets[c] = total
-        total += ends[c]
-    middle = [((s + e) / 2.0 + offsets[c]) / 1e6 for c, s, e in zip(chrom, start, end)]
-    figure, axes = pyplot.subplots(len(fields), 1, sharex=True, figsize=figsize, squeeze=False)
-    for axis, field in zip(axes[:, 0], fields):
+    figure, axes = pyplot.subplots(
+        len(fields), len(chromosomes), sharey="row", figsize=figsize, squeeze=False,
+        gridspec_kw={"width_ratios": [ends[c] for c in chromosomes]})
+    handles = {}
+    for r, field in enumerate(fields):
         estimate = _column(result, field)
-        lower = _column(result, field + "_lower")
-        upper = _column(result, field + "_upper")
-        for c in chromosomes:
+        lower = _column(result, field + "_lower") if field + "_lower" in result else [math.nan] * len(chrom)
+        upper = _column(result, field + "_upper") if field + "_upper" in result else [math.nan] * len(chrom)
+        reference = genome.get(field, math.nan)
+        reference = math.nan if reference is None else float(reference)
+        for k, c in enumerate(chromosomes):
+            axis = axes[r, k]
             rows = [i for i, c2 in enumerate(chrom) if c2 == c]
-            axis.plot([middle[i] for i in rows], [estimate[i] for i in rows], color="#1f4e79",
-                      linewidth=0.8, marker="o", markersize=2.5)
+            order = [None if j is None else rows[j]
+                     for j in _segments([start[i] for i in rows], [end[i] for i in rows])]
+            x = [math.nan if i is None else (start[i] + end[i]) / 2e6 for i in order]
+            y = [math.nan if i is None else estimate[i] for i in order]
             # A ribbon per run of windows with an interval.
             run = []
-            for i in rows + [None]:
+            for i in order + [None]:
                 if i is not None and math.isfinite(lower[i]) and math.isfinite(upper[i]):
                     run.append(i)
                     continue
                 if run:
-                    axis.fill_between([middle[j] for j in run], [lower[j] for j in run],
-                                      [upper[j] for j in run], color="#4682b4", alpha=0.25,
-                                      linewidth=0)
+                    handles["95% interval"] = axis.fill_between(
+                        [(start[j] + end[j]) / 2e6 for j in run], [lower[j] for j in run],
+                        [upper[j] for j in run], color="#4682b4", alpha=0.25, linewidth=0)
                 run = []
-        if field in _Q_OF:
-            flags = _column(result, _Q_OF[field])
-            marked = [i for i, value in enumerate(flags) if value < q]
-            axis.scatter([middle[i] for i in marked], [estimate[i] for i in marked],
-                         color="#b22222", zorder=3, s=22, label=f"q < {q:g}")
-        if field == "D":
-            axis.axhline(0.0, color="grey", linestyle=":", linewidth=0.8)
-        for c in chromosomes[1:]:
-            axis.axvline(offsets[c] / 1e6, color="grey", linestyle=":", linewidth=0.8)
-        axis.set_ylim(*_panel_limits(field, estimate))
-        axis.set_ylabel(_LABELS.get(field, field))
-    top = axes[0, 0]
-    for c in chromosomes:
-        top.text((offsets[c] + ends[c] / 2.0) / 1e6, 1.02, c, transform=top.get_xaxis_transform(),
-                 ha="center", va="bottom", fontsize=9)
-    axes[-1, 0].set_xlabel("position on the genome (Mb)")
-    figure.tight_layout()
+            handles["window estimate"], = axis.plot(x, y, color="#1f4e79", linewidth=0.8,
+                                                    marker="o", markersize=2.5)
+            if math.isfinite(reference):
+                handles["genome-wide"] = axis.axhline(reference, color="#444444",
+                                                      linestyle="--", linewidth=0.9)
+            if field == "D":
+                axis.axhline(0.0, color="grey", linestyle=":", linewidth=0.8)
+            if field in _Q_OF and _Q_OF[field] in result:
+                flags = _column(result, _Q_OF[field])
+                marked = [i for i in rows if flags[i] < q]
+                handles[f"q < {q:g}"] = axis.scatter(
+                    [(start[i] + end[i]) / 2e6 for i in marked], [estimate[i] for i in marked],
+                    color="#b22222", zorder=3, s=22)
+            if not any(math.isfinite(estimate[i]) for i in rows):
+                reasons = [part.split(": ", 1)[1] for i in rows if notes[i]
+                           for part in notes[i].split("; ") if part.startswith(field + ": ")]
+                label = ("NA in every window: " + max(set(reasons), key=reasons.count)
+                         if reasons else "no window has a value")
+                axis.text(0.5, 0.5, label, transform=axis.transAxes, ha="center", va="center",
+                          color="grey", fontsize=8)
+            axis.set_xlim(0.0, ends[c] / 1e6)
+            axis.set_ylim(*_panel_limits(field, estimate + lower + upper))
+            if r == 0:
+                axis.set_title(c, fontsize=10)
+            if r < len(fields) - 1:
+                axis.tick_params(labelbottom=False)
+        axes[r, 0].set_ylabel(_LABELS.get(field, field))
+    if title is None:
+        title = ("((%s, %s), %s)" % tuple(taxa) if taxa is not None and len(taxa) == 3
+                 else "((taxon 1, taxon 2), taxon 3)")
+    figure.suptitle(title, fontweight="bold")
+    for k, c in enumerate(chromosomes):
+        axes[-1, k].set_xlabel(f"position on {c} (Mb)")
+    figure.legend(list(handles.values()), list(handles.keys()), loc="lower center",
+                  ncol=len(handles), frameon=False, fontsize=8)
+    figure.tight_layout(rect=(0.0, 0.05, 1.0, 1.0))
     if path is not None:
         figure.savefig(path, dpi=110)
     return figure

@@ -69,6 +69,23 @@ class ScanOfTheExample(unittest.TestCase):
             self.assertGreater(os.path.getsize(path), 10000)
 
 
+    def test_the_plot_has_a_column_per_chromosome_titled_with_the_taxa(self):
+        try:
+            import matplotlib
+        except ImportError:
+            self.skipTest("matplotlib is not installed (Debian: python3-matplotlib)")
+        matplotlib.use("Agg")
+        result = tarnwick.scan(EXAMPLE, window="20kb", taxa=["human", "chimp", "gorilla"])
+        figure = tarnwick.plot_scan(result, fields=("tau", "ils"))
+        self.assertEqual(len(figure.axes), 4)
+        self.assertEqual(figure._suptitle.get_text(), "((human, chimp), gorilla)")
+        self.assertEqual(figure.axes[0].get_xlim(), (0.0, 0.3))
+        # No window has an ILS probability: the panel says why instead of drawing zeros.
+        texts = [t.get_text() for t in figure.axes[2].texts]
+        self.assertTrue(any(t.startswith("NA in every window") for t in texts), texts)
+        self.assertEqual(tarnwick.scanning._segments([0, 10, 30], [10, 20, 40]), [0, 1, None, 2])
+
+
 class ScanArguments(unittest.TestCase):
     def test_bad_arguments_name_themselves(self):
         with self.assertRaisesRegex(ValueError, "window"):

@@ -622,7 +622,10 @@ nobs.tarnwick_fit <- function(object, ...) {
 #' interval does). The dotted line is the cut-off of the fit's level, where
 #' the profile crosses the ends of its profile interval; the vertical line is
 #' the estimate, and the shaded band the interval to trust (its method in the
-#' legend; the legend says so where no interval can be trusted). Each panel's
+#' legend; the legend says so where no interval can be trusted). With linked
+#' blocks the interval to trust is the profile at the cut-off times the
+#' block jackknife's variance inflation, so the band is wider than where the
+#' curve crosses the dotted line; the legend gives the factor. Each panel's
 #' axes fit its curve.
 #'
 #' @param x A \code{tarnwick_fit}.
@@ -668,7 +671,12 @@ plot.tarnwick_fit <- function(x, parm = profiled_parameters(x), points = 101L, .
     graphics::abline(h = -cut, lty = 3, col = "grey40")
     graphics::abline(v = row$estimate, lwd = 1)
     graphics::lines(values[known], heights[known], lwd = 2, col = colour)
-    interval <- if (band) {
+    interval <- if (band && identical(method, "profile-inflated")) {
+      # Linked sites: the cut-off is raised by the jackknife's variance
+      # inflation, so the band reaches past where the curve crosses the line.
+      sprintf("%s interval (profile, cut-off x %.2f for linked sites: wider than the crossing)",
+              percent, row_inflation(x, row))
+    } else if (band) {
       sprintf("%s interval (%s)", percent, method)
     } else if (identical(method, "none")) {
       "no interval to trust"
@@ -683,6 +691,14 @@ plot.tarnwick_fit <- function(x, parm = profiled_parameters(x), points = 101L, .
                      pt.cex = 2)
   }
   invisible(x)
+}
+
+# The variance inflation that widened a parameter's trusted profile
+# interval: its own (SE_jackknife / SE_Wald)^2 where both errors exist, else
+# the fit's.
+row_inflation <- function(x, row) {
+  own <- (row$se_jackknife / row$se_wald)^2
+  if (isTRUE(is.finite(own)) && !isTRUE(row$weak)) max(1, own) else x$inflation
 }
 
 # points values around the estimate, reaching past the ends of the profile

@@ -120,7 +120,7 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   }
   rows <- read_scan_table(output)
   structure(rows, class = c("tarnwick_scan", "data.frame"),
-            genome = read_scan_table(genome_output), call = call)
+            genome = read_scan_table(genome_output), taxa = taxa, call = call)
 }
 
 scan_format_tsv <- 0L
@@ -182,82 +182,149 @@ print.tarnwick_scan <- function(x, ...) {
 
 scan_statuses <- c("fitted", "boundary", "too_few_sites", "not_identifiable")
 
-# The height a panel shows: its estimates with half their spread again on
-# either side, within the values the field can take. Interval ends beyond
-# that (a jackknife interval of a tau near 0 reaches far on the log scale)
-# are cut off by the panel's edge.
-panel_limits <- function(field, estimate) {
+# The height a panel shows: its estimates and the ends of their intervals
+# with a twentieth of their span on either side, within the values the field
+# can take, so that no ribbon is cut off by the panel's edge.
+panel_limits <- function(field, values) {
   bounds <- switch(field, D = c(-1, 1), ils = c(0, 2 / 3), c(0, Inf))
-  span <- range(estimate, na.rm = TRUE, finite = TRUE)
-  if (!all(is.finite(span))) {
+  if (!any(is.finite(values))) {
     return(if (all(is.finite(bounds))) bounds else c(0, 1))
   }
-  pad <- if (diff(span) > 0) diff(span) / 2 else max(abs(span[1]) / 2, 1e-3)
+  span <- range(values, finite = TRUE)
+  pad <- if (diff(span) > 0) diff(span) / 20 else max(abs(span[1]) / 2, 1e-3)
   c(max(bounds[1], span[1] - pad), min(bounds[2], span[2] + pad))
 }
+
+# Each window's midpoint in Mb, NA between windows that do not meet (a
+# window without a row), so that lines and ribbons break there.
+scan_segments <- function(rows) {
+  n <- nrow(rows)
+  gap <- if (n > 1L) which(rows$start[-1L] > rows$end[-n]) else integer(0)
+  index <- c(seq_len(n), rep(NA_integer_, length(gap)))
+  index[order(c(seq_len(n), gap + 0.5))]
+}
+
+scan_labels <- c(tau = "tau (substitutions/site)", ils = "P(ILS) (probability)",
+                 D = "D (pair-class asymmetry)", m12 = "m12 (substitutions/site)",
+                 t12 = "t12 (substitutions/site)", theta = "theta (substitutions/site)")
 
 #' Plot a genome scan
 #'
 #' Draws panels of tau, the probability of incomplete lineage sorting and D
-#' along the genome: chromosomes side by side on one axis in Mb (separated
-#' by dotted lines), each window's estimate at its midpoint joined along a
-#' chromosome, its interval as a ribbon, and the windows whose q is below
-#' \code{q} marked (tau's q in the tau panel, D's in the D panel).
+#' along the genome, one column of panels per chromosome on its own
+#' coordinates in Mb: each window's estimate at its midpoint, joined along
+#' a chromosome and broken where a window has no value or no row (a gap, not
+#' a zero), its interval as a ribbon, the genome-wide value as a dashed
+#' line, and the windows whose q is below \code{q} in red (tau's q in the
+#' tau panel, D's in the D panel), with a legend. The title names the taxa
+#' as ((1,2),3).
 #'
 #' @param x A \code{tarnwick_scan}.
-#' @param fields The columns to draw, one panel each.
+#' @param fields The columns to draw, one row of panels each.
 #' @param q The false-discovery level at which windows are marked.
-#' @param ... Graphical parameters passed to each panel's \code{plot()}.
+#' @param main The title; by default the species tree of the scan's taxa.
+#' @param ... Graphical parameters passed on to \code{plot()} for each panel
+#'   (\code{cex}, \code{xlim} in Mb, \code{col}, ...).
 #' @return \code{x}, invisibly.
 #' @examples
 #' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
-#' plot(tarnwick_scan(path, window = "20kb", sub_blocks = 10, threads = 2))
+#' plot(tarnwick_scan(path, window = "20kb", threads = 2))
 #' @export
-plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, ...) {
-  labels <- c(tau = "tau (inner branch)", ils = "P(ILS)", D = "D", m12 = "m12",
-              t12 = "t12", theta = "theta")
+plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, main = NULL, ...) {
+  taxa <- attr(x, "taxa")
+  if (is.null(main)) {
+    main <- if (length(taxa) == 3L) {
+      sprintf("((%s, %s), %s)", taxa[[1]], taxa[[2]], taxa[[3]])
+    } else {
+      "((taxon 1, taxon 2), taxon 3)"
+    }
+  }
+  genome <- attr(x, "genome")
   q_of <- c(tau = "tau_q", D = "D_q")
   chromosomes <- unique(x$chrom)
   ends <- vapply(chromosomes, function(ch) max(x$end[x$chrom == ch]), 0)
-  offsets <- stats::setNames(c(0, cumsum(ends))[seq_along(chromosomes)], chromosomes)
-  middle <- (as.double(x$start) + x$end) / 2 + offsets[x$chrom]
   mb <- 1e6
-  old <- graphics::par(mfrow = c(length(fields), 1L), mar = c(0.6, 5.6, 0.6, 0.8),
-                       oma = c(4, 0, 1.6, 0))
+  old <- graphics::par(no.readonly = TRUE)
   on.exit(graphics::par(old))
+  graphics::layout(matrix(seq_len(length(fields) * length(chromosomes)), nrow = length(fields),
+                          byrow = TRUE), widths = ends)
+  graphics::par(mar = c(0.8, 0.6, 0.6, 1.4), oma = c(6, 5.8, 3.2, 0.8))
+  extra <- list(...)
+  notes <- if ("notes" %in% names(x)) x$notes else rep(NA_character_, nrow(x))
+  ribbon <- grDevices::adjustcolor("steelblue", 0.25)
   for (i in seq_along(fields)) {
     field <- fields[[i]]
     estimate <- x[[field]]
     lower <- x[[paste0(field, "_lower")]]
     upper <- x[[paste0(field, "_upper")]]
-    graphics::plot(middle / mb, estimate, type = "n", xaxt = "n", ylim = panel_limits(field, estimate),
-                   xlab = "", ylab = "", las = 1, ...)
-    graphics::title(ylab = if (field %in% names(labels)) labels[[field]] else field, line = 4.2)
-    for (ch in chromosomes) {
-      on <- x$chrom == ch
-      known <- on & is.finite(lower) & is.finite(upper)
-      # A ribbon per run of windows with an interval, broken where one lacks it.
-      runs <- split(which(known), cumsum(!known)[known])
-      for (run in runs) {
-        graphics::polygon(c(middle[run], rev(middle[run])) / mb, c(lower[run], rev(upper[run])),
-                          col = grDevices::adjustcolor("steelblue", 0.25), border = NA)
+    if (is.null(lower)) lower <- rep(NA_real_, nrow(x))
+    if (is.null(upper)) upper <- rep(NA_real_, nrow(x))
+    limits <- panel_limits(field, c(estimate, lower, upper))
+    reference <- if (!is.null(genome) && field %in% names(genome)) genome[[field]][1] else NA
+    for (k in seq_along(chromosomes)) {
+      rows <- x[x$chrom == chromosomes[[k]], , drop = FALSE]
+      at <- scan_segments(rows)
+      middle <- (as.double(rows$start) + rows$end)[at] / 2 / mb
+      value <- rows[[field]][at]
+      low <- if (is.null(rows[[paste0(field, "_lower")]])) NA else rows[[paste0(field, "_lower")]][at]
+      high <- if (is.null(rows[[paste0(field, "_upper")]])) NA else rows[[paste0(field, "_upper")]][at]
+      panel <- list(x = middle, y = value, type = "n", xaxt = "n", yaxt = "n", ylim = limits,
+                    xlab = "", ylab = "", xaxs = "i", xlim = c(0, ends[[k]] / mb))
+      panel[names(extra)] <- extra
+      do.call(graphics::plot, panel)
+      if (!any(is.finite(value))) {
+        # No window has a value: say why (the commonest reason the rows give).
+        why <- sub("^[^:]*: ", "", grep(paste0("^", field, ": "),
+                                        unlist(strsplit(notes[x$chrom == chromosomes[[k]]], "; ")),
+                                        value = TRUE))
+        label <- if (length(why) > 0L) {
+          paste("NA in every window:", names(sort(table(why), decreasing = TRUE))[[1]])
+        } else {
+          "no window has a value"
+        }
+        graphics::text(mean(graphics::par("usr")[1:2]), mean(limits), label, col = "grey40",
+                       cex = 0.85)
       }
-      graphics::lines(middle[on] / mb, estimate[on], col = "steelblue4", lwd = 0.8)
-      graphics::points(middle[on] / mb, estimate[on], col = "steelblue4", pch = 20, cex = 0.7)
-    }
-    if (field == "D") {
-      graphics::abline(h = 0, col = "grey50", lty = 3)
-    }
-    graphics::abline(v = offsets[-1L] / mb, col = "grey40", lty = 3)
-    flagged <- if (field %in% names(q_of)) which(x[[q_of[[field]]]] < q) else integer(0)
-    graphics::points(middle[flagged] / mb, estimate[flagged], pch = 19, col = "firebrick",
-                     cex = 1.1)
-    if (i == 1L) {
-      graphics::mtext(chromosomes, side = 3, line = 0.3, at = (offsets + ends / 2) / mb,
-                      cex = 0.8)
+      known <- is.finite(low) & is.finite(high)
+      # A ribbon per run of windows with an interval, broken where one lacks it.
+      for (run in split(which(known), cumsum(!known)[known])) {
+        graphics::polygon(c(middle[run], rev(middle[run])), c(low[run], rev(high[run])),
+                          col = ribbon, border = NA)
+      }
+      if (is.finite(reference)) {
+        graphics::abline(h = reference, col = "grey30", lty = 2)
+      }
+      if (field == "D") {
+        graphics::abline(h = 0, col = "grey60", lty = 3)
+      }
+      graphics::lines(middle, value, col = "steelblue4", lwd = 0.8)
+      graphics::points(middle, value, col = "steelblue4", pch = 20, cex = 0.7)
+      if (field %in% names(q_of)) {
+        flagged <- which(rows[[q_of[[field]]]][at] < q)
+        graphics::points(middle[flagged], value[flagged], pch = 19, col = "firebrick", cex = 1.1)
+      }
+      if (k == 1L) {
+        graphics::axis(2, las = 1)
+        graphics::mtext(if (field %in% names(scan_labels)) scan_labels[[field]] else field,
+                        side = 2, line = 4.2, cex = 0.75)
+      }
+      if (i == 1L) {
+        graphics::mtext(chromosomes[[k]], side = 3, line = 0.3, cex = 0.8)
+      }
+      if (i == length(fields)) {
+        graphics::axis(1)
+      }
     }
   }
-  graphics::axis(1)
-  graphics::mtext("position on the genome (Mb)", side = 1, line = 2.6, outer = TRUE, cex = 0.8)
+  graphics::mtext("position on the chromosome (Mb)", side = 1, line = 2.6, outer = TRUE,
+                  cex = 0.8)
+  graphics::mtext(main, side = 3, line = 1.6, outer = TRUE, font = 2)
+  graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0), new = TRUE)
+  graphics::plot(0, 0, type = "n", bty = "n", xaxt = "n", yaxt = "n", xlab = "", ylab = "")
+  graphics::legend("bottom", horiz = TRUE, bty = "n", cex = 0.75, inset = 0.005,
+                   legend = c("window estimate", "95% interval", "genome-wide",
+                              sprintf("q < %g", q)),
+                   col = c("steelblue4", ribbon, "grey30", "firebrick"),
+                   lty = c(1, NA, 2, NA), pch = c(20, 15, NA, 19), pt.cex = c(1, 2, 1, 1.1))
   invisible(x)
 }

@@ -29,7 +29,10 @@ reaches past the ends of the profile-likelihood interval (to 0 where the
 interval does). The dotted line is the cut-off of the fit's level, where
 the profile crosses the ends of its profile interval; the vertical line is
 the estimate, and the shaded band the interval to trust (its method in the
-legend; the legend says so where no interval can be trusted). Each panel's
+legend; the legend says so where no interval can be trusted). With linked
+blocks the interval to trust is the profile at the cut-off times the
+block jackknife's variance inflation, so the band is wider than where the
+curve crosses the dotted line; the legend gives the factor. Each panel's
 axes fit its curve.
 }
 \examples{

@@ -4,28 +4,34 @@
 \alias{plot.tarnwick_scan}
 \title{Plot a genome scan}
 \usage{
-\method{plot}{tarnwick_scan}(x, fields = c("tau", "ils", "D"), q = 0.05, ...)
+\method{plot}{tarnwick_scan}(x, fields = c("tau", "ils", "D"), q = 0.05, main = NULL, ...)
 }
 \arguments{
 \item{x}{A \code{tarnwick_scan}.}
 
-\item{fields}{The columns to draw, one panel each.}
+\item{fields}{The columns to draw, one row of panels each.}
 
 \item{q}{The false-discovery level at which windows are marked.}
 
-\item{...}{Graphical parameters passed to each panel's \code{plot()}.}
+\item{main}{The title; by default the species tree of the scan's taxa.}
+
+\item{...}{Graphical parameters passed on to \code{plot()} for each panel
+(\code{cex}, \code{xlim} in Mb, \code{col}, ...).}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 Draws panels of tau, the probability of incomplete lineage sorting and D
-along the genome: chromosomes side by side on one axis in Mb (separated
-by dotted lines), each window's estimate at its midpoint joined along a
-chromosome, its interval as a ribbon, and the windows whose q is below
-\code{q} marked (tau's q in the tau panel, D's in the D panel).
+along the genome, one column of panels per chromosome on its own
+coordinates in Mb: each window's estimate at its midpoint, joined along
+a chromosome and broken where a window has no value or no row (a gap, not
+a zero), its interval as a ribbon, the genome-wide value as a dashed
+line, and the windows whose q is below \code{q} in red (tau's q in the
+tau panel, D's in the D panel), with a legend. The title names the taxa
+as ((1,2),3).
 }
 \examples{
 path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
-plot(tarnwick_scan(path, window = "20kb", sub_blocks = 10, threads = 2))
+plot(tarnwick_scan(path, window = "20kb", threads = 2))
 }

@@ -43,13 +43,38 @@ test_that("bad arguments are errors that name them", {
 })
 
 test_that("the plot of a scan is drawn to a PNG", {
-  scan <- tarnwick_scan(example_path(), window = "20kb", sub_blocks = 10, threads = 2)
+  scan <- tarnwick_scan(example_path(), window = "20kb", threads = 2)
   png_path <- tempfile(fileext = ".png")
   grDevices::png(png_path, width = 900, height = 700)
   plot(scan)
   grDevices::dev.off()
   expect_gt(file.size(png_path), 5000)
   expect_output(print(scan), "30 windows on 2 chromosome")
+})
+
+test_that("the plot passes graphical parameters on, titles the taxa and leaves gaps", {
+  scan <- tarnwick_scan(example_path(), window = "20kb", taxa = c("human", "chimp", "gorilla"),
+                        threads = 2)
+  # The text an uncompressed PDF of the plot holds (kerned words split).
+  drawn <- function(...) {
+    path <- tempfile(fileext = ".pdf")
+    grDevices::pdf(path, compress = FALSE)
+    plot(...)
+    grDevices::dev.off()
+    rawToChar(readBin(path, "raw", file.size(path)))
+  }
+  has <- function(text, part) grepl(part, text, fixed = TRUE, useBytes = TRUE)
+  # Windows without a row: a gap in the line, not a zero.
+  holed <- scan[!(scan$chrom == "chr1" & scan$start == 100000), ]
+  attributes(holed)[c("taxa", "genome")] <- attributes(scan)[c("taxa", "genome")]
+  text <- drawn(holed, xlim = c(0, 0.2), cex = 0.5)
+  expect_true(has(text, "gorilla"))
+  expect_true(has(text, "(0.20)"))
+  expect_false(has(text, "(0.25)"))
+  expect_true(has(text, "eakly identified"))
+  expect_true(has(drawn(holed, main = "Apes"), "(Apes)"))
+  expect_identical(tarnwick:::scan_segments(data.frame(start = c(0, 10, 30), end = c(10, 20, 40))),
+                   c(1L, 2L, NA, 3L))
 })
 
 test_that("print of a subset counts the statuses and outliers of its own rows and columns", {
