@@ -442,14 +442,16 @@ enum {
      * host quotes it): its method (TARNWICK_INTERVAL_*; NONE with NaN ends
      * where no interval can be trusted) and its ends. With one block the
      * profile interval (Wald's where a well-determined parameter has none);
-     * with linked blocks the profile at the critical value times the
-     * variance inflation: a well-determined parameter's own
-     * (SE_jackknife / SE_Wald)^2, a weak one's TARNWICK_FIT_INFLATION (the
-     * jackknife interval where a well-determined one has no profile); a
-     * fixed one, or a weak one without a finite profile: none. No end below 0; with one theta t12
-     * and theta at most m12's and twice m12's upper end, and none for a weak
-     * t12 or theta whose interval reaches from 0 to 0.9 of that bound (the
-     * data do not split m12 into t12 and theta). */
+     * with B linked blocks the profile at the squared critical value of
+     * Student's t on B - 1 df times the variance inflation: a
+     * well-determined parameter's own (SE_jackknife / SE_Wald)^2, a weak
+     * one's TARNWICK_FIT_INFLATION (the jackknife interval, on the same t,
+     * where a well-determined one has no profile); a fixed one, or a weak
+     * one without a finite profile: none. No end below 0; t12 at most m12's
+     * upper end in every mode, and with one free theta theta at most twice
+     * it, and none for a weak t12 or theta whose interval reaches from 0 to
+     * 0.9 of that bound (the data do not split m12 into t12 and theta).
+     * With theta fixed every interval of m12 is t12's plus theta / 2. */
     TARNWICK_FIT_TRUSTED_METHOD = 121,
     TARNWICK_FIT_TRUSTED_LOWER = 126,
     TARNWICK_FIT_TRUSTED_UPPER = 131,
@@ -526,7 +528,7 @@ enum {
     TARNWICK_INTERVAL_JACKKNIFE = 2,
     TARNWICK_INTERVAL_PROFILE = 3,
     TARNWICK_INTERVAL_BOOTSTRAP = 4,
-    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at the critical value times the
+    TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at t's critical value times the
                                               parameter's own variance inflation */
 };
 

@@ -6,7 +6,8 @@
 // the table of docs/inference-calibration.md. With a second argument
 // (thetaRoot, thetaInner, t12 or tau) it fits two thetas with that parameter
 // fixed at its truth instead, on one tree at the large scale, and prints the
-// two-theta table; a third argument seeds the simulator.
+// two-theta table; a third argument seeds the simulator. With `corners` as
+// the second argument it prints the table of the corners and the few blocks.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -108,10 +109,105 @@ int twoThetas(int replicates, const char *fixedName, std::uint64_t seed) {
     return 2;
 }
 
+// Loci of `sites` linked sites gathered in `blocks` blocks of consecutive
+// loci (as equal as they divide); one block of independent sites for 1.
+std::vector<Counts> simulateBlocks(tarnwick_test::CoalescentSimulator &simulator, int loci,
+                                   int sites, int blocks) {
+    if (blocks == 1) {
+        return simulate(simulator, loci, sites, false);
+    }
+    const std::vector<Counts> each = simulate(simulator, loci, sites, true);
+    std::vector<Counts> out(static_cast<std::size_t>(blocks), Counts{});
+    for (int l = 0; l < loci; ++l) {
+        Counts &block = out[static_cast<std::size_t>(l) * blocks / loci];
+        for (int k = 0; k < 5; ++k) {
+            block[k] += each[l][k];
+        }
+    }
+    return out;
+}
+
+// The corners and the few blocks: rows of a mode on one tree with 2000 loci
+// of 500 sites in a given number of blocks, each free parameter's coverage.
+int cornerRows(int replicates, std::uint64_t seed) {
+    struct Row {
+        const char *name;
+        Species truth;
+        int mode;
+        double fixed;
+        int blocks;
+    };
+    const Species realistic{0.004, 0.01, 0.006, 0.006};
+    const Species twoThetas{0.004, 0.01, 0.008, 0.004};
+    const Species smallT12{0.004, 2e-5, 0.006, 0.006};
+    const Species corner{0.002, 0.0003, 0.017, 0.0012};
+    const Row rows[] = {
+        {"one theta, VCF's default 20 blocks", realistic, TARNWICK_FIT_ONE_THETA, 0.0, 20},
+        {"thetaInner fixed, 20 blocks", twoThetas, TARNWICK_FIT_FIX_THETA_INNER, 0.004, 20},
+        {"theta fixed, t12 2e-5, independent", smallT12, TARNWICK_FIT_FIXED_THETA, 0.006, 1},
+        {"theta fixed, t12 2e-5, 100 blocks", smallT12, TARNWICK_FIT_FIXED_THETA, 0.006, 100},
+        {"corner, tau fixed, independent", corner, TARNWICK_FIT_FIX_TAU, 0.002, 1},
+        {"corner, tau fixed, 100 blocks", corner, TARNWICK_FIT_FIX_TAU, 0.002, 100},
+        {"corner, thetaInner fixed, independent", corner, TARNWICK_FIT_FIX_THETA_INNER, 0.0012, 1},
+        {"corner, thetaInner fixed, 100 blocks", corner, TARNWICK_FIT_FIX_THETA_INNER, 0.0012, 100},
+    };
+    const char *names[] = {"tau", "t12", "thetaRoot", "thetaInner", "m12"};
+    std::printf("| setting | parameter | trusted | covered | methods |\n|---|---|---|---|---|\n");
+    for (const Row &row : rows) {
+        const Species &x = row.truth;
+        const double q = std::exp(-2.0 * x.tau / x.thetaInner);
+        const double values[] = {x.tau, x.t12, x.thetaRoot, x.thetaInner,
+                                 x.t12 + (1.0 - q) * x.thetaInner / 2.0 + q * x.thetaRoot / 2.0};
+        tarnwick_test::Settings s;
+        s.mode = row.mode;
+        s.fixed = row.fixed;
+        tarnwick_test::CoalescentSimulator simulator(x, ++seed);
+        int trusted[5] = {};
+        int covered[5] = {};
+        int byMethod[5][6] = {};
+        for (int r = 0; r < replicates; ++r) {
+            const tarnwick_test::Fit f =
+                tarnwick_test::fitBlocks(simulateBlocks(simulator, 2000, 500, row.blocks), s);
+            if (f.status != TARNWICK_OK) {
+                continue;
+            }
+            for (int j = 0; j < 5; ++j) {
+                const int method = static_cast<int>(f[TARNWICK_FIT_TRUSTED_METHOD + j]);
+                ++byMethod[j][method];
+                if (method != TARNWICK_INTERVAL_NONE) {
+                    ++trusted[j];
+                    covered[j] += f[TARNWICK_FIT_TRUSTED_LOWER + j] <= values[j] &&
+                                  values[j] <= f[TARNWICK_FIT_TRUSTED_UPPER + j];
+                }
+            }
+        }
+        const bool tied =
+            row.mode == TARNWICK_FIT_ONE_THETA || row.mode == TARNWICK_FIT_FIXED_THETA;
+        for (const int j : {0, 4, 1, 2, 3}) {
+            if (byMethod[j][TARNWICK_INTERVAL_NONE] == replicates || (tied && j == 3)) {
+                continue;  // fixed, or the tied theta's second copy
+            }
+            std::printf("| %s | %s | %d | %.1f %% |", row.name, tied && j == 2 ? "theta" : names[j],
+                        trusted[j], trusted[j] > 0 ? 100.0 * covered[j] / trusted[j] : 0.0);
+            for (int k = 0; k < 6; ++k) {
+                if (byMethod[j][k] > 0) {
+                    std::printf(" %s %d", kMethods[k], byMethod[j][k]);
+                }
+            }
+            std::printf(" |\n");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const int replicates = argc > 1 ? std::atoi(argv[1]) : 200;
+    if (argc > 2 && std::strcmp(argv[2], "corners") == 0) {
+        return cornerRows(replicates, argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20270103);
+    }
     if (argc > 2) {
         return twoThetas(replicates, argv[2],
                          argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20261224);

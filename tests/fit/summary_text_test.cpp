@@ -132,7 +132,7 @@ TEST(FitSummary, LeadsWithTauAndM12AndTheirIntervalsToTrust) {
     EXPECT_TRUE(mentions(l[2], "[0.0038, 0.0042]") && mentions(l[2], "jackknife")) << l[2];
     EXPECT_EQ(l[3].substr(0, 4), "m12 ");
     EXPECT_TRUE(mentions(l[3], "[0.0105, 0.0115]") &&
-                mentions(l[3], "profile, widened for linked sites (x1.25)"))
+                mentions(l[3], "profile, widened for linked sites (x1.25, t on 9 df)"))
         << l[3];
     EXPECT_TRUE(mentions(l[4], "none: weakly determined")) << l[4];
     EXPECT_TRUE(mentions(l[5], "none: weakly determined")) << l[5];

@@ -422,10 +422,13 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         // Linked blocks: the profile at the critical value times the
         // inflation, a well-determined parameter's own (SE_jackknife /
         // SE_Wald)^2, a weak one's that of the well-determined directions.
+        // The inflation is itself a jackknife estimate over B blocks: the
+        // critical value is Student's t on B - 1 df, squared.
         const bool weak = result[TARNWICK_FIT_WEAK + i] != 0.0;
         const double own = weak ? inflation : ownInflation(blocks.size(), result, i);
         if (own > 1.0) {
-            inflated[i] = profileInterval(data, e, natural, z * z * own, logError, &maxima);
+            inflated[i] =
+                profileInterval(data, e, natural, zJackknife * zJackknife * own, logError, &maxima);
             if (e.base.tied && i == kThetaRoot) {
                 inflated[kThetaInner] = inflated[i];
             }

@@ -259,7 +259,8 @@ private:
         }
         // The factor the critical value was widened by: a weak parameter's
         // is the inflation of the well-determined directions, a
-        // well-determined one's its own (SE_jackknife / SE_Wald)^2.
+        // well-determined one's its own (SE_jackknife / SE_Wald)^2; the
+        // critical value is Student's t on B - 1 df.
         const double factor =
             weak ? at(TARNWICK_FIT_INFLATION)
                  : ownInflation(static_cast<std::size_t>(at(TARNWICK_FIT_BLOCKS)), r_, p.index);
@@ -267,7 +268,10 @@ private:
         return cat({padded(cat({"[", readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)), ", ",
                                 readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)), "]"}),
                            kIntervalWidth),
-                    methodText(method), inflated ? cat({" (x", readable(factor), ")"}) : "",
+                    methodText(method),
+                    inflated ? cat({" (x", readable(factor), ", t on ",
+                                    amount(at(TARNWICK_FIT_BLOCKS) - 1.0), " df)"})
+                             : "",
                     weak ? ", weakly determined" : ""});
     }
 
