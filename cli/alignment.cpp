@@ -79,7 +79,8 @@ ReadingFilters readingFilters(const CommandLine &c) {
         }
     }
     filters.mask = optionText(c, "--mask");
-    filters.forceSamples = c.has("--force-samples") ? 1 : 0;
+    filters.flags = (c.has("--force-samples") ? TARNWICK_READ_FORCE_SAMPLES : 0) |
+                    (c.has("--soft-mask") ? TARNWICK_READ_SOFT_MASK : 0);
     return filters;
 }
 
@@ -114,13 +115,12 @@ AlignmentCounts countAlignment(const CommandLine &c, const std::string &path,
         result.extent.assign(room * 2, 0.0);
         result.chromosome.assign(room, 0);
         int status = TARNWICK_OK;
-        tarnwick_count_genome(&pathText, &taxaText, &samplesText, &regionText, &callableText,
-                              &keepFiltered, &filters.minDepth, &filters.minGq, &maskText,
-                              &filters.forceSamples, &blocks.mode, &lengthText, &capacity,
-                              result.counts.data(), result.skipped.data(), result.extent.data(),
-                              result.chromosome.data(), chromosomes.data(), &chromosomesSize,
-                              &result.blocks, names.data(), &namesSize, &invariantKnown, &status,
-                              message, &messageSize);
+        tarnwick_count_genome(
+            &pathText, &taxaText, &samplesText, &regionText, &callableText, &keepFiltered,
+            &filters.minDepth, &filters.minGq, &maskText, &filters.flags, &blocks.mode, &lengthText,
+            &capacity, result.counts.data(), result.skipped.data(), result.extent.data(),
+            result.chromosome.data(), chromosomes.data(), &chromosomesSize, &result.blocks,
+            names.data(), &namesSize, &invariantKnown, &status, message, &messageSize);
         if (status == TARNWICK_STATUS_TOO_SMALL && attempt == 0 && result.blocks > capacity) {
             if (path == "-") {
                 throw badInput("standard input makes " + std::to_string(result.blocks) +

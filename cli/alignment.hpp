@@ -38,12 +38,13 @@ BlockChoice blockChoice(const CommandLine &commandLine, int otherwise);
 std::string taxaChoice(const CommandLine &commandLine);
 
 // The reading filters --min-depth N, --min-gq Q (0 when not given), --mask
-// BED ("" when not given) and --force-samples, as the C entries take them.
+// BED ("" when not given), --force-samples and --soft-mask (the reading
+// flags TARNWICK_READ_*), as the C entries take them.
 struct ReadingFilters {
     int minDepth = 0;
     int minGq = 0;
     std::string mask;
-    int forceSamples = 0;
+    int flags = 0;
 };
 ReadingFilters readingFilters(const CommandLine &commandLine);
 

@@ -638,7 +638,7 @@ int runFit(const CommandLine &c) {
     }
     for (const char *option : {"--taxa", "--block-length", "--block-size", "--loci", "--samples",
                                "--region", "--callable", "--keep-filtered", "--min-depth",
-                               "--min-gq", "--mask", "--force-samples"}) {
+                               "--min-gq", "--mask", "--force-samples", "--soft-mask"}) {
         if (c.has(option)) {
             throw badInput(std::string(option) + " applies to an ALIGNMENT, not to " +
                            (counts ? "--counts" : "--counts-table"));

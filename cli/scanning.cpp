@@ -116,10 +116,10 @@ int runScan(const CommandLine &c) {
     std::fflush(stdout);
     tarnwick_scan_model(&pathArgument, &taxaArgument, &samplesArgument, &regionArgument,
                         &callableArgument, &keepFiltered, &filters.minDepth, &filters.minGq,
-                        &maskArgument, &filters.forceSamples, &windowArgument, &stepArgument,
-                        &windowSites, &subBlocks, &fixed.mode, &fixed.value, &threads, &format,
-                        &fieldArgument, &stream, &progress, &outputArgument, &genomeArgument,
-                        nullptr, &windows, &status, message, &messageSize);
+                        &maskArgument, &filters.flags, &windowArgument, &stepArgument, &windowSites,
+                        &subBlocks, &fixed.mode, &fixed.value, &threads, &format, &fieldArgument,
+                        &stream, &progress, &outputArgument, &genomeArgument, nullptr, &windows,
+                        &status, message, &messageSize);
     if (status == TARNWICK_STATUS_FILE_ERROR &&
         std::string(message).rfind("cannot write", 0) == 0) {
         throw hostFailure(message);

@@ -284,6 +284,15 @@ enum {
     TARNWICK_GENOME_SKIP_REASONS = 10
 };
 
+/* The reading flags of tarnwick_count_genome and tarnwick_scan, added up. */
+enum {
+    TARNWICK_READ_FORCE_SAMPLES = 1, /* samples of the samples file that the VCF lacks are
+                                        left out, with a warning (else an error) */
+    TARNWICK_READ_SOFT_MASK = 2      /* FASTA, PHYLIP, MAF: a column with a lowercase
+                                        (soft-masked) letter in any of its rows is skipped
+                                        as not callable */
+};
+
 /* How tarnwick_count_genome forms blocks. */
 enum {
     TARNWICK_BLOCKS_ONE = 0,       /* one block */
@@ -328,8 +337,8 @@ enum {
  *   calls of fewer reads (FORMAT MIN_DP, else DP) or of lower genotype
  *   quality (GQ) count as missing (a call of depth 0 always does); *mask a
  *   BED file of positions skipped as not callable (repeats, genes), for
- *   every input; *forceSamples nonzero leaves out, with a warning, samples
- *   of the samples file that the VCF lacks (else an error).
+ *   every input; *readingFlags the sum of TARNWICK_READ_* flags below (0:
+ *   none).
  * - *blockMode one of TARNWICK_BLOCKS_*, *blockLength its length as text
  *   for COLUMNS (a whole number >= 1) and BASES (a whole number, or with
  *   bp, kb or Mb: "250bp", "100kb", "5Mb", "2.5Mb"); ignored otherwise.
@@ -359,7 +368,7 @@ enum {
 TARNWICK_INFERENCE_API void tarnwick_count_genome(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
     const int *blockMode, const char *const *blockLength, const int *capacity, double *counts,
     double *skipped, double *extent, int *chromosome, char *chromosomes, const int *chromosomesSize,
     int *blockCount, char *names, const int *namesSize, int *invariantKnown, int *status,
@@ -824,7 +833,7 @@ enum {
  *   "A,B,C" (the first is the reference), *samples a sample-to-species
  *   file, *region "chr:start-end" (1-based, inclusive), *callable a BED
  *   file of the callable regions, *keepFiltered (NULL or 0: no) VCF records
- *   whose FILTER fails kept, *minDepth, *minGq, *mask and *forceSamples
+ *   whose FILTER fails kept, *minDepth, *minGq, *mask and *readingFlags
  *   the reading filters, all as for counting (tarnwick_count_genome).
  * - Windows: *window a length ("100kb", "1Mb", "5000") with *step (default
  *   the window; at most the window, so overlapping windows when smaller),
@@ -862,7 +871,7 @@ enum {
 TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
     const char *const *window, const char *const *step, const double *windowSites,
     const int *subBlocks, const int *threads, const int *format, const char *const *field,
     const int *stream, const int *progress, const char *const *output,
@@ -880,7 +889,7 @@ TARNWICK_INFERENCE_API void tarnwick_scan(
 TARNWICK_INFERENCE_API void tarnwick_scan_model(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
     const char *const *window, const char *const *step, const double *windowSites,
     const int *subBlocks, const int *mode, const double *fixedValue, const int *threads,
     const int *format, const char *const *field, const int *stream, const int *progress,

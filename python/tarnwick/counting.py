@@ -358,13 +358,18 @@ def _is_path(value):
     return isinstance(value, os.PathLike) or isinstance(value, (str, bytes))
 
 
+# The reading flags of tarnwick_count_genome and tarnwick_scan (TARNWICK_READ_*).
+_READ_FORCE_SAMPLES = 1
+_READ_SOFT_MASK = 2
+
 _GENOME_OPTIONS = ("samples", "region", "callable", "keep_filtered", "block_size", "min_depth",
-                   "min_gq", "mask", "force_samples")
+                   "min_gq", "mask", "force_samples", "soft_mask")
 
 
 def reading_filters(options):
-    """The C entries' minDepth, minGq, mask and forceSamples arguments (by
-    reference) from the options min_depth, min_gq, mask and force_samples."""
+    """The C entries' minDepth, minGq, mask and readingFlags arguments (by
+    reference) from the options min_depth, min_gq, mask, force_samples and
+    soft_mask."""
     depth = options.get("min_depth")
     quality = options.get("min_gq")
     return (ctypes.byref(ctypes.c_int(0 if depth is None else
@@ -372,8 +377,11 @@ def reading_filters(options):
             ctypes.byref(ctypes.c_int(0 if quality is None else
                                       _arguments.whole("min_gq", quality, 0, _MAX_INT))),
             ctypes.byref(ctypes.c_char_p(_arguments.text("mask", options.get("mask")))),
-            ctypes.byref(ctypes.c_int(int(_arguments.flag(
-                "force_samples", options.get("force_samples", False))))))
+            ctypes.byref(ctypes.c_int(
+                (_READ_FORCE_SAMPLES if _arguments.flag(
+                    "force_samples", options.get("force_samples", False)) else 0)
+                | (_READ_SOFT_MASK if _arguments.flag(
+                    "soft_mask", options.get("soft_mask", False)) else 0))))
 
 
 def count_data(data, taxa, block_length, loci, default_blocks, genome=None):
@@ -401,7 +409,7 @@ def count_data(data, taxa, block_length, loci, default_blocks, genome=None):
 
 def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
           region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
-          min_depth=None, min_gq=None, mask=None, force_samples=False):
+          min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False):
     """The five site-pattern class counts of three aligned sequences.
 
     alignment is one path of a genome file, told apart by content: FASTA or
@@ -431,7 +439,8 @@ def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False,
     VCF calls of fewer reads or lower genotype quality count as missing;
     mask: a BED file of regions left out (skipped as not callable);
     force_samples=True leaves out, with a warning, samples of the samples
-    file that the VCF lacks.
+    file that the VCF lacks; soft_mask=True leaves out the columns of a
+    FASTA, PHYLIP or MAF with a lowercase (soft-masked) letter.
 
     Returns a Count; from a file each block carries chrom, start and end
     (BED). Records of unequal length, fewer than three records, a named
@@ -443,4 +452,4 @@ def count(*alignment, taxa=None, block_length=None, block_size=None, loci=False,
                       genome={"samples": samples, "region": region, "callable": callable,
                               "keep_filtered": keep_filtered, "block_size": block_size,
                               "min_depth": min_depth, "min_gq": min_gq, "mask": mask,
-                              "force_samples": force_samples})
+                              "force_samples": force_samples, "soft_mask": soft_mask})

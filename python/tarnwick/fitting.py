@@ -553,7 +553,7 @@ def decode_fit(result, warning, taxa=None, rates=False):
 
 def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, samples=None,
         region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
-        min_depth=None, min_gq=None, mask=None, force_samples=False,
+        min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False,
         theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=None,
         level=0.95, trace=False, gamma_shape=None, gamma_categories=4, gamma_median=False,
         invariant=None, estimate_gamma=False, estimate_invariant=False, likelihood="sites",
@@ -575,7 +575,8 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     five, one per block, as a list of lists or a 2-D NumPy array; or a
     Count), or what count() takes: one alignment path or three sequences,
     with taxa, block_length, block_size, loci, samples, region, callable,
-    keep_filtered, min_depth, min_gq, mask and force_samples as there. Alignments are cut into the jackknife's
+    keep_filtered, min_depth, min_gq, mask, force_samples and soft_mask as
+    there. Alignments are cut into the jackknife's
     default blocks unless block_length, block_size or loci says otherwise
     (one block per locus of a multi-locus file, else 100 blocks of nearly
     equal length; MAF and VCF: 5 Mb where that gives 20 blocks, else 20).
@@ -653,7 +654,8 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     names = []
     pointer, blocks = _blocks_of(data, taxa, block_length, loci, _genome(
         samples, region, callable, keep_filtered, block_size, min_depth=min_depth, min_gq=min_gq,
-        mask=mask, force_samples=force_samples), need_invariant=True, names=names)
+        mask=mask, force_samples=force_samples, soft_mask=soft_mask), need_invariant=True,
+        names=names)
     result = (ctypes.c_double * _RESULT_SIZE)(*([math.nan] * _RESULT_SIZE))
     call = _library.Call()
     _library.flush_standard_output()
@@ -729,7 +731,7 @@ def _fit_loci(data, taxa, mode, fixed_value, bootstrap, seed, level, locus_lengt
 def symmetry_test(*data, taxa=None, block_length=None, block_size=None, loci=False,
                   samples=None, region=None, callable=None,  # pylint: disable=redefined-builtin
                   keep_filtered=False, min_depth=None, min_gq=None, mask=None,
-                  force_samples=False):
+                  force_samples=False, soft_mask=False):
     """The symmetry test of taxa 1 and 2 with respect to taxon 3: under the
     model nYXX given m = nYXX + nXYX is Binomial(m, 1/2). data as for fit
     (alignments cut into the jackknife's default blocks). Returns a
@@ -741,7 +743,7 @@ def symmetry_test(*data, taxa=None, block_length=None, block_size=None, loci=Fal
     """
     pointer, blocks = _blocks_of(data, taxa, block_length, loci, _genome(
         samples, region, callable, keep_filtered, block_size, min_depth=min_depth, min_gq=min_gq,
-        mask=mask, force_samples=force_samples))
+        mask=mask, force_samples=force_samples, soft_mask=soft_mask))
     result = (ctypes.c_double * _SYMMETRY_RESULT_SIZE)(*([math.nan] * _SYMMETRY_RESULT_SIZE))
     call = _library.Call()
     _library.entries().tarnwick_symmetry_test(

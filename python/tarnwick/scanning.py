@@ -139,7 +139,8 @@ def _as_result(header, columns, genome, taxa=None):
 
 def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, taxa=None,
          samples=None, region=None, callable=None, keep_filtered=False, threads=None,
-         min_depth=None, min_gq=None, mask=None, force_samples=False, progress=None):
+         min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False,
+         progress=None):
     """The species tree fitted in windows along the reference's chromosomes.
 
     path is any input `tarnwick count` reads (FASTA, PHYLIP, MAF, VCF/BCF).
@@ -150,7 +151,8 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     intervals, z and p, sound for linked sites; 0 gives profile intervals
     and binomial p, for unlinked sites. taxa is three names (taxon 3 last, the
     first the reference); samples, region ('chr:start-end', 1-based) and
-    callable (and keep_filtered, min_depth, min_gq, mask, force_samples)
+    callable (and keep_filtered, min_depth, min_gq, mask, force_samples,
+    soft_mask)
     are as for counting. threads (default: every processor the
     process may use) does not change the result. progress: the library's
     progress line on standard error, as the command line draws it (True),
@@ -201,7 +203,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         _library.interruptible(_library.entries().tarnwick_scan,
             *(ctypes.byref(p) for p in pointers), ctypes.byref(ctypes.c_int(keep)),
             *reading_filters({"min_depth": min_depth, "min_gq": min_gq, "mask": mask,
-                              "force_samples": force_samples}),
+                              "force_samples": force_samples, "soft_mask": soft_mask}),
             ctypes.byref(window_pointer), ctypes.byref(step_pointer),
             ctypes.byref(ctypes.c_double(sites)), ctypes.byref(ctypes.c_int(blocks)),
             ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),

@@ -75,6 +75,8 @@ class VariantCalls(unittest.TestCase):
             self.assertIn("zz", str(caught[0].message))
             with self.assertRaisesRegex(ValueError, "no read depth"):
                 tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), min_depth=3)
+            with self.assertRaisesRegex(ValueError, "soft_mask= applies to alignments"):
+                tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), soft_mask=True)
             with self.assertRaisesRegex(TypeError, "min_gq"):
                 tarnwick.count(CALLS, samples=SAMPLES, taxa=("A", "B", "C"), min_gq="high")
         finally:

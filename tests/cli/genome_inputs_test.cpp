@@ -361,6 +361,59 @@ TEST(GenomeInputs, CallableAndMaskRegionsChooseTheSitesOfAlignments) {
     expectRejected(runHost({"count", fasta.path(), "--min-depth", "3"}), "--min-depth applies");
 }
 
+// --soft-mask leaves out the columns with a lowercase letter in any row,
+// in forward-strand order on a '-' strand reference: columns 2 and 3
+// (lowercase in a) and 4 (in c) of six.
+TEST(GenomeInputs, SoftMaskLeavesOutLowercaseColumnsOnEitherStrand) {
+    const std::string rows[3] = {"ACgtAC", "ACGTAC", "ACGTaC"};
+    const TemporaryFile fasta(">a\n" + rows[0] + "\n>b\n" + rows[1] + "\n>c\n" + rows[2] + "\n",
+                              "fa");
+    const auto maf = [&](const char *strand) {
+        std::string text = "##maf\na\n";
+        for (int s = 0; s < 3; ++s) {
+            text += std::string("s ") + "abc"[s] + ".chr1 0 6 " + strand + " 6 " + rows[s] + "\n";
+        }
+        return text;
+    };
+    const TemporaryFile plus(maf("+"), "maf");
+    const TemporaryFile minus(maf("-"), "maf");
+    struct Case {
+        std::string what, file;
+        std::vector<std::string> notCallable;  // per block of 3 bases, then the total
+    };
+    const std::vector<Case> cases{
+        {"FASTA", fasta.path(), {"1", "2", "3"}},
+        {"MAF, + strand", plus.path(), {"1", "2", "3"}},
+        // Forward positions 5 - column: 3, 2 and 1.
+        {"MAF, - strand", minus.path(), {"2", "1", "3"}},
+        // Each record one sample of its species.
+        {"FASTA by samples", fasta.path(), {"1", "2", "3"}},
+        {"MAF, - strand, by samples", minus.path(), {"2", "1", "3"}},
+    };
+    const TemporaryFile sheet("a A\nb B\nc C\n", "samples");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool bySamples = c.what.find("samples") != std::string::npos;
+        std::vector<std::string> args{"count", c.file, "--block-size", "3", "--soft-mask"};
+        if (bySamples) {
+            args.insert(args.end(), {"--samples", sheet.path(), "--taxa", "A,B,C"});
+        } else {
+            args.insert(args.end(), {"--taxa", "a,b,c"});
+        }
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto lines = run.outLines();
+        ASSERT_EQ(lines.size(), 4u) << run.out;
+        for (size_t b = 0; b < 3; ++b) {
+            EXPECT_EQ(fields(lines[b + 1]).at(22), c.notCallable[b]) << lines[b + 1];
+        }
+        EXPECT_EQ(fields(lines[3]).at(4), "3");
+    }
+    // Without the option every column counts.
+    EXPECT_EQ(fields(runHost({"count", minus.path(), "--taxa", "a,b,c"}).outLines().back()).at(4),
+              "6");
+}
+
 // Lengths in bases in any unit name one block size; regions are 1-based and
 // inclusive, and a malformed one is refused naming the option.
 TEST(GenomeOptions, LengthsAndRegionsAsUsersWriteThem) {

@@ -29,6 +29,7 @@ enum class Argument {
     MinGq,
     Mask,
     ForceSamples,
+    SoftMask,
     MutationRate,
     GenerationTime,
 };
@@ -58,6 +59,7 @@ inline const Spelling &spellingOf(Argument a) {
         {"--min-gq", "min_gq", "min_gq"},
         {"--mask", "mask", "mask"},
         {"--force-samples", "force_samples", "force_samples"},
+        {"--soft-mask", "soft_mask", "soft_mask"},
         {"--mutation-rate", "mutation_rate", "mutation_rate"},
         {"--generation-time", "generation_time", "generation_time"},
     };

@@ -22,7 +22,7 @@ constexpr std::size_t kStep = std::size_t{16} << 10;
 class AlignmentRuns : public RunReader {
 public:
     AlignmentRuns(const ReaderOptions &options, std::unique_ptr<Source> source)
-        : source_(std::move(source)) {
+        : source_(std::move(source)), softMask_(options.softMask) {
         try {
             choose(options);
         } catch (const Failure &failure) {
@@ -217,7 +217,8 @@ public:
 
     // See alignmentTotals.
     bool totals(GenomeBlock *total, std::string *chromosome) {
-        if (several_ || !region_.chromosome.empty() || locus_ != 0 || !streams_.empty()) {
+        if (several_ || softMask_ || !region_.chromosome.empty() || locus_ != 0 ||
+            !streams_.empty()) {
             return false;
         }
         BlockTally tally(TARNWICK_BLOCK_NONE, 1);
@@ -327,7 +328,11 @@ private:
                 const unsigned char *a = streams_[0]->data();
                 const unsigned char *b = streams_[1]->data();
                 const unsigned char *c = streams_[2]->data();
-                addColumns(a, b, c, n, false, builder);
+                if (softMask_) {
+                    addColumnsSoftMasked(a, b, c, n, false, builder);
+                } else {
+                    addColumns(a, b, c, n, false, builder);
+                }
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     for (auto &species : bytes) {
@@ -336,7 +341,9 @@ private:
                     for (std::size_t r = 0; r < streams_.size(); ++r) {
                         bytes[streamSpecies_[r]].push_back(streams_[r]->data()[i]);
                     }
-                    builder.addOutcome(expectedClasses(bytes), !isGapByte(streams_[0]->data()[i]));
+                    builder.addOutcome(
+                        softMask_ && anySoftMasked(bytes) ? kSoftMasked : expectedClasses(bytes),
+                        !isGapByte(streams_[0]->data()[i]));
                 }
             }
             for (const auto &stream : streams_) {
@@ -379,6 +386,7 @@ private:
     bool regionSeen_ = false;
     std::array<std::string, 3> names_;
     bool several_ = false;
+    bool softMask_ = false;
     std::vector<std::array<std::vector<std::size_t>, 3>> rows_;  // per locus, per species
     std::size_t locus_ = 0;
     std::string chromosome_;

@@ -77,7 +77,7 @@ void refuseUnusable(const GenomeBlock &total, const std::string &path) {
 extern "C" void tarnwick_count_genome(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
     const int *blockMode, const char *const *blockLength, const int *capacity, double *counts,
     double *skipped, double *extent, int *chromosome, char *chromosomes, const int *chromosomesSize,
     int *blockCount, char *names, const int *namesSize, int *invariantKnown, int *status,
@@ -102,7 +102,7 @@ extern "C" void tarnwick_count_genome(
         options.region = text(region);
         options.callable = text(callable);
         options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
-        setReadingFilters(options, minDepth, minGq, mask, forceSamples);
+        setReadingFilters(options, minDepth, minGq, mask, readingFlags);
         const std::unique_ptr<RunReader> reader = openRuns(options);
         if (unit == BlockUnit::GenomeDefault && reader->isAlignment()) {
             unit = BlockUnit::AlignmentDefault;

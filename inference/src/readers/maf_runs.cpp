@@ -160,7 +160,8 @@ public:
           cursor_(source_->open()),
           lines_(*cursor_,
                  [this](std::string_view partial, std::uint64_t line) { guardRow(partial, line); }),
-          taxa_(options.taxa) {
+          taxa_(options.taxa),
+          softMask_(options.softMask) {
         if (!options.region.empty()) {
             region_ = parseRegion(options.region);
         }
@@ -410,7 +411,7 @@ private:
     // would; false, with nothing taken, for any other block or where the
     // taker refuses it.
     bool offerSums(SumsTaker &taker) {
-        if (several_ || !region_.chromosome.empty() || unplaced_ > 0) {
+        if (several_ || softMask_ || !region_.chromosome.empty() || unplaced_ > 0) {
             return false;
         }
         if (taxa_.empty()) {
@@ -552,7 +553,11 @@ private:
             const auto *a = ref;
             const auto *b = reinterpret_cast<const unsigned char *>(bySpecies[1][0]->text.data());
             const auto *c = reinterpret_cast<const unsigned char *>(bySpecies[2][0]->text.data());
-            addColumns(a, b, c, n, backwards, builder);
+            if (softMask_) {
+                addColumnsSoftMasked(a, b, c, n, backwards, builder);
+            } else {
+                addColumns(a, b, c, n, backwards, builder);
+            }
             return;
         }
         std::array<std::vector<unsigned char>, 3> bytes;
@@ -564,7 +569,9 @@ private:
                     bytes[s].push_back(static_cast<unsigned char>(row->text[i]));
                 }
             }
-            builder.addOutcome(expectedClasses(bytes), !isGapByte(ref[i]));
+            builder.addOutcome(
+                softMask_ && anySoftMasked(bytes) ? kSoftMasked : expectedClasses(bytes),
+                !isGapByte(ref[i]));
         }
     }
 
@@ -670,6 +677,7 @@ private:
     std::unordered_map<std::string, std::size_t> speciesIndex_;
     std::array<bool, 3> speciesSeen_{};
     bool several_ = false;
+    bool softMask_ = false;
     SampleSpecies samples_;
     std::array<std::vector<std::string>, 3> bySpecies_;
     Interval region_;

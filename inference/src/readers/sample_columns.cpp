@@ -179,6 +179,52 @@ std::size_t countGaps(const unsigned char *bytes, std::size_t n) {
     return gaps;
 }
 
+// The stretches without a soft-masked column go to addColumns whole; each
+// masked column is one NotCallable key.
+void addColumnsSoftMasked(const unsigned char *a, const unsigned char *b, const unsigned char *c,
+                          std::size_t n, bool backwards, RunBuilder &builder) {
+    const auto masked = [&](std::size_t i) {
+        return isSoftMasked(a[i]) || isSoftMasked(b[i]) || isSoftMasked(c[i]);
+    };
+    const int key = 5 + static_cast<int>(SkipReason::NotCallable);
+    // Columns [from, to) of the arrays, in the order of the reference.
+    const auto plain = [&](std::size_t from, std::size_t to) {
+        if (to > from) {
+            addColumns(a + from, b + from, c + from, to - from, backwards, builder);
+        }
+    };
+    if (!backwards) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (masked(i)) {
+                plain(start, i);
+                builder.addKey(key, !isGapByte(a[i]));
+                start = i + 1;
+            }
+        }
+        plain(start, n);
+        return;
+    }
+    std::size_t end = n;
+    for (std::size_t i = n; i > 0; --i) {
+        if (masked(i - 1)) {
+            plain(i, end);
+            builder.addKey(key, !isGapByte(a[i - 1]));
+            end = i - 1;
+        }
+    }
+    plain(0, end);
+}
+
+bool anySoftMasked(const std::array<std::vector<unsigned char>, 3> &bytes) {
+    for (const std::vector<unsigned char> &rows : bytes) {
+        if (std::any_of(rows.begin(), rows.end(), isSoftMasked)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void addColumns(const unsigned char *a, const unsigned char *b, const unsigned char *c,
                 std::size_t n, bool backwards, RunBuilder &builder) {
     constexpr unsigned kAll = (1u << kLanes) - 1;

@@ -71,6 +71,12 @@ class RunBuilder;
 void addColumns(const unsigned char *a, const unsigned char *b, const unsigned char *c,
                 std::size_t n, bool backwards, RunBuilder &builder);
 
+// addColumns with soft-masking: a column with a lowercase letter (a base a
+// repeat masker marked) in any of the three rows is skipped as NotCallable,
+// with its position or its lack of one; the others as addColumns adds them.
+void addColumnsSoftMasked(const unsigned char *a, const unsigned char *b, const unsigned char *c,
+                          std::size_t n, bool backwards, RunBuilder &builder);
+
 // How many of the n bytes are gaps ('-' or '.'), sixteen at a time.
 std::size_t countGaps(const unsigned char *bytes, std::size_t n);
 
@@ -80,6 +86,14 @@ inline bool isGapByte(unsigned char byte) { return byte == '-' || byte == '.'; }
 // The expected classes of a column of several rows per species: the bytes
 // bytes[s][r] of species s, row r.
 ColumnOutcome expectedClasses(const std::array<std::vector<unsigned char>, 3> &bytes);
+
+// Whether a byte is a lowercase letter: soft-masked.
+inline bool isSoftMasked(unsigned char byte) { return byte >= 'a' && byte <= 'z'; }
+
+// Whether any row of a column of several rows per species is soft-masked,
+// and the outcome of such a column under soft-masking.
+bool anySoftMasked(const std::array<std::vector<unsigned char>, 3> &bytes);
+inline constexpr ColumnOutcome kSoftMasked{{}, SkipReason::NotCallable};
 
 // Gathers columns in order of increasing position into runs (merging equal
 // neighbours), starting at `position` on `chromosome`; a column without a

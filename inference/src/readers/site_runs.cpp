@@ -11,6 +11,7 @@
 #include "readers/genome_readers.hpp"
 #include "readers/masked_runs.hpp"
 #include "readers/variant_calls.hpp"
+#include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
 namespace {
@@ -65,6 +66,18 @@ void refuseGenotypeFilters(const ReaderOptions &options, const std::string &labe
     }
 }
 
+// Soft-masking is a property of sequence letters, which variant calls do
+// not carry: refused rather than ignored.
+void refuseSoftMask(const ReaderOptions &options, const std::string &path) {
+    if (options.softMask) {
+        throw badArgument(named(Argument::SoftMask) +
+                          " applies to alignments (FASTA, PHYLIP, MAF), not to the "
+                          "variant calls '" +
+                          path + "' (give the masked regions as " + named(Argument::Mask) +
+                          " BED)");
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
@@ -84,12 +97,14 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
     struct stat input {};
     const bool piped = options.path == "-" && (fstat(0, &input) != 0 || !S_ISREG(input.st_mode));
     if (!piped && isVariantCalls(named.path)) {
+        refuseSoftMask(options, named.path);
         return maskRuns(openVariantCalls(named), "", options.mask);
     }
     std::string bytes;
     bool read = false;
     if (piped) {
         if (std::unique_ptr<RunReader> calls = openStandardInput(options, &bytes)) {
+            refuseSoftMask(options, "standard input");
             return maskRuns(std::move(calls), "", options.mask);
         }
         read = variantCallsSupported();
@@ -133,7 +148,7 @@ std::unique_ptr<RunReader> openRuns(const ReaderOptions &options) {
 }
 
 void setReadingFilters(ReaderOptions &options, const int *minDepth, const int *minGq,
-                       const char *const *mask, const int *forceSamples) {
+                       const char *const *mask, const int *readingFlags) {
     options.minDepth = minDepth == nullptr ? 0 : *minDepth;
     options.minGq = minGq == nullptr ? 0 : *minGq;
     if (options.minDepth < 0 || options.minGq < 0) {
@@ -142,7 +157,13 @@ void setReadingFilters(ReaderOptions &options, const int *minDepth, const int *m
                           std::to_string(options.minDepth < 0 ? options.minDepth : options.minGq));
     }
     options.mask = mask == nullptr || *mask == nullptr ? std::string() : std::string(*mask);
-    options.forceSamples = forceSamples != nullptr && *forceSamples != 0;
+    const int flags = readingFlags == nullptr ? 0 : *readingFlags;
+    if (flags < 0 || flags > (TARNWICK_READ_FORCE_SAMPLES | TARNWICK_READ_SOFT_MASK)) {
+        throw badArgument("readingFlags must add up TARNWICK_READ_* flags (0 to 3), not " +
+                          std::to_string(flags));
+    }
+    options.forceSamples = (flags & TARNWICK_READ_FORCE_SAMPLES) != 0;
+    options.softMask = (flags & TARNWICK_READ_SOFT_MASK) != 0;
 }
 
 }  // namespace tarnwick_inference

@@ -106,12 +106,14 @@ struct ReaderOptions {
     int minDepth = 0;               // --min-depth: VCF calls of fewer reads count as missing
     int minGq = 0;                  // --min-gq: VCF calls of lower GQ count as missing
     bool forceSamples = false;      // --force-samples: samples the calls lack left out
+    bool softMask = false;          // --soft-mask: columns with a lowercase letter left out
 };
 
-// Sets the genotype filters, the mask and forceSamples from the C entries'
-// arguments (NULL meaning not given), refusing a negative depth or quality.
+// Sets the genotype filters, the mask and the TARNWICK_READ_* flags from the
+// C entries' arguments (NULL meaning not given), refusing a negative depth
+// or quality and unknown flags.
 void setReadingFilters(ReaderOptions &options, const int *minDepth, const int *minGq,
-                       const char *const *mask, const int *forceSamples);
+                       const char *const *mask, const int *readingFlags);
 
 // A stream of run batches. Batches of one chromosome come together, and
 // chromosomes in the order of the input; memory stays flat in the input's

@@ -204,7 +204,7 @@ using namespace tarnwick_inference;
 extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
     const char *const *window, const char *const *step, const double *windowSites,
     const int *subBlocks, const int *threads, const int *format, const char *const *field,
     const int *stream, const int *progress, const char *const *output,
@@ -213,7 +213,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
     const int mode = TARNWICK_FIT_ONE_THETA;
     const double fixedValue = 0.0;
     tarnwick_scan_model(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq, mask,
-                        forceSamples, window, step, windowSites, subBlocks, &mode, &fixedValue,
+                        readingFlags, window, step, windowSites, subBlocks, &mode, &fixedValue,
                         threads, format, field, stream, progress, output, genomeOutput, genome,
                         windowCount, status, message, messageSize);
 }
@@ -221,7 +221,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan(
 extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
     const char *const *path, const char *const *taxa, const char *const *samples,
     const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *forceSamples,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
     const char *const *window, const char *const *step, const double *windowSites,
     const int *subBlocks, const int *mode, const double *fixedValue, const int *threads,
     const int *format, const char *const *field, const int *stream, const int *progress,
@@ -245,7 +245,7 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         options.region = text(region);
         options.callable = text(callable);
         options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
-        setReadingFilters(options, minDepth, minGq, mask, forceSamples);
+        setReadingFilters(options, minDepth, minGq, mask, readingFlags);
         const Interval interval = options.region.empty() ? Interval{} : parseRegion(options.region);
         ScanSettings settings;
         settings.layout = layoutOf(interval, text(window), text(step), *windowSites,

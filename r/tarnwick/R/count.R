@@ -54,6 +54,9 @@
 #'   count as missing (a call of depth 0 always does).
 #' @param mask For a file: a BED file of regions whose sites are left out
 #'   (skipped as \code{notCallable}).
+#' @param soft_mask For a FASTA, PHYLIP or MAF file: \code{TRUE} leaves out
+#'   the columns with a lowercase (soft-masked) letter in any row (skipped
+#'   as \code{notCallable}).
 #' @param force_samples For a VCF: \code{TRUE} leaves out, with a warning,
 #'   samples of \code{samples} that the calls lack (else an error).
 #' @return An object of class \code{tarnwick_count}: a list with
@@ -86,18 +89,18 @@
 tarnwick_count <- function(x, taxa = NULL, block = NULL, block_size = NULL, samples = NULL,
                            region = NULL, callable = NULL, keep_filtered = FALSE,
                            min_depth = NULL, min_gq = NULL, mask = NULL,
-                           force_samples = FALSE) {
+                           force_samples = FALSE, soft_mask = FALSE) {
   call <- sys.call()
   count_alignment(x, taxa, block, call,
                   genome_options(block_size, samples, region, callable, keep_filtered, call,
-                                 min_depth, min_gq, mask, force_samples))
+                                 min_depth, min_gq, mask, force_samples, soft_mask))
 }
 
 # The options of genome files, checked, as the library's strings; NULL
 # entries for those not given.
 genome_options <- function(block_size, samples, region, callable, keep_filtered,
                            call = sys.call(-1L), min_depth = NULL, min_gq = NULL, mask = NULL,
-                           force_samples = FALSE) {
+                           force_samples = FALSE, soft_mask = FALSE) {
   text <- function(value, name) {
     if (is.null(value)) {
       return(NULL)
@@ -120,7 +123,8 @@ genome_options <- function(block_size, samples, region, callable, keep_filtered,
        region = text(region, "region"), callable = text(callable, "callable"),
        keep_filtered = keep_filtered, min_depth = least(min_depth, "min_depth"),
        min_gq = least(min_gq, "min_gq"), mask = text(mask, "mask"),
-       force_samples = flag_argument(force_samples, "force_samples", call))
+       force_samples = flag_argument(force_samples, "force_samples", call),
+       soft_mask = flag_argument(soft_mask, "soft_mask", call))
 }
 
 # The reading filters as the C entries take them, after keepFiltered.
@@ -128,7 +132,8 @@ filter_arguments <- function(genome) {
   list(if (is.null(genome$min_depth)) 0L else genome$min_depth,
        if (is.null(genome$min_gq)) 0L else genome$min_gq,
        if (is.null(genome$mask)) "" else genome$mask,
-       if (isTRUE(genome$force_samples == 1L)) 1L else 0L)
+       (if (isTRUE(genome$force_samples == 1L)) read_force_samples else 0L) +
+         (if (isTRUE(genome$soft_mask == 1L)) read_soft_mask else 0L))
 }
 
 # Whole numbers as the command line writes them (no exponent).
@@ -137,6 +142,7 @@ whole_text <- function(x) format(x, scientific = FALSE, trim = TRUE)
 # Whether any genome option is given.
 genome_given <- function(genome) {
   !is.null(genome) && (isTRUE(genome$keep_filtered) || isTRUE(genome$force_samples == 1L) ||
+                         isTRUE(genome$soft_mask == 1L) ||
                          any(!vapply(genome[c("block_size", "samples", "region", "callable",
                                               "min_depth", "min_gq", "mask")],
                                      is.null, TRUE)))
@@ -167,6 +173,9 @@ blocks_per_locus <- 1L
 blocks_columns <- 2L
 blocks_bases <- 3L
 blocks_default <- 4L
+# The reading flags of tarnwick_count_genome and tarnwick_scan (TARNWICK_READ_*).
+read_force_samples <- 1L
+read_soft_mask <- 2L
 chromosomes_size <- 1048576L
 
 count_alignment <- function(x, taxa, block, call, genome = NULL) {
@@ -176,7 +185,7 @@ count_alignment <- function(x, taxa, block, call, genome = NULL) {
   }
   if (genome_given(genome)) {
     abort(paste("block_size, samples, region, callable, keep_filtered, min_depth, min_gq,",
-                "mask and force_samples apply to a file"), call = call)
+                "mask, force_samples and soft_mask apply to a file"), call = call)
   }
   if (inherits(x, "DNAbin")) {
     return(count_sequences(dnabin_sequences(x, call), taxa, block, call))

@@ -41,7 +41,7 @@
 #' @param block For an alignment: the blocks of the jackknife and the
 #'   bootstrap, as \code{block} of \code{tarnwick_count()}; \code{NULL} takes
 #'   the jackknife's default.
-#' @param block_size,samples,region,callable,keep_filtered,min_depth,min_gq,mask,force_samples
+#' @param block_size,samples,region,callable,keep_filtered,min_depth,min_gq,mask,force_samples,soft_mask
 #'   For a file: as for
 #'   \code{\link{tarnwick_count}} (\code{block_size} gives jackknife blocks of
 #'   that many bases). A variants-only VCF without \code{callable} is refused:
@@ -159,6 +159,7 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
                          taxa = NULL, level = 0.95, trace = FALSE, block_size = NULL,
                          samples = NULL, region = NULL, callable = NULL, keep_filtered = FALSE,
                          min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
+                         soft_mask = FALSE,
                          blocks = NULL, gamma_shape = NULL, gamma_categories = 4,
                          gamma_median = FALSE, invariant = NULL, estimate_gamma = FALSE,
                          estimate_invariant = FALSE, likelihood = "sites", locus_length = NULL,
@@ -181,7 +182,7 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
   }
   data <- fit_data(x, taxa, if (is.null(block)) blocks else block, call,
                    genome_options(block_size, samples, region, callable, keep_filtered, call,
-                                  min_depth, min_gq, mask, force_samples),
+                                  min_depth, min_gq, mask, force_samples, soft_mask),
                    need_invariant = TRUE)
   mode <- fit_mode(theta, fix, call)
   bootstrap <- whole_argument(bootstrap, "bootstrap", call, 0, .Machine$integer.max,

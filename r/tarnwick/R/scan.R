@@ -34,7 +34,7 @@
 #'   \code{"chr:start-end"} (1-based, inclusive) and a BED file of callable
 #'   regions, as for counting.
 #' @param keep_filtered Keep VCF records whose FILTER fails.
-#' @param min_depth,min_gq,mask,force_samples The reading filters, as for
+#' @param min_depth,min_gq,mask,force_samples,soft_mask The reading filters, as for
 #'   counting (\code{\link{tarnwick_count}}).
 #' @param threads Fitting threads (\code{NULL}: every processor the process
 #'   may use). The result is the same for every number.
@@ -59,10 +59,10 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                           sub_blocks = NULL, taxa = NULL, samples = NULL, region = NULL,
                           callable = NULL, keep_filtered = FALSE, threads = NULL,
                           min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
-                          progress = NULL) {
+                          soft_mask = FALSE, progress = NULL) {
   call <- sys.call()
   filters <- filter_arguments(genome_options(NULL, NULL, NULL, NULL, FALSE, call, min_depth,
-                                             min_gq, mask, force_samples))
+                                             min_gq, mask, force_samples, soft_mask))
   text <- function(x, name) {
     if (is.null(x)) {
       return("")

@@ -18,7 +18,7 @@
 #' @param block For an alignment: the jackknife's blocks, as \code{block} of
 #'   \code{\link{tarnwick_count}}; \code{NULL} takes the jackknife's default.
 #' @param taxa For an alignment: three names that choose and order the taxa.
-#' @param block_size,samples,region,callable,keep_filtered,min_depth,min_gq,mask,force_samples
+#' @param block_size,samples,region,callable,keep_filtered,min_depth,min_gq,mask,force_samples,soft_mask
 #'   For a file: as for
 #'   \code{\link{tarnwick_count}}; the test needs no invariant sites, so a
 #'   variants-only VCF serves.
@@ -37,12 +37,13 @@
 tarnwick_symmetry_test <- function(x, block = NULL, taxa = NULL, block_size = NULL,
                                    samples = NULL, region = NULL, callable = NULL,
                                    keep_filtered = FALSE, blocks = NULL, min_depth = NULL,
-                                   min_gq = NULL, mask = NULL, force_samples = FALSE) {
+                                   min_gq = NULL, mask = NULL, force_samples = FALSE,
+                                   soft_mask = FALSE) {
   call <- sys.call()
   data_name <- paste(deparse(substitute(x), width.cutoff = 60L), collapse = " ")
   data <- fit_data(x, taxa, if (is.null(block)) blocks else block, call,
                    genome_options(block_size, samples, region, callable, keep_filtered, call,
-                                  min_depth, min_gq, mask, force_samples))
+                                  min_depth, min_gq, mask, force_samples, soft_mask))
   blocks <- ncol(data$counts)
   r <- .C(C_tarnwick_symmetry_test, as.integer(blocks), as.double(data$counts),
           result = double(symmetry_result_size), status = integer(1),

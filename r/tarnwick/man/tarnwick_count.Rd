@@ -16,7 +16,8 @@ tarnwick_count(
   min_depth = NULL,
   min_gq = NULL,
   mask = NULL,
-  force_samples = FALSE
+  force_samples = FALSE,
+  soft_mask = FALSE
 )
 }
 \arguments{
@@ -65,6 +66,10 @@ count as missing (a call of depth 0 always does).}
 
 \item{force_samples}{For a VCF: \code{TRUE} leaves out, with a warning,
 samples of \code{samples} that the calls lack (else an error).}
+
+\item{soft_mask}{For a FASTA, PHYLIP or MAF file: \code{TRUE} leaves out
+the columns with a lowercase (soft-masked) letter in any row (skipped
+as \code{notCallable}).}
 }
 \value{
 An object of class \code{tarnwick_count}: a list with

@@ -23,6 +23,7 @@ tarnwick_fit(
   min_gq = NULL,
   mask = NULL,
   force_samples = FALSE,
+  soft_mask = FALSE,
   blocks = NULL,
   gamma_shape = NULL,
   gamma_categories = 4,
@@ -71,7 +72,7 @@ as in \code{tarnwick_count()}.}
 \item{trace}{\code{TRUE} lets the module's trace lines through to the
 process's standard output while the model is evaluated.}
 
-\item{block_size, samples, region, callable, keep_filtered, min_depth, min_gq, mask, force_samples}{For a file: as for
+\item{block_size, samples, region, callable, keep_filtered, min_depth, min_gq, mask, force_samples, soft_mask}{For a file: as for
 \code{\link{tarnwick_count}} (\code{block_size} gives jackknife blocks of
 that many bases). A variants-only VCF without \code{callable} is refused:
 its \code{nXXX} is unknown.}

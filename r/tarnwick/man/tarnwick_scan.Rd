@@ -20,6 +20,7 @@ tarnwick_scan(
   min_gq = NULL,
   mask = NULL,
   force_samples = FALSE,
+  soft_mask = FALSE,
   progress = NULL
 )
 }
@@ -52,7 +53,7 @@ regions, as for counting.}
 \item{threads}{Fitting threads (\code{NULL}: every processor the process
 may use). The result is the same for every number.}
 
-\item{min_depth, min_gq, mask, force_samples}{The reading filters, as for
+\item{min_depth, min_gq, mask, force_samples, soft_mask}{The reading filters, as for
 counting (\code{\link{tarnwick_count}}).}
 
 \item{progress}{The library's progress line on standard error, as the

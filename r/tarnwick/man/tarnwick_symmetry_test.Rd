@@ -17,7 +17,8 @@ tarnwick_symmetry_test(
   min_depth = NULL,
   min_gq = NULL,
   mask = NULL,
-  force_samples = FALSE
+  force_samples = FALSE,
+  soft_mask = FALSE
 )
 }
 \arguments{
@@ -28,7 +29,7 @@ tarnwick_symmetry_test(
 
 \item{taxa}{For an alignment: three names that choose and order the taxa.}
 
-\item{block_size, samples, region, callable, keep_filtered, min_depth, min_gq, mask, force_samples}{For a file: as for
+\item{block_size, samples, region, callable, keep_filtered, min_depth, min_gq, mask, force_samples, soft_mask}{For a file: as for
 \code{\link{tarnwick_count}}; the test needs no invariant sites, so a
 variants-only VCF serves.}
 

@@ -57,6 +57,8 @@ test_that("the reading filters reach the library", {
                                 force_samples = TRUE), "zz")
   expect_error(tarnwick_count(calls, samples = calls_samples, taxa = c("A", "B", "C"),
                               min_depth = 3), "no read depth")
+  expect_error(tarnwick_count(calls, samples = calls_samples, taxa = c("A", "B", "C"),
+                              soft_mask = TRUE), "soft_mask = applies to alignments")
 })
 
 test_that("a region of an unindexed file warns, and mistakes name the file", {
