@@ -23,7 +23,7 @@
 namespace tarnwick_cli {
 namespace {
 
-constexpr double kDefaultLevel = 0.95;
+constexpr double kDefaultLevel = TARNWICK_DEFAULT_LEVEL;
 
 // The options that fix one parameter, and the mode each one gives.
 struct Fixing {

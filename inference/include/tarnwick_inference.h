@@ -388,6 +388,20 @@ enum {
     TARNWICK_FIT_ALL_FREE = 6         /* refused: four parameters, three degrees of freedom */
 };
 
+/* The names every host reports the modes by, in the order of their codes
+ * (for a C array: const char *names[] = {TARNWICK_FIT_MODE_NAMES};); all
+ * four free is the fit of loci with two thetas. */
+#define TARNWICK_FIT_MODE_NAMES                                                                  \
+    "one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner", "fixed-t12", "fixed-tau", \
+        "two-thetas"
+
+/* The confidence level of the intervals when a host is given none. */
+#define TARNWICK_DEFAULT_LEVEL 0.95
+
+/* The categories of a discrete gamma distribution of rates when a host is
+ * given no number. */
+#define TARNWICK_DEFAULT_GAMMA_CATEGORIES 4
+
 /* Parameters as the fit reports them, in this order. m12 is the mean age of
  * the coalescence of lineages 1 and 2: t12 + (1 - q) thetaInner / 2 +
  * q thetaRoot / 2 with q = exp(-2 tau / thetaInner), so t12 + theta / 2 with
@@ -540,6 +554,26 @@ enum {
     TARNWICK_INTERVAL_PROFILE_INFLATED = 5 /* profile at t's critical value times the
                                               parameter's own variance inflation */
 };
+
+/* The names of the methods, in the order of their codes. */
+#define TARNWICK_INTERVAL_NAMES \
+    "none", "wald", "jackknife", "profile", "bootstrap", "profile-inflated"
+
+/* The rootings a fit compares, by their index (TARNWICK_FIT_TREE_FAVOURED). */
+#define TARNWICK_ROOTING_NAMES "((1,2),3)", "((1,3),2)", "((2,3),1)"
+
+/* The parameters every host reports of a fit, in order (tau and m12 lead),
+ * with the TARNWICK_PARAM_* of each: in the modes of one theta
+ * (TARNWICK_FIT_ONE_THETA, TARNWICK_FIT_FIXED_THETA) the theta of both
+ * populations in thetaRoot's fields (thetaInner's hold the same values),
+ * in the other modes the two thetas apart. */
+#define TARNWICK_TIED_PARAMETER_NAMES "tau", "m12", "t12", "theta"
+#define TARNWICK_TIED_PARAMETERS \
+    TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12, TARNWICK_PARAM_T12, TARNWICK_PARAM_THETA_ROOT
+#define TARNWICK_SPLIT_PARAMETER_NAMES "tau", "m12", "t12", "thetaRoot", "thetaInner"
+#define TARNWICK_SPLIT_PARAMETERS                                                          \
+    TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12, TARNWICK_PARAM_T12, TARNWICK_PARAM_THETA_ROOT, \
+        TARNWICK_PARAM_THETA_INNER
 
 /* Fits the model to *blockCount blocks of class counts (counts[5 * b + k]);
  * the estimate uses their sum, the jackknife (two or more blocks) and the

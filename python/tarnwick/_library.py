@@ -13,19 +13,21 @@ import os
 import sys
 import threading
 
+from . import _layout
+
 LIBRARY_NAME = "libtarnwick-python.so"
 INFERENCE_VARIABLE = "TARNWICK_INFERENCE_LIBRARY"
 MODULE_VARIABLE = "TARNWICK_LIBRARY"
 
 # Status codes and the size of a message that holds every message in full.
-OK = 0
-BAD_ARGUMENT = 1
-BAD_DATA = 2
-NO_ESTIMATE = 3
-FILE_ERROR = 4
-TOO_SMALL = 5
-INTERRUPTED = 6
-MESSAGE_SIZE = 2048
+OK = _layout.OK
+BAD_ARGUMENT = _layout.STATUS_BAD_ARGUMENT
+BAD_DATA = _layout.STATUS_BAD_DATA
+NO_ESTIMATE = _layout.STATUS_NO_ESTIMATE
+FILE_ERROR = _layout.STATUS_FILE_ERROR
+TOO_SMALL = _layout.STATUS_TOO_SMALL
+INTERRUPTED = _layout.STATUS_INTERRUPTED
+MESSAGE_SIZE = _layout.MESSAGE_SIZE
 
 _int_p = ctypes.POINTER(ctypes.c_int)
 _double_p = ctypes.POINTER(ctypes.c_double)

@@ -9,59 +9,84 @@ import os
 import warnings
 from typing import Dict, Optional, Tuple, Union
 
-from . import _arguments, _library
+from . import _arguments, _layout, _library
 from .counting import CLASSES, ClassCounts, Count, count_data
 from .probabilities import rate_arguments
 
-# Where a field lies in the fit's result: a per-parameter field F of
-# parameter j is result[F + j], a scalar field result[F].
-_ESTIMATE, _FREE, _WEAK, _AT_BOUNDARY = 0, 5, 10, 15
-_SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP = 20, 25, 30
-_INTERVALS = {"wald": (35, 40), "jackknife": (45, 50), "profile": (55, 60), "bootstrap": (65, 70)}
-_CORRELATION = 75
-_LOGLIK, _DEVIANCE, _DF, _SITES, _BLOCKS = 100, 101, 102, 103, 104
-_TAU0_STATISTIC, _TAU0_P = 105, 106
-_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z = 107, 108, 109
+# Where a field lies in the fit's result (the library's layout, read from
+# _layout): a per-parameter field F of parameter j is result[F + j], a
+# scalar field result[F].
+_ESTIMATE, _FREE, _WEAK, _AT_BOUNDARY = (
+    _layout.FIT_ESTIMATE, _layout.FIT_FREE, _layout.FIT_WEAK, _layout.FIT_AT_BOUNDARY)
+_SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP = (
+    _layout.FIT_SE_WALD, _layout.FIT_SE_JACKKNIFE, _layout.FIT_SE_BOOTSTRAP)
+_INTERVALS = {kind: (getattr(_layout, f"FIT_{kind.upper()}_LOWER"),
+                     getattr(_layout, f"FIT_{kind.upper()}_UPPER"))
+              for kind in ("wald", "jackknife", "profile", "bootstrap")}
+_CORRELATION = _layout.FIT_CORRELATION
+_LOGLIK, _DEVIANCE, _DF, _SITES, _BLOCKS = (
+    _layout.FIT_LOGLIK, _layout.FIT_DEVIANCE, _layout.FIT_DF, _layout.FIT_SITES,
+    _layout.FIT_BLOCKS)
+_TAU0_STATISTIC, _TAU0_P = _layout.FIT_TAU0_STATISTIC, _layout.FIT_TAU0_P
+_SYMMETRY_D, _SYMMETRY_P, _SYMMETRY_Z = (
+    _layout.FIT_SYMMETRY_D, _layout.FIT_SYMMETRY_P, _layout.FIT_SYMMETRY_Z)
 _ITERATIONS, _EVALUATIONS, _NOT_IDENTIFIABLE, _LEVEL, _MODE, _REPLICATES = (
-    110, 111, 112, 113, 114, 115)
-_COUNTS = 116
-_TRUSTED_METHOD, _TRUSTED_LOWER, _TRUSTED_UPPER = 121, 126, 131
-_GOF_P, _GOF_P_ADJUSTED, _TAU0_P_ADJUSTED, _INFLATION = 136, 137, 138, 139
-_TREE_LOGLIK, _TREE_FAVOURED, _TREE_P, _TREE_P_ADJUSTED = 140, 143, 144, 160
+    _layout.FIT_ITERATIONS, _layout.FIT_EVALUATIONS, _layout.FIT_IDENTIFIABILITY,
+    _layout.FIT_LEVEL, _layout.FIT_MODE, _layout.FIT_REPLICATES)
+_COUNTS = _layout.FIT_COUNTS
+_TRUSTED_METHOD, _TRUSTED_LOWER, _TRUSTED_UPPER = (
+    _layout.FIT_TRUSTED_METHOD, _layout.FIT_TRUSTED_LOWER, _layout.FIT_TRUSTED_UPPER)
+_GOF_P, _GOF_P_ADJUSTED, _TAU0_P_ADJUSTED, _INFLATION = (
+    _layout.FIT_GOF_P, _layout.FIT_GOF_P_ADJUSTED, _layout.FIT_TAU0_P_ADJUSTED,
+    _layout.FIT_INFLATION)
+_TREE_LOGLIK, _TREE_FAVOURED, _TREE_P, _TREE_P_ADJUSTED = (
+    _layout.FIT_TREE_LOGLIK, _layout.FIT_TREE_FAVOURED, _layout.FIT_TREE_P,
+    _layout.FIT_TREE_P_ADJUSTED)
 # The rate fields (tarnwick_fit_rates only).
-_GAMMA_SHAPE, _GAMMA_SE, _GAMMA_LOWER, _GAMMA_UPPER = 145, 146, 147, 148
-_INVARIANT, _INVARIANT_SE, _INVARIANT_LOWER, _INVARIANT_UPPER = 149, 150, 151, 152
-_GAMMA_CATEGORIES, _GAMMA_MEDIAN, _RATES_ESTIMATED = 153, 154, 155
-_RATES_NULL_LOGLIK, _RATES_STATISTIC, _RATES_P, _RATES_WEAK = 156, 157, 158, 159
+_GAMMA_SHAPE, _GAMMA_SE, _GAMMA_LOWER, _GAMMA_UPPER = (
+    _layout.FIT_GAMMA_SHAPE, _layout.FIT_GAMMA_SE, _layout.FIT_GAMMA_LOWER,
+    _layout.FIT_GAMMA_UPPER)
+_INVARIANT, _INVARIANT_SE, _INVARIANT_LOWER, _INVARIANT_UPPER = (
+    _layout.FIT_INVARIANT, _layout.FIT_INVARIANT_SE, _layout.FIT_INVARIANT_LOWER,
+    _layout.FIT_INVARIANT_UPPER)
+_GAMMA_CATEGORIES, _GAMMA_MEDIAN, _RATES_ESTIMATED = (
+    _layout.FIT_GAMMA_CATEGORIES, _layout.FIT_GAMMA_MEDIAN, _layout.FIT_RATES_ESTIMATED)
+_RATES_NULL_LOGLIK, _RATES_STATISTIC, _RATES_P, _RATES_WEAK = (
+    _layout.FIT_RATES_NULL_LOGLIK, _layout.FIT_RATES_STATISTIC, _layout.FIT_RATES_P,
+    _layout.FIT_RATES_WEAK)
 _ESTIMATED = ("none", "gamma", "invariant")
-_RESULT_SIZE = 192
-_SUMMARY_SIZE = 8192
-_TOO_SMALL = 5
+_RESULT_SIZE = _layout.FIT_RESULT_SIZE
+_SUMMARY_SIZE = _layout.SUMMARY_SIZE
+_TOO_SMALL = _layout.STATUS_TOO_SMALL
 # How the library formed the interval to trust (TARNWICK_INTERVAL_*).
-INTERVAL_METHODS = ("none", "wald", "jackknife", "profile", "bootstrap", "profile-inflated")
+INTERVAL_METHODS = _layout.INTERVAL_NAMES
 # The rootings of the three taxa the library compares, by its index.
-ROOTINGS = ("((1,2),3)", "((1,3),2)", "((2,3),1)")
-_SYMMETRY_RESULT_SIZE = 8
+ROOTINGS = _layout.ROOTING_NAMES
+_SYMMETRY_RESULT_SIZE = _layout.SYMMETRY_RESULT_SIZE
 
 # The library's parameter indices: tau, t12, thetaRoot, thetaInner, m12.
-_TAU, _T12, _THETA_ROOT, _THETA_INNER, _M12 = range(5)
+_TAU, _T12, _THETA_ROOT, _THETA_INNER, _M12 = (
+    _layout.PARAM_TAU, _layout.PARAM_T12, _layout.PARAM_THETA_ROOT, _layout.PARAM_THETA_INNER,
+    _layout.PARAM_M12)
 
 # The fit modes, by the library's index, as the result names them.
-MODES = ("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner", "fixed-t12",
-         "fixed-tau", "two-thetas")
+MODES = _layout.FIT_MODE_NAMES
 # Which likelihood a fit maximised (TARNWICK_FIT_LIKELIHOOD, written by the
 # fit of loci only), and the number of loci (TARNWICK_FIT_LOCI).
-_LIKELIHOOD = 161
-_LOCI = 162
+_LIKELIHOOD = _layout.FIT_LIKELIHOOD
+_LOCI = _layout.FIT_LOCI
 # The library's default locus length (TARNWICK_DEFAULT_LOCUS_LENGTH).
-_DEFAULT_LOCUS_LENGTH = "1kb"
+_DEFAULT_LOCUS_LENGTH = _layout.DEFAULT_LOCUS_LENGTH
 # The argument that fixes a parameter, and the mode it selects.
-_FIXING = (("theta", 1), ("theta_root", 2), ("theta_inner", 3), ("t12", 4), ("tau", 5))
+_FIXING = (("theta", _layout.FIT_FIXED_THETA), ("theta_root", _layout.FIT_FIX_THETA_ROOT),
+           ("theta_inner", _layout.FIT_FIX_THETA_INNER), ("t12", _layout.FIT_FIX_T12),
+           ("tau", _layout.FIT_FIX_TAU))
 
 # Parameters in the order the result gives them: tau and m12 lead.
-_ONE_THETA_PARAMETERS = (("tau", _TAU), ("m12", _M12), ("t12", _T12), ("theta", _THETA_ROOT))
-_TWO_THETA_PARAMETERS = (("tau", _TAU), ("m12", _M12), ("t12", _T12),
-                         ("thetaRoot", _THETA_ROOT), ("thetaInner", _THETA_INNER))
+_ONE_THETA_PARAMETERS = tuple(zip(_layout.TIED_PARAMETER_NAMES, _layout.TIED_PARAMETERS))
+_TWO_THETA_PARAMETERS = tuple(zip(_layout.SPLIT_PARAMETER_NAMES, _layout.SPLIT_PARAMETERS))
+_DEFAULT_LEVEL = _layout.DEFAULT_LEVEL
+_DEFAULT_GAMMA_CATEGORIES = _layout.DEFAULT_GAMMA_CATEGORIES
 
 _MAX_INT = 2**31 - 1
 _MAX_BOOTSTRAP_SEED = 2**53
@@ -555,7 +580,8 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
         region=None, callable=None, keep_filtered=False,  # pylint: disable=redefined-builtin
         min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False,
         theta=None, theta_root=None, theta_inner=None, t12=None, tau=None, bootstrap=0, seed=None,
-        level=0.95, trace=False, gamma_shape=None, gamma_categories=4, gamma_median=False,
+        level=_DEFAULT_LEVEL, trace=False, gamma_shape=None,
+        gamma_categories=_DEFAULT_GAMMA_CATEGORIES, gamma_median=False,
         invariant=None, estimate_gamma=False, estimate_invariant=False, likelihood="sites",
         locus_length=None, two_thetas=False, threads=0):
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum

@@ -3,7 +3,7 @@
 import ctypes
 import math
 
-from . import _arguments, _library
+from . import _arguments, _layout, _library
 
 # The five site-pattern classes, in the order the module returns them.
 PATTERNS = ("pxxx", "pxxy", "pyxx", "pxyx", "pxyz")
@@ -26,7 +26,7 @@ def rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, estim
     categories = _arguments.whole("gamma_categories", gamma_categories, -2**31, 2**31 - 1)
     median = _arguments.flag("gamma_median", gamma_median)
     if gamma_shape is None and not estimate_gamma:
-        for name, given in (("gamma_categories", categories != 4), ("gamma_median", median)):
+        for name, given in (("gamma_categories", categories != _layout.DEFAULT_GAMMA_CATEGORIES), ("gamma_median", median)):
             if given:
                 raise ValueError(f"{name}= needs gamma_shape=" + (
                     " or estimate_gamma=True" if estimable else ""))
@@ -34,8 +34,8 @@ def rate_arguments(gamma_shape, gamma_categories, gamma_median, invariant, estim
     return shape, categories, int(median), invariant
 
 
-def probs(tau, t12, theta_root, theta_inner, *, trace=False, gamma_shape=None, gamma_categories=4,
-          gamma_median=False, invariant=None):
+def probs(tau, t12, theta_root, theta_inner, *, trace=False, gamma_shape=None,
+          gamma_categories=_layout.DEFAULT_GAMMA_CATEGORIES, gamma_median=False, invariant=None):
     """The five site-pattern probabilities on the species tree ((1,2),3), as
     a dict keyed pxxx, pxxy, pyxx, pxyx, pxyz.
 

@@ -16,11 +16,11 @@ import sys
 import tempfile
 import warnings
 
-from . import _arguments, _library
+from . import _arguments, _layout, _library
 from .counting import reading_filters
 
 _FORMAT_TSV = 0
-_FIT_RESULT_SIZE = 192
+_FIT_RESULT_SIZE = _layout.FIT_RESULT_SIZE
 _kinds = None
 
 try:

@@ -16,38 +16,30 @@ struct Parameter {
     int index;  // TARNWICK_PARAM_*
 };
 
-// tau and m12 lead; one theta stands for both in the modes that tie them.
+// The parameters a fit reports in `mode`, as the public header lists them.
 std::vector<Parameter> parametersOf(int mode) {
+    static const char *const tiedNames[] = {TARNWICK_TIED_PARAMETER_NAMES};
+    static const int tied[] = {TARNWICK_TIED_PARAMETERS};
+    static const char *const splitNames[] = {TARNWICK_SPLIT_PARAMETER_NAMES};
+    static const int split[] = {TARNWICK_SPLIT_PARAMETERS};
+    std::vector<Parameter> list;
     if (mode == TARNWICK_FIT_ONE_THETA || mode == TARNWICK_FIT_FIXED_THETA) {
-        return {{"tau", TARNWICK_PARAM_TAU},
-                {"m12", TARNWICK_PARAM_M12},
-                {"t12", TARNWICK_PARAM_T12},
-                {"theta", TARNWICK_PARAM_THETA_ROOT}};
+        for (size_t i = 0; i < sizeof tied / sizeof tied[0]; ++i) {
+            list.push_back({tiedNames[i], tied[i]});
+        }
+    } else {
+        for (size_t i = 0; i < sizeof split / sizeof split[0]; ++i) {
+            list.push_back({splitNames[i], split[i]});
+        }
     }
-    return {{"tau", TARNWICK_PARAM_TAU},
-            {"m12", TARNWICK_PARAM_M12},
-            {"t12", TARNWICK_PARAM_T12},
-            {"thetaRoot", TARNWICK_PARAM_THETA_ROOT},
-            {"thetaInner", TARNWICK_PARAM_THETA_INNER}};
+    return list;
 }
 
 const char *modeName(int mode) {
-    switch (mode) {
-        case TARNWICK_FIT_ONE_THETA:
-            return "one-theta";
-        case TARNWICK_FIT_FIXED_THETA:
-            return "fixed-theta";
-        case TARNWICK_FIT_FIX_THETA_ROOT:
-            return "fixed-thetaRoot";
-        case TARNWICK_FIT_FIX_THETA_INNER:
-            return "fixed-thetaInner";
-        case TARNWICK_FIT_FIX_T12:
-            return "fixed-t12";
-        case TARNWICK_FIT_FIX_TAU:
-            return "fixed-tau";
-        default:
-            return "all-free";
-    }
+    static const char *const names[] = {TARNWICK_FIT_MODE_NAMES};
+    return mode >= 0 && mode < static_cast<int>(sizeof names / sizeof names[0])
+               ? names[mode]
+               : names[TARNWICK_FIT_ALL_FREE];
 }
 
 // A per-parameter field of the result, in the order of the TSV columns.
@@ -78,10 +70,9 @@ constexpr Field kTrustedEnds[] = {{"_trusted_lower", TARNWICK_FIT_TRUSTED_LOWER}
                                   {"_trusted_upper", TARNWICK_FIT_TRUSTED_UPPER}};
 
 // How the library formed the interval to trust, by TARNWICK_INTERVAL_*.
-constexpr const char *kIntervalMethods[] = {"none",    "wald",      "jackknife",
-                                            "profile", "bootstrap", "profile-inflated"};
+constexpr const char *kIntervalMethods[] = {TARNWICK_INTERVAL_NAMES};
 // The rootings the library compares, by their index.
-constexpr const char *kRootings[] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
+constexpr const char *kRootings[] = {TARNWICK_ROOTING_NAMES};
 
 // A code of the result as its name, or NA where it is not one of `names`.
 template <size_t N>

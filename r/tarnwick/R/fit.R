@@ -227,43 +227,55 @@ new_fit <- function(outcome, data, settings, call) {
 }
 
 # Where the fields lie in the result of the library's tarnwick_fit, counted
-# from 0: field F of parameter j is result[F + j], a scalar field result[F].
+# from 0 (from the library's layout, constants.R): field F of parameter j is
+# result[F + j], a scalar field result[F].
 fit_field <- list(
-  estimate = 0L, free = 5L, weak = 10L, boundary = 15L,
-  se_wald = 20L, se_jackknife = 25L, se_bootstrap = 30L,
-  wald_lower = 35L, wald_upper = 40L, jackknife_lower = 45L, jackknife_upper = 50L,
-  profile_lower = 55L, profile_upper = 60L, bootstrap_lower = 65L, bootstrap_upper = 70L,
-  correlation = 75L, loglik = 100L, deviance = 101L, df = 102L, sites = 103L, blocks = 104L,
-  tau0_statistic = 105L, tau0_p = 106L, symmetry_D = 107L, symmetry_p = 108L,
-  symmetry_z = 109L, iterations = 110L, evaluations = 111L, identifiability = 112L,
-  level = 113L, mode = 114L, replicates = 115L, counts = 116L,
-  trusted_method = 121L, trusted_lower = 126L, trusted_upper = 131L,
-  gof_p = 136L, gof_p_adjusted = 137L, tau0_p_adjusted = 138L, inflation = 139L,
-  tree_loglik = 140L, tree_favoured = 143L, tree_p = 144L, tree_p_adjusted = 160L
+  estimate = library_layout$FIT_ESTIMATE, free = library_layout$FIT_FREE, weak = library_layout$FIT_WEAK,
+  boundary = library_layout$FIT_AT_BOUNDARY, se_wald = library_layout$FIT_SE_WALD,
+  se_jackknife = library_layout$FIT_SE_JACKKNIFE, se_bootstrap = library_layout$FIT_SE_BOOTSTRAP,
+  wald_lower = library_layout$FIT_WALD_LOWER, wald_upper = library_layout$FIT_WALD_UPPER,
+  jackknife_lower = library_layout$FIT_JACKKNIFE_LOWER, jackknife_upper = library_layout$FIT_JACKKNIFE_UPPER,
+  profile_lower = library_layout$FIT_PROFILE_LOWER, profile_upper = library_layout$FIT_PROFILE_UPPER,
+  bootstrap_lower = library_layout$FIT_BOOTSTRAP_LOWER, bootstrap_upper = library_layout$FIT_BOOTSTRAP_UPPER,
+  correlation = library_layout$FIT_CORRELATION, loglik = library_layout$FIT_LOGLIK,
+  deviance = library_layout$FIT_DEVIANCE, df = library_layout$FIT_DF, sites = library_layout$FIT_SITES,
+  blocks = library_layout$FIT_BLOCKS, tau0_statistic = library_layout$FIT_TAU0_STATISTIC,
+  tau0_p = library_layout$FIT_TAU0_P, symmetry_D = library_layout$FIT_SYMMETRY_D,
+  symmetry_p = library_layout$FIT_SYMMETRY_P, symmetry_z = library_layout$FIT_SYMMETRY_Z,
+  iterations = library_layout$FIT_ITERATIONS, evaluations = library_layout$FIT_EVALUATIONS,
+  identifiability = library_layout$FIT_IDENTIFIABILITY, level = library_layout$FIT_LEVEL,
+  mode = library_layout$FIT_MODE, replicates = library_layout$FIT_REPLICATES, counts = library_layout$FIT_COUNTS,
+  trusted_method = library_layout$FIT_TRUSTED_METHOD, trusted_lower = library_layout$FIT_TRUSTED_LOWER,
+  trusted_upper = library_layout$FIT_TRUSTED_UPPER, gof_p = library_layout$FIT_GOF_P,
+  gof_p_adjusted = library_layout$FIT_GOF_P_ADJUSTED, tau0_p_adjusted = library_layout$FIT_TAU0_P_ADJUSTED,
+  inflation = library_layout$FIT_INFLATION, tree_loglik = library_layout$FIT_TREE_LOGLIK,
+  tree_favoured = library_layout$FIT_TREE_FAVOURED, tree_p = library_layout$FIT_TREE_P,
+  tree_p_adjusted = library_layout$FIT_TREE_P_ADJUSTED
 )
 
 # How the library formed the interval to trust (TARNWICK_INTERVAL_*, from 0).
-interval_methods <- c("none", "wald", "jackknife", "profile", "bootstrap", "profile-inflated")
+interval_methods <- library_layout$INTERVAL_NAMES
 # The rootings the library compares, by its index from 0.
-rootings <- c("((1,2),3)", "((1,3),2)", "((2,3),1)")
-result_size <- 192L
+rootings <- library_layout$ROOTING_NAMES
+result_size <- library_layout$FIT_RESULT_SIZE
 
 # The library's parameter indices.
-parameter_index <- c(tau = 0L, t12 = 1L, thetaRoot = 2L, thetaInner = 3L, m12 = 4L)
+parameter_index <- c(tau = library_layout$PARAM_TAU, t12 = library_layout$PARAM_T12,
+                     thetaRoot = library_layout$PARAM_THETA_ROOT, thetaInner = library_layout$PARAM_THETA_INNER,
+                     m12 = library_layout$PARAM_M12)
 
 # Modes of the library, in order of their codes, by the names the command
 # line reports; fix = c(name = value) chooses codes 2 to 5.
-fit_modes <- c("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner",
-               "fixed-t12", "fixed-tau", "two-thetas")
+fit_modes <- library_layout$FIT_MODE_NAMES
 fixable <- c("thetaRoot", "thetaInner", "t12", "tau")
 
 # The parameters a fit in mode `code` reports, in order (tau and m12 lead),
-# with their indices: one theta (thetaRoot's slot) in the first two modes.
+# with their indices: one theta (thetaRoot's slot) in the modes of one theta.
 reported_parameters <- function(code) {
-  if (code <= 1L) {
-    c(tau = 0L, m12 = 4L, t12 = 1L, theta = 2L)
+  if (code <= library_layout$FIT_FIXED_THETA) {
+    stats::setNames(library_layout$TIED_PARAMETERS, library_layout$TIED_PARAMETER_NAMES)
   } else {
-    c(tau = 0L, m12 = 4L, t12 = 1L, thetaRoot = 2L, thetaInner = 3L)
+    stats::setNames(library_layout$SPLIT_PARAMETERS, library_layout$SPLIT_PARAMETER_NAMES)
   }
 }
 
@@ -457,7 +469,7 @@ fit_summary_text <- function(x, label = "") {
   result[seq_len(min(length(given), result_size))] <- given[seq_len(min(length(given), result_size))]
   taxa <- if (is.null(x$taxa)) "" else paste(x$taxa, collapse = ",")
   caveat <- if (is.null(x$warning)) "" else x$warning
-  size <- 8192L
+  size <- library_layout$SUMMARY_SIZE
   repeat {
     r <- .C(C_tarnwick_fit_summary, result, taxa, as.character(label), caveat,
             text = raw(size), size, length = integer(1), status = integer(1),

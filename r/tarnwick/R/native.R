@@ -2,7 +2,7 @@
 # status codes and the errors they become.
 
 # Bytes of the buffer each entry writes its one-line message into.
-message_size <- 2048L
+message_size <- library_layout$MESSAGE_SIZE
 
 # Status codes of the inference library, and the classes of the errors
 # they become (each also of class tarnwick_error).

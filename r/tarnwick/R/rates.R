@@ -20,7 +20,7 @@ rate_arguments <- function(gamma_shape, gamma_categories, gamma_median, invarian
                 "estimates it: give one"), call = call)
   }
   if (is.null(gamma_shape) && estimate_gamma == 0L) {
-    if (categories != 4) {
+    if (categories != library_layout$DEFAULT_GAMMA_CATEGORIES) {
       abort("gamma_categories needs gamma_shape or estimate_gamma = TRUE", call = call)
     }
     if (median == 1L) {
@@ -55,10 +55,17 @@ stop_for_rate_status <- function(status, buffer, call) {
 
 # Where the rate fields lie in the result, counted from 0.
 rate_field <- list(
-  gamma_shape = 145L, gamma_shape_se = 146L, gamma_shape_lower = 147L, gamma_shape_upper = 148L,
-  invariant = 149L, invariant_se = 150L, invariant_lower = 151L, invariant_upper = 152L,
-  gamma_categories = 153L, gamma_median = 154L, estimated = 155L, null_loglik = 156L,
-  statistic = 157L, p = 158L, weak = 159L
+  gamma_shape = library_layout$FIT_GAMMA_SHAPE, gamma_shape_se = library_layout$FIT_GAMMA_SE,
+  gamma_shape_lower = library_layout$FIT_GAMMA_LOWER,
+  gamma_shape_upper = library_layout$FIT_GAMMA_UPPER, invariant = library_layout$FIT_INVARIANT,
+  invariant_se = library_layout$FIT_INVARIANT_SE,
+  invariant_lower = library_layout$FIT_INVARIANT_LOWER,
+  invariant_upper = library_layout$FIT_INVARIANT_UPPER,
+  gamma_categories = library_layout$FIT_GAMMA_CATEGORIES,
+  gamma_median = library_layout$FIT_GAMMA_MEDIAN, estimated = library_layout$FIT_RATES_ESTIMATED,
+  null_loglik = library_layout$FIT_RATES_NULL_LOGLIK,
+  statistic = library_layout$FIT_RATES_STATISTIC, p = library_layout$FIT_RATES_P,
+  weak = library_layout$FIT_RATES_WEAK
 )
 rate_estimated <- c("none", "gamma", "invariant")
 

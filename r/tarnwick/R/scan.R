@@ -124,7 +124,7 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
 }
 
 scan_format_tsv <- 0L
-fit_result_size <- 192L
+fit_result_size <- library_layout$FIT_RESULT_SIZE
 
 # The kind of each column of the library's TSV ("text", "whole" or "real"),
 # named by column, as the library describes them.

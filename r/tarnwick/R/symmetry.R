@@ -65,9 +65,11 @@ tarnwick_symmetry_test <- function(x, block = NULL, taxa = NULL, block_size = NU
 }
 
 # Where the fields lie in the result of the library's symmetry test, from 0.
-symmetry_field <- list(D = 0L, p = 1L, z = 2L, se_jackknife = 3L, m = 4L, yxx = 5L, xyx = 6L,
-                       jackknife_p = 7L)
-symmetry_result_size <- 8L
+symmetry_field <- list(D = library_layout$SYMMETRY_D, p = library_layout$SYMMETRY_P, z = library_layout$SYMMETRY_Z,
+                       se_jackknife = library_layout$SYMMETRY_SE_JACKKNIFE, m = library_layout$SYMMETRY_M,
+                       yxx = library_layout$SYMMETRY_YXX, xyx = library_layout$SYMMETRY_XYX,
+                       jackknife_p = library_layout$SYMMETRY_JACKKNIFE_P)
+symmetry_result_size <- library_layout$SYMMETRY_RESULT_SIZE
 
 #' @export
 print.tarnwick_symmetry_test <- function(x, digits = getOption("digits"), ...) {

@@ -7,25 +7,28 @@
 # thetaRoot's place), m12 0.035; per-parameter fields F + j hold F + j / 10
 # except where set; correlations 0.5 off the diagonal of the free set.
 synthetic_result <- function(code = 0L) {
-  r <- rep(NaN, 192)
+  f <- tarnwick:::fit_field
+  r <- rep(NaN, tarnwick:::result_size)
   per <- function(field, values) r[field + 0:4 + 1L] <<- values
-  for (field in c(20L, 25L, 30L, 35L, 40L, 45L, 50L, 55L, 60L, 65L, 70L)) {
-    per(field, field + 0:4 / 10)
+  for (name in c("se_wald", "se_jackknife", "se_bootstrap", "wald_lower", "wald_upper",
+                 "jackknife_lower", "jackknife_upper", "profile_lower", "profile_upper",
+                 "bootstrap_lower", "bootstrap_upper")) {
+    per(f[[name]], f[[name]] + 0:4 / 10)
   }
-  per(0L, c(0.01, 0.02, 0.03, if (code <= 1L) NaN else 0.04, 0.035))
+  per(f$estimate, c(0.01, 0.02, 0.03, if (code <= 1L) NaN else 0.04, 0.035))
   # m12, derived from the free parameters, is flagged free too.
   free <- if (code == 0L) c(1, 1, 1, 0, 1) else if (code == 1L) c(1, 1, 0, 0, 1) else c(1, 1, 0, 1, 1)
-  per(5L, free)
-  per(10L, c(0, 1, 1, 0, 0))
-  per(15L, c(0, 0, 0, 0, 0))
+  per(f$free, free)
+  per(f$weak, c(0, 1, 1, 0, 0))
+  per(f$boundary, c(0, 0, 0, 0, 0))
   index <- which(free == 1) - 1L
-  for (i in index) for (j in index) r[75L + 5L * i + j + 1L] <- if (i == j) 1 else 0.5
+  for (i in index) for (j in index) r[f$correlation + 5L * i + j + 1L] <- if (i == j) 1 else 0.5
   scalars <- c(loglik = -1234.5, deviance = 0.25, df = 5 - sum(free), sites = 50000, blocks = 100,
                tau0_statistic = 12, tau0_p = 0.001, symmetry_D = -0.03, symmetry_p = 0.4,
                symmetry_z = -0.8, iterations = 7, evaluations = 140, identifiability = 0,
                level = 0.95, mode = code, replicates = 0)
-  for (name in names(scalars)) r[tarnwick:::fit_field[[name]] + 1L] <- scalars[[name]]
-  r[116L + 1:5] <- c(47550, 1277, 490, 522, 25)
+  for (name in names(scalars)) r[f[[name]] + 1L] <- scalars[[name]]
+  r[f$counts + 1:5] <- c(47550, 1277, 490, 522, 25)
   r
 }
 
