@@ -841,6 +841,33 @@ TARNWICK_INFERENCE_API void tarnwick_fit_loci(const int *locusCount, const doubl
                                               const int *threads, double *result, int *status,
                                               char *message, const int *messageSize);
 
+/* Where a field lies in tarnwick_fit_units's output: for each quantity its
+ * estimate, then the lower and upper end of its trusted interval. */
+enum {
+    TARNWICK_UNITS_TAU = 0,       /* tau: years (or generations) */
+    TARNWICK_UNITS_T12 = 3,       /* t12 */
+    TARNWICK_UNITS_ROOT_AGE = 6,  /* t12 + tau, the age of the root split; no interval (NaN) */
+    TARNWICK_UNITS_NE_ROOT = 9,   /* thetaRoot (or the one theta) as Ne, individuals */
+    TARNWICK_UNITS_NE_INNER = 12, /* thetaInner as Ne (NaN with one theta) */
+    TARNWICK_UNITS_YEARS = 15,    /* 1 when the times are in years, 0 in generations */
+    TARNWICK_UNITS_SIZE = 16
+};
+
+/* A fit's result in the units of the field, given the mutation rate
+ * *mutationRate per site per generation (finite, > 0) and the generation
+ * time *generationTime in years (finite, >= 0; 0 or NULL: times in
+ * generations). A time t in substitutions per site is t / MU * G years (t /
+ * MU generations), a theta = 4 Ne MU is Ne = theta / (4 MU) individuals;
+ * estimates and the ends of the trusted intervals are converted alike.
+ * Writes units[0 .. TARNWICK_UNITS_SIZE - 1] (TARNWICK_UNITS_*), and into
+ * text (at most *textSize bytes with the NUL) two lines for a person to
+ * read, the same in every host. A rate or time out of range is
+ * TARNWICK_STATUS_BAD_ARGUMENT, naming the host's argument. */
+TARNWICK_INFERENCE_API void tarnwick_fit_units(const double *result, const double *mutationRate,
+                                               const double *generationTime, double *units,
+                                               char *text, const int *textSize, int *status,
+                                               char *message, const int *messageSize);
+
 /* ---- Genome scan ---------------------------------------------------------- */
 
 /* Output formats of tarnwick_scan. */

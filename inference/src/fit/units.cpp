@@ -1,0 +1,115 @@
+#include "fit/units.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "common/report.hpp"
+#include "common/spelling.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The one-theta modes report one theta (thetaRoot = thetaInner).
+bool oneTheta(const double *result) {
+    const double mode = result[TARNWICK_FIT_MODE];
+    return mode == TARNWICK_FIT_ONE_THETA || mode == TARNWICK_FIT_FIXED_THETA;
+}
+
+// Writes estimate, lower and upper end of the trusted interval of parameter
+// j, times factor, at field.
+void scaled(const double *result, int j, double factor, FitUnits &units, int field) {
+    const auto at = static_cast<size_t>(field);
+    units[at] = result[TARNWICK_FIT_ESTIMATE + j] * factor;
+    units[at + 1] = result[TARNWICK_FIT_TRUSTED_LOWER + j] * factor;
+    units[at + 2] = result[TARNWICK_FIT_TRUSTED_UPPER + j] * factor;
+}
+
+std::string shown(double value) {
+    if (std::isnan(value)) {
+        return "NA";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+std::string triple(const char *name, const FitUnits &units, int field) {
+    const auto at = static_cast<size_t>(field);
+    std::string text = std::string(name) + " " + shown(units[at]);
+    if (!std::isnan(units[at + 1]) || !std::isnan(units[at + 2])) {
+        text += " [" + shown(units[at + 1]) + ", " + shown(units[at + 2]) + "]";
+    }
+    return text;
+}
+
+}  // namespace
+
+FitUnits fitUnits(const double *result, double mutationRate, double generationTime) {
+    if (!(std::isfinite(mutationRate) && mutationRate > 0.0)) {
+        throw badArgument(named(Argument::MutationRate) +
+                          " must be a mutation rate per site per generation, finite and > 0, "
+                          "not " +
+                          numberText(mutationRate));
+    }
+    if (!(std::isfinite(generationTime) && generationTime >= 0.0)) {
+        throw badArgument(named(Argument::GenerationTime) +
+                          " must be a generation time in years, finite and >= 0 (0: times in "
+                          "generations), not " +
+                          numberText(generationTime));
+    }
+    const double time = (generationTime > 0.0 ? generationTime : 1.0) / mutationRate;
+    const double size = 1.0 / (4.0 * mutationRate);
+    FitUnits units;
+    units.fill(kNaN);
+    scaled(result, TARNWICK_PARAM_TAU, time, units, TARNWICK_UNITS_TAU);
+    scaled(result, TARNWICK_PARAM_T12, time, units, TARNWICK_UNITS_T12);
+    // The age of the root split: its estimate is the sum; the fit gives no
+    // interval of the sum, and the ends of the two intervals do not make one.
+    units[TARNWICK_UNITS_ROOT_AGE] = units[TARNWICK_UNITS_TAU] + units[TARNWICK_UNITS_T12];
+    scaled(result, TARNWICK_PARAM_THETA_ROOT, size, units, TARNWICK_UNITS_NE_ROOT);
+    if (!oneTheta(result)) {
+        scaled(result, TARNWICK_PARAM_THETA_INNER, size, units, TARNWICK_UNITS_NE_INNER);
+    }
+    units[TARNWICK_UNITS_YEARS] = generationTime > 0.0 ? 1.0 : 0.0;
+    return units;
+}
+
+std::string fitUnitsText(const double *result, const FitUnits &units, double mutationRate,
+                         double generationTime) {
+    const bool years = generationTime > 0.0;
+    std::string text = std::string("in ") + (years ? "years" : "generations") + " (mutation rate " +
+                       shown(mutationRate) + " per site per generation" +
+                       (years ? ", " + shown(generationTime) + " years a generation" : "") +
+                       "): " + triple("tau", units, TARNWICK_UNITS_TAU) + ", " +
+                       triple("t12", units, TARNWICK_UNITS_T12) + ", " +
+                       triple("t12 + tau", units, TARNWICK_UNITS_ROOT_AGE) +
+                       "\neffective population sizes (theta / (4 mutation rate)): ";
+    if (oneTheta(result)) {
+        text += triple("theta", units, TARNWICK_UNITS_NE_ROOT);
+    } else {
+        text += triple("thetaRoot", units, TARNWICK_UNITS_NE_ROOT) + ", " +
+                triple("thetaInner", units, TARNWICK_UNITS_NE_INNER);
+    }
+    return text + "\n";
+}
+
+}  // namespace tarnwick_inference
+
+extern "C" TARNWICK_INFERENCE_API void tarnwick_fit_units(
+    const double *result, const double *mutationRate, const double *generationTime, double *units,
+    char *text, const int *textSize, int *status, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        if (result == nullptr || mutationRate == nullptr || units == nullptr) {
+            throw badArgument("result, mutationRate and units must be given");
+        }
+        const double generations = generationTime == nullptr ? 0.0 : *generationTime;
+        const FitUnits u = fitUnits(result, *mutationRate, generations);
+        std::copy(u.begin(), u.end(), units);
+        copyText(fitUnitsText(result, u, *mutationRate, generations), text, textSize);
+    });
+}

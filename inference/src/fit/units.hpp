@@ -1,0 +1,29 @@
+// A fit's times and population sizes in the units of the field: with a
+// mutation rate MU per site per generation, a time t in substitutions per
+// site is t / MU generations, t / MU * G years with G years a generation,
+// and a population-size parameter theta = 4 Ne MU is Ne = theta / (4 MU)
+// individuals (diploid).
+#ifndef TARNWICK_INFERENCE_FIT_UNITS_HPP
+#define TARNWICK_INFERENCE_FIT_UNITS_HPP
+
+#include <array>
+#include <string>
+
+#include "tarnwick_inference.h"
+
+namespace tarnwick_inference {
+
+using FitUnits = std::array<double, TARNWICK_UNITS_SIZE>;
+
+// The fields of tarnwick_fit_units from a fit's result; a mutation rate
+// that is not finite and > 0, or a generation time that is not finite and
+// >= 0, is a bad argument.
+FitUnits fitUnits(const double *result, double mutationRate, double generationTime);
+
+// "in years (...): tau 8.6e+04 [7.3e+04, 9.9e+04], ..." for a person to read.
+std::string fitUnitsText(const double *result, const FitUnits &units, double mutationRate,
+                         double generationTime);
+
+}  // namespace tarnwick_inference
+
+#endif
