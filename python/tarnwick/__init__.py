@@ -30,6 +30,7 @@ from .fitting import (
     SymmetryTest,
     Tau0Test,
     Trusted,
+    Units,
     fit,
     symmetry_test,
 )
@@ -44,7 +45,7 @@ __all__ = [
     "symmetry_test", "library_path", "ModuleNotLoaded", "DataError", "NoEstimate",
     "DrawResolutionWarning", "FitWarning", "Count", "ClassCounts", "Skipped", "Block", "Fit",
     "Parameter", "Rates", "StandardErrors", "Intervals", "Correlation", "Tau0Test", "Symmetry",
-    "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting",
+    "SymmetryTest", "Trusted", "GoodnessOfFit", "Rooting", "Units",
     "scan", "plot_scan", "ScanColumns",
 ]
 

@@ -73,6 +73,8 @@ SIGNATURES = {
     "tarnwick_scan_columns": [ctypes.c_char_p, _int_p, _int_p],
     "tarnwick_set_host": [_int_p],
     "tarnwick_set_interrupted": [_int_p],
+    "tarnwick_fit_units": [_double_p, _double_p, _double_p, _double_p, ctypes.c_char_p, _int_p,
+                           _int_p] + _message,
     "tarnwick_profile_rates": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
                                _double_p, _int_p, _int_p, _double_p, _double_p, _double_p,
                                _int_p] + _message,

@@ -249,6 +249,60 @@ class Rates:
         return shown
 
 
+_UNITS_SIZE = 16
+_UNITS_FIELDS = (("tau", 0), ("t12", 3), ("root_age", 6), ("ne_root", 9), ("ne_inner", 12))
+_UNITS_YEARS = 15
+
+
+@dataclasses.dataclass(frozen=True)
+class Units:
+    """A fit in the units of the field, as the library converts it: with
+    the mutation rate MU per site per generation and G years a generation,
+    times t / MU * G years (t / MU generations without G: `time_unit`),
+    tau, t12 and root_age (t12 + tau; no interval), and population sizes
+    theta / (4 MU) individuals, ne_root (thetaRoot, or the one theta) and
+    ne_inner (thetaInner; None with one theta); each (estimate, lower,
+    upper) with the ends of the interval to trust. text is the library's
+    two lines, which summary() appends."""
+
+    mutation_rate: float
+    generation_time: Optional[float]
+    time_unit: str
+    tau: Tuple[Optional[float], Optional[float], Optional[float]]
+    t12: Tuple[Optional[float], Optional[float], Optional[float]]
+    root_age: Tuple[Optional[float], Optional[float], Optional[float]]
+    ne_root: Tuple[Optional[float], Optional[float], Optional[float]]
+    ne_inner: Tuple[Optional[float], Optional[float], Optional[float]]
+    text: str = dataclasses.field(repr=False, default="")
+
+
+def _units(result, mutation_rate, generation_time):
+    """The library's conversion of result (tarnwick_fit_units), or None
+    without a mutation rate."""
+    if mutation_rate is None:
+        if generation_time is not None:
+            raise ValueError("generation_time= needs mutation_rate= (per site per generation)")
+        return None
+    rate = _arguments.real("mutation_rate", mutation_rate)
+    generation = 0.0 if generation_time is None else _arguments.real("generation_time",
+                                                                     generation_time)
+    fields = (ctypes.c_double * _UNITS_SIZE)()
+    text = ctypes.create_string_buffer(1024)
+    call = _library.Call()
+    _library.entries().tarnwick_fit_units(
+        (ctypes.c_double * _RESULT_SIZE)(*result), ctypes.byref(ctypes.c_double(rate)),
+        ctypes.byref(ctypes.c_double(generation)), fields, text,
+        ctypes.byref(ctypes.c_int(len(text))), ctypes.byref(call.status), call.buffer,
+        ctypes.byref(call.size))
+    call.raise_failure()
+    return Units(mutation_rate=rate, generation_time=None if generation_time is None
+                 else generation, time_unit="years" if fields[_UNITS_YEARS] == 1.0
+                 else "generations",
+                 **{name: tuple(_number(fields[at + k]) for k in range(3))
+                    for name, at in _UNITS_FIELDS},
+                 text=text.value.decode("utf-8", errors="replace"))
+
+
 @dataclasses.dataclass(frozen=True)
 class Fit:
     """A maximum composite likelihood fit; the fields are those of fit's
@@ -285,6 +339,9 @@ class Fit:
     # and the number of loci of a fit of loci.
     likelihood: str = "sites"
     loci: Optional[int] = None
+    # With mutation_rate= (and generation_time=): the fit in years (or
+    # generations) and individuals, a Units.
+    units: Optional["Units"] = None
 
     def __getitem__(self, name):
         return self.parameters[name]
@@ -318,7 +375,8 @@ class Fit:
                 size = length.value
                 continue
             call.raise_failure()
-            return text.value.decode("utf-8", errors="replace")
+            shown = text.value.decode("utf-8", errors="replace")
+            return shown + (self.units.text if self.units is not None else "")
 
     def profile(self, name, values):
         """The profile deviance 2 (l_max - l_p(v)) of parameter name at each
@@ -378,6 +436,9 @@ class Fit:
             shown[name] = getattr(self, name)
         if self.rates is not None:
             shown["rates"] = self.rates.as_dict()
+        if self.units is not None:
+            shown["units"] = {k: v for k, v in dataclasses.asdict(self.units).items()
+                              if k != "text"}
         for name in ("identifiable", "warning"):
             shown[name] = getattr(self, name)
         return shown
@@ -583,7 +644,8 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
         level=_DEFAULT_LEVEL, trace=False, gamma_shape=None,
         gamma_categories=_DEFAULT_GAMMA_CATEGORIES, gamma_median=False,
         invariant=None, estimate_gamma=False, estimate_invariant=False, likelihood="sites",
-        locus_length=None, two_thetas=False, threads=0):
+        locus_length=None, two_thetas=False, threads=0, mutation_rate=None,
+        generation_time=None):
     """Fits the species tree ((1,2),3) to site-pattern counts by maximum
     composite likelihood.
 
@@ -630,6 +692,11 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
     three degrees of freedom are spent, and never both. The Fit then has
     rates, a Rates; otherwise rates is None.
 
+    mutation_rate= (per site per generation) and generation_time= (years)
+    give the fit in years (generations without generation_time) and
+    effective population sizes as well: Fit.units, a Units, and two more
+    lines of the summary (docs/model.md).
+
     Returns a Fit. A fit that succeeds with a caveat gives a FitWarning and
     the caveat in Fit.warning. Data that admit no finite estimate raise
     NoEstimate; unusable counts, DataError (both ValueError).
@@ -650,11 +717,13 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
             if mode != 0:
                 raise ValueError("two_thetas frees both thetas; it cannot go with a fixed one")
             mode = 6
-        return _fit_loci(data, taxa, mode, fixed_value, bootstrap, seed, level, locus_length,
-                         _arguments.whole("threads", threads, 0, 1024), _genome(
-                             samples, region, callable, keep_filtered, None,
-                             min_depth=min_depth, min_gq=min_gq, mask=mask,
-                             force_samples=force_samples))
+        outcome = _fit_loci(data, taxa, mode, fixed_value, bootstrap, seed, level, locus_length,
+                            _arguments.whole("threads", threads, 0, 1024), _genome(
+                                samples, region, callable, keep_filtered, None,
+                                min_depth=min_depth, min_gq=min_gq, mask=mask,
+                                force_samples=force_samples))
+        converted = _units(outcome.result, mutation_rate, generation_time)
+        return outcome if converted is None else dataclasses.replace(outcome, units=converted)
     for name, value in (("locus_length", locus_length), ("threads", threads or None),
                         ("two_thetas", two_thetas or None)):
         if value is not None:
@@ -701,6 +770,9 @@ def fit(*data, taxa=None, block_length=None, block_size=None, loci=False, sample
         _library.flush_c_output()
     call.raise_failure()
     outcome = decode_fit(result, call.message, names, with_rates)
+    converted = _units(result, mutation_rate, generation_time)
+    if converted is not None:
+        outcome = dataclasses.replace(outcome, units=converted)
     if outcome.warning:
         warnings.warn(outcome.warning, FitWarning, stacklevel=2)
     return outcome

@@ -177,6 +177,37 @@ class OptionsReachTheLibrary(unittest.TestCase):
         self.assertNotEqual(mean["tau"].estimate, median["tau"].estimate)
 
 
+class ResultsInYearsAndIndividuals(unittest.TestCase):
+    def test_times_and_sizes_convert_with_their_intervals(self):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            plain = tarnwick.fit(list(COUNTS), theta_inner=0.01)
+            result = tarnwick.fit(list(COUNTS), theta_inner=0.01, mutation_rate=1.25e-8,
+                                  generation_time=25)
+        units = result.units
+        years, size = 25 / 1.25e-8, 1 / (4 * 1.25e-8)
+        self.assertEqual(units.time_unit, "years")
+        tau = plain["tau"]
+        self.assertAlmostEqual(units.tau[0], tau.estimate * years, delta=1e-6 * units.tau[0])
+        self.assertAlmostEqual(units.tau[1], tau.trusted.lower * years, delta=1e-6 * units.tau[0])
+        self.assertAlmostEqual(units.ne_inner[0], 0.01 * size)
+        self.assertAlmostEqual(units.root_age[0], (tau.estimate + plain["t12"].estimate) * years,
+                               delta=1e-6 * units.root_age[0])
+        self.assertIn("in years (mutation rate 1.25e-08", result.summary())
+        self.assertIn("units", result.as_dict())
+
+    def test_without_a_generation_time_times_are_in_generations(self):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            result = tarnwick.fit(list(COUNTS), mutation_rate=1e-8)
+        self.assertEqual(result.units.time_unit, "generations")
+        self.assertIsNone(result.units.ne_inner[0])
+        with self.assertRaisesRegex(ValueError, "mutation_rate="):
+            tarnwick.fit(list(COUNTS), mutation_rate=0)
+        with self.assertRaisesRegex(ValueError, "generation_time= needs mutation_rate="):
+            tarnwick.fit(list(COUNTS), generation_time=25)
+
+
 class ProgressOfAScan(unittest.TestCase):
     def stderr_of(self, argument):
         code = ("import tarnwick\n"

@@ -87,6 +87,13 @@
 #'   \code{thetaRoot} and \code{thetaInner} both.
 #' @param threads For \code{likelihood = "loci"}: threads evaluating the
 #'   loci (0: every processor).
+#' @param mutation_rate,generation_time \code{NULL}, or the mutation rate per
+#'   site per generation (and the generation time in years): the fit then
+#'   carries \code{units}, a data frame of \code{tau}, \code{t12} and
+#'   \code{t12 + tau} in years (generations without \code{generation_time})
+#'   and the thetas as effective population sizes (theta / (4 mutation
+#'   rate)), each with the ends of its interval to trust, and its print shows
+#'   them; the library converts them (see \file{docs/model.md}).
 #' @return An object of class \code{tarnwick_fit}, with methods for
 #'   \code{print}, \code{summary}, \code{coef}, \code{vcov}, \code{confint},
 #'   \code{logLik} (so \code{AIC} works), \code{nobs} and \code{plot}. It is a
@@ -163,19 +170,21 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
                          blocks = NULL, gamma_shape = NULL, gamma_categories = 4,
                          gamma_median = FALSE, invariant = NULL, estimate_gamma = FALSE,
                          estimate_invariant = FALSE, likelihood = "sites", locus_length = NULL,
-                         two_thetas = FALSE, threads = 0) {
+                         two_thetas = FALSE, threads = 0, mutation_rate = NULL,
+                         generation_time = NULL) {
   call <- sys.call()
   if (!is.character(likelihood) || length(likelihood) != 1L ||
       !(likelihood %in% c("sites", "loci"))) {
     abort("likelihood must be \"sites\" or \"loci\"", call = call)
   }
   if (likelihood == "loci") {
-    return(fit_loci(x, theta, fix, bootstrap, seed, taxa, level, samples, region, callable,
+    return(fit_units(fit_loci(x, theta, fix, bootstrap, seed, taxa, level, samples, region, callable,
                     keep_filtered, min_depth, min_gq, mask, force_samples, locus_length,
                     two_thetas, threads, call,
                     list(block = block, blocks = blocks, block_size = block_size,
                          gamma_shape = gamma_shape, invariant = invariant,
-                         estimate = estimate_gamma || estimate_invariant)))
+                         estimate = estimate_gamma || estimate_invariant)),
+                     mutation_rate, generation_time, call))
   }
   if (!is.null(locus_length) || !identical(two_thetas, FALSE) || !identical(threads, 0)) {
     abort("locus_length, two_thetas and threads apply with likelihood = \"loci\"", call = call)
@@ -207,8 +216,46 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
   if (nzchar(outcome$caveat)) {
     warning(simpleWarning(outcome$caveat, call))
   }
-  new_fit(outcome, data, settings, call)
+  fit <- new_fit(outcome, data, settings, call)
+  fit_units(fit, mutation_rate, generation_time, call)
 }
+
+# The fit with its times in years (or generations) and its thetas as
+# effective sizes, converted by the library; the fit as it is without a
+# mutation rate.
+fit_units <- function(fit, mutation_rate, generation_time, call) {
+  if (is.null(mutation_rate)) {
+    if (!is.null(generation_time)) {
+      abort("generation_time needs mutation_rate (per site per generation)", call = call)
+    }
+    return(fit)
+  }
+  rate <- number_argument(mutation_rate, "mutation_rate", call)
+  generation <- if (is.null(generation_time)) 0 else
+    number_argument(generation_time, "generation_time", call)
+  r <- .C(C_tarnwick_fit_units, as.double(fit$result), rate, generation,
+          units = double(units_size), text = raw(1024L), 1024L, status = integer(1),
+          message = raw(message_size), message_size, NAOK = TRUE)
+  stop_for_status(r$status, r$message, call)
+  field <- function(at) r$units[at + 1:3]
+  rows <- rbind(field(0L), field(3L), field(6L), field(9L), field(12L))
+  fit$units <- data.frame(
+    quantity = c("tau", "t12", "t12 + tau", if (is_one_theta(fit)) "theta" else "thetaRoot",
+                 "thetaInner"),
+    estimate = rows[, 1L], lower = rows[, 2L], upper = rows[, 3L],
+    unit = c(rep(if (r$units[[units_years + 1L]] == 1) "years" else "generations", 3L),
+             rep("individuals", 2L)))
+  if (is_one_theta(fit)) {
+    fit$units <- fit$units[-5L, ]
+  }
+  fit$units_text <- buffer_text(r$text)
+  fit
+}
+
+units_size <- 16L
+units_years <- 15L
+
+is_one_theta <- function(fit) fit$mode %in% c("one-theta", "fixed-theta")
 
 # A tarnwick_fit from the library's result and caveat (`outcome`), the data
 # and settings it was fitted with, and the user's call.
@@ -479,7 +526,7 @@ fit_summary_text <- function(x, label = "") {
       next
     }
     stop_for_status(r$status, r$message, sys.call(-1L))
-    return(buffer_text(r$text))
+    return(paste0(buffer_text(r$text), if (is.null(x$units_text)) "" else x$units_text))
   }
 }
 

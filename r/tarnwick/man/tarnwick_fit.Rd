@@ -34,7 +34,9 @@ tarnwick_fit(
   likelihood = "sites",
   locus_length = NULL,
   two_thetas = FALSE,
-  threads = 0
+  threads = 0,
+  mutation_rate = NULL,
+  generation_time = NULL
 )
 }
 \arguments{
@@ -116,6 +118,14 @@ this many bases of the reference (\code{"1kb"}, \code{5000}).}
 
 \item{threads}{For \code{likelihood = "loci"}: threads evaluating the
 loci (0: every processor).}
+
+\item{mutation_rate, generation_time}{\code{NULL}, or the mutation rate per
+site per generation (and the generation time in years): the fit then
+carries \code{units}, a data frame of \code{tau}, \code{t12} and
+\code{t12 + tau} in years (generations without \code{generation_time})
+and the thetas as effective population sizes (theta / (4 mutation
+rate)), each with the ends of its interval to trust, and its print shows
+them; the library converts them (see \file{docs/model.md}).}
 }
 \value{
 An object of class \code{tarnwick_fit}, with methods for

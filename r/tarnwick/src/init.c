@@ -62,6 +62,8 @@ static R_NativePrimitiveArgType scanTypes[] = {
 
 static R_NativePrimitiveArgType scanColumnsTypes[] = {RAWSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType setHostTypes[] = {INTSXP};
+static R_NativePrimitiveArgType fitUnitsTypes[] = {REALSXP, REALSXP, REALSXP, REALSXP, RAWSXP,
+                                                   INTSXP,  INTSXP,  RAWSXP,  INTSXP};
 
 /* Through void (*)(void), the type every function pointer converts to and
  * from without a warning, to R's DL_FUNC. */
@@ -90,6 +92,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_scan, scanTypes),
     ENTRY(tarnwick_scan_columns, scanColumnsTypes),
     ENTRY(tarnwick_set_host, setHostTypes),
+    ENTRY(tarnwick_fit_units, fitUnitsTypes),
     {NULL, NULL, 0, NULL}};
 
 /* R_CheckUserInterrupt jumps out of the call when an interrupt is pending;

@@ -148,3 +148,23 @@ test_that("a scan draws the library's progress line when asked, and none by defa
   expect_identical(quiet$stderr, character(0))
   expect_error(tarnwick_scan(scan_path(), window = "20kb", progress = "yes"), "progress")
 })
+
+test_that("a mutation rate and a generation time give the fit in years and individuals", {
+  counts <- c(nXXX = 56867, nXXY = 1113, nYXX = 584, nXYX = 655, nXYZ = 11)
+  plain <- suppressWarnings(tarnwick_fit(counts, fix = c(thetaInner = 0.01)))
+  fit <- suppressWarnings(tarnwick_fit(counts, fix = c(thetaInner = 0.01),
+                                       mutation_rate = 1.25e-8, generation_time = 25))
+  years <- 25 / 1.25e-8
+  tau <- plain$parameters[plain$parameters$name == "tau", ]
+  expect_equal(fit$units$estimate[[1L]], tau$estimate * years)
+  expect_equal(fit$units$lower[[1L]], tau$trusted_lower * years)
+  expect_identical(fit$units$unit, c(rep("years", 3L), rep("individuals", 2L)))
+  expect_equal(fit$units$estimate[[5L]], 0.01 / (4 * 1.25e-8))
+  expect_output(print(fit), "in years \\(mutation rate 1.25e-08")
+  generations <- suppressWarnings(tarnwick_fit(counts, mutation_rate = 1e-8))
+  expect_identical(generations$units$quantity, c("tau", "t12", "t12 + tau", "theta"))
+  expect_identical(generations$units$unit[[1L]], "generations")
+  expect_error(tarnwick_fit(counts, mutation_rate = 0), "mutation_rate = must be",
+               class = "tarnwick_bad_argument")
+  expect_error(tarnwick_fit(counts, generation_time = 25), "needs mutation_rate")
+})
