@@ -47,6 +47,9 @@ struct FitSettings {
     double level = kDefaultLevel;
     bool trace = false;
     RateOptions rates;
+    // --mutation-rate MU (0: not given) and --generation-time G (0: none).
+    double mutationRate = 0.0;
+    double generationTime = 0.0;
 };
 
 }  // namespace
@@ -100,6 +103,19 @@ FitSettings settingsOf(const CommandLine &c, bool loci = false) {
     }
     s.trace = c.has("--trace");
     s.rates = rateOptions(c, true);
+    if (const auto rate = c.value("--mutation-rate")) {
+        s.mutationRate = parseFinite("--mutation-rate", *rate);
+        if (!(s.mutationRate > 0.0)) {
+            throw badInput("--mutation-rate must be a rate per site per generation > 0, not " +
+                           std::string(*rate));
+        }
+    }
+    if (const auto generation = c.value("--generation-time")) {
+        if (s.mutationRate == 0.0) {
+            throw badInput("--generation-time needs --mutation-rate (per site per generation)");
+        }
+        s.generationTime = parseFinite("--generation-time", *generation);
+    }
     if (loci && s.mode == TARNWICK_FIT_ONE_THETA && c.has("--two-thetas")) {
         s.mode = TARNWICK_FIT_ALL_FREE;
     }
@@ -496,6 +512,26 @@ int fitTable(const FitSettings &s, const std::string &source, Format format) {
     return fitter.failures() > 0 ? kExitBadInput : 0;
 }
 
+// With --mutation-rate, the text output goes on with the fit in years (or
+// generations) and individuals, the library's lines.
+void writeUnits(const FitSettings &s, const FitRecord &record, Format format, const Output &out) {
+    if (s.mutationRate == 0.0 || format != Format::kText) {
+        return;
+    }
+    double units[TARNWICK_UNITS_SIZE];
+    char text[1024];
+    const int textSize = sizeof text;
+    int status = TARNWICK_OK;
+    char message[TARNWICK_MESSAGE_SIZE] = "";
+    const int messageSize = sizeof message;
+    tarnwick_fit_units(record.result.data(), &s.mutationRate, &s.generationTime, units, text,
+                       &textSize, &status, message, &messageSize);
+    if (status != TARNWICK_OK) {
+        throw badInput(message);
+    }
+    out.write(text);
+}
+
 // The fit of loci by their full likelihood (--likelihood loci): the loci are
 // the input's own (MAF blocks, the loci of a multi-locus FASTA or PHYLIP
 // file), or segments of --locus-length bases of the reference (by default,
@@ -569,6 +605,7 @@ int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input
     const TraceRoute trace(TraceMode::kHidden);
     FitWriter writer(trace.results(), format, s.mode, false);
     writer.write(record);
+    writeUnits(s, record, format, trace.results());
     trace.finish();
     return 0;
 }
@@ -633,6 +670,7 @@ int runFit(const CommandLine &c) {
         record.taxa = a.taxa[0] + "," + a.taxa[1] + "," + a.taxa[2];
         FitWriter writer(trace.results(), format, s.mode, false);
         writer.write(record);
+        writeUnits(s, record, format, trace.results());
         trace.finish();
         return 0;
     }
@@ -651,6 +689,7 @@ int runFit(const CommandLine &c) {
         record.dataset = "1";
         FitWriter writer(trace.results(), format, s.mode, false);
         writer.write(record);
+        writeUnits(s, record, format, trace.results());
         trace.finish();
         return 0;
     }

@@ -221,3 +221,37 @@ TEST(FitCommandWithRates, TextSaysWhichRatesAndTestsOneRate) {
 
 }  // namespace
 }  // namespace tarnwick_test
+
+namespace tarnwick_test {
+namespace {
+
+// --mutation-rate and --generation-time add the library's lines of the fit
+// in years (or generations) and individuals to the text output.
+TEST(FitCommandInUnits, GivesYearsAndEffectiveSizesFromTheLibrary) {
+    const HostRun years =
+        runHost({"fit", "--counts", "56867,1113,584,655,11", "--theta-inner", "0.01",
+                 "--mutation-rate", "1.25e-8", "--generation-time", "25"});
+    ASSERT_EQ(years.status, 0) << years.err;
+    EXPECT_NE(years.out.find("\nin years (mutation rate 1.25e-08 per site per generation, 25 "
+                             "years a generation): tau "),
+              std::string::npos)
+        << years.out;
+    EXPECT_NE(years.out.find("thetaInner 2e+05"), std::string::npos) << years.out;
+    const HostRun generations =
+        runHost({"fit", "--counts", "56867,1113,584,655,11", "--mutation-rate", "1e-8"});
+    ASSERT_EQ(generations.status, 0) << generations.err;
+    EXPECT_NE(generations.out.find("\nin generations (mutation rate 1e-08"), std::string::npos);
+    for (const std::vector<std::string> &refused :
+         {std::vector<std::string>{"--mutation-rate", "0"},
+          std::vector<std::string>{"--generation-time", "25"},
+          std::vector<std::string>{"--mutation-rate", "1e-8", "--generation-time", "-1"}}) {
+        std::vector<std::string> args = {"fit", "--counts", "56867,1113,584,655,11"};
+        args.insert(args.end(), refused.begin(), refused.end());
+        const HostRun r = runHost(args);
+        EXPECT_EQ(r.status, 2) << refused.back();
+        EXPECT_NE(r.err.find(refused[refused.size() - 2]), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick_test
