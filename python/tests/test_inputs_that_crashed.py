@@ -64,7 +64,7 @@ class InputsThatCrashed(unittest.TestCase):
                              env=environment, timeout=120)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.stdout.startswith("3 "), run.stdout)
-        self.assertIn("threads='300': only", run.stdout)  # the argument as Python spells it
+        self.assertIn("threads=300: only", run.stdout)  # the argument as Python types it
 
 
 if __name__ == "__main__":

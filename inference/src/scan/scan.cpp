@@ -227,8 +227,7 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     if (settings.threads > 1) {
         pool = std::make_unique<FitPool>(settings.threads, settings.model, deliver);
         if (pool->started() < settings.threads) {
-            outcome.notice = namedWith(Argument::Threads, std::to_string(settings.threads),
-                                       hostSpelling() != TARNWICK_HOST_CLI) +
+            outcome.notice = namedWith(Argument::Threads, std::to_string(settings.threads), false) +
                              ": only " + std::to_string(std::max(1, pool->started())) +
                              " fitting thread(s) could be started (" + pool->whyFewer() +
                              "); the scan ran on them, with the same rows";
