@@ -167,6 +167,55 @@ TEST(RateMixture, ThetasNearZeroKeepTheSlowCategoriesTimes) {
     }
 }
 
+// With two thetas a slow category's probabilities depend on the ratio of
+// tau to thetaInner (lineage sorting), so they are bridged with every time
+// and theta scaled together. Against a bridge of its own (the quartic in
+// the scale through rate 0, where every class but xxx is 0, and four
+// scales from the region's edge up) every class agrees to 1e-10 of itself;
+// scaling the thetas alone once put pyxx and pxyx 4.9e-5 low here.
+TEST(RateMixture, SlowCategoriesWithTwoThetasKeepTheirLineageSorting) {
+    const Rates r{0.2, 16, 0, 0.0};
+    const std::vector<double> rates = tarnwick_test::GammaQuadrature(0.2).categoryRates(16, false);
+    const Point x{0.02, 0.0, 0.01, 0.0005};
+    Five expected{};
+    int bridged = 0;
+    for (const double rate : rates) {
+        Five p{};
+        if (rate * x.thetaInner >= 1e-7) {
+            p = module(x, rate);
+        } else {
+            ++bridged;
+            // Lagrange through (0, e_xxx) and (k e, p(k e)), k = 1 to 4.
+            const double e = 1.0000001e-7 / x.thetaInner;
+            double nodes[5] = {0.0, e, 2 * e, 3 * e, 4 * e};
+            Five values[5] = {{1.0, 0.0, 0.0, 0.0, 0.0}};
+            for (int k = 1; k < 5; ++k) {
+                values[k] = module(x, nodes[k]);
+            }
+            for (int a = 0; a < 5; ++a) {
+                double weight = 1.0;
+                for (int b = 0; b < 5; ++b) {
+                    if (b != a) {
+                        weight *= (rate - nodes[b]) / (nodes[a] - nodes[b]);
+                    }
+                }
+                for (int c = 0; c < 5; ++c) {
+                    p[c] += weight * values[a][c];
+                }
+            }
+        }
+        for (int c = 0; c < 5; ++c) {
+            expected[c] += p[c] / static_cast<double>(rates.size());
+        }
+    }
+    ASSERT_GT(bridged, 0);
+    const Outcome o = mixture(x, r);
+    ASSERT_EQ(o.status, TARNWICK_OK) << o.message;
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_NEAR(o.p[c] / expected[c], 1.0, 1e-10) << "class " << c;
+    }
+}
+
 // Rate arguments out of range are refused with where[0] = 4 and a message
 // naming them; a category whose thetas pass the largest theta is refused.
 TEST(RateMixture, RefusesRatesOutOfRange) {

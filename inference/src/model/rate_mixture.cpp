@@ -6,8 +6,14 @@
 // (about 1e-3 for alpha = 0.2 and K = 4, 1e-61 for alpha = 0.01), and where
 // the fit puts a theta "at 0" (at the least theta 1e-7 of the region where
 // the module is accurate) every category slower than the mean is below it:
-// the scaled thetas r thetaRoot, r thetaInner fall below 1e-7. Such a
-// category keeps its scaled times and is extrapolated in the thetas: with
+// the scaled thetas r thetaRoot, r thetaInner fall below 1e-7. Where the
+// category's whole tree is small (the slow categories of a small alpha,
+// whose times are as small as their thetas) every time and theta is scaled
+// together by lambda, keeping the ratios that set the lineage sorting, and
+// the category is the quadratic through p(0) = e_xxx, p(edge) and p(2 edge)
+// at lambda = r, its error of order (lambda depth)^2 of the category.
+// Otherwise (deep times beside a theta "at 0") such a category keeps its
+// scaled times and is extrapolated in the thetas: with
 // s = r min(thetaRoot, thetaInner) / 1e-7 < 1 and p(t) the module's
 // probabilities at the scaled times and the scaled thetas times t / s (so
 // that t = 1 puts the least theta at 1e-7, and t = s is the category
@@ -71,6 +77,10 @@ void tripleProbAt(const double (&x)[4], double rate, double thetaRate, double (&
     sitePatternProbabilities(&scaled[0], &scaled[1], &scaled[2], &scaled[3], p);
     ++calls;
 }
+
+// A slow category whose deepest time or theta, scaled so that the least
+// theta is at the region's edge, stays below this is a small tree.
+constexpr double kSmallTree = 1e-4;
 
 }  // namespace
 
@@ -157,10 +167,26 @@ bool mixtureProbabilities(const RateModel &model, const double (&x)[4], double (
             const double s = scaledLeast / (edge * least);
             double once[5];
             double twice[5];
-            tripleProbAt(x, r, edge, once, calls);
-            tripleProbAt(x, r, 2.0 * edge, twice, calls);
-            for (int c = 0; c < 5; ++c) {
-                q[c] = once[c] + (s - 1.0) * (twice[c] - once[c]);
+            const double deepest = std::fmax(std::fmax(x[0], x[1]), most);
+            if (edge * deepest <= kSmallTree) {
+                // The whole tree small: times and thetas scaled together by
+                // lambda (the ratios of times to thetas, and so the
+                // coalescent, kept), p(lambda) is smooth with p(0) = e_xxx:
+                // the quadratic through 0, edge and 2 edge, at r = s edge.
+                tripleProbAt(x, edge, edge, once, calls);
+                tripleProbAt(x, 2.0 * edge, 2.0 * edge, twice, calls);
+                for (int c = 0; c < 5; ++c) {
+                    const double zero = c == 0 ? 1.0 : 0.0;
+                    const double first = once[c] - zero;
+                    const double second = twice[c] - 2.0 * once[c] + zero;
+                    q[c] = zero + s * first + 0.5 * s * (s - 1.0) * second;
+                }
+            } else {
+                tripleProbAt(x, r, edge, once, calls);
+                tripleProbAt(x, r, 2.0 * edge, twice, calls);
+                for (int c = 0; c < 5; ++c) {
+                    q[c] = once[c] + (s - 1.0) * (twice[c] - once[c]);
+                }
             }
         }
         addCategory(model.weights[i], q, sum);
