@@ -262,6 +262,10 @@ class InterruptsStopTheCall(unittest.TestCase):
     def test_ctrl_c_stops_a_long_bootstrap(self):
         self.interrupt("tarnwick.fit(counts, bootstrap=10**8, seed=1)")
 
+    @unittest.skipIf(os.name == "nt", "SIGINT is a POSIX signal")
+    def test_ctrl_c_stops_a_long_scan(self):
+        self.interrupt(f"tarnwick.scan({EXAMPLE!r}, window=300, threads=1)")
+
 
 if __name__ == "__main__":
     unittest.main()
