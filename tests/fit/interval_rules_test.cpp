@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ using tarnwick_test::Truth;
 
 constexpr int kM12 = TARNWICK_PARAM_M12;
 constexpr int kT12 = TARNWICK_PARAM_T12;
+constexpr double kUnpinned = std::numeric_limits<double>::quiet_NaN();
 
 Settings fixedTheta(double theta) {
     Settings s;
@@ -296,4 +298,72 @@ TEST(FitCaveats, OneBlockOrFewerThanTwentySaySo) {
             EXPECT_EQ(f.message.find("block"), std::string::npos) << f.message;
         }
     }
+}
+
+// The rootings, pinned by counts whose answer is known: the favoured tree
+// is the best of the three (not the best against the requested one), its
+// p where the requested tree is favoured, and the caveat's outgroup.
+TEST(FitRootings, NameTheBestTreeItsPAndTheOutgroup) {
+    const struct {
+        Counts counts;
+        double favoured;
+        std::array<double, 3> logLikelihoods;
+        double p;
+        const char *caveat;
+    } cases[] = {
+        {{1000, 30, 50, 60, 5}, 1, {-610.65, -607.92, -610.47}, kUnpinned, "((1,3),2)"},
+        {{1000, 30, 20, 30, 5}, 0, {kUnpinned, kUnpinned, kUnpinned}, 0.6667, nullptr},
+        {{1000, 20, 40, 60, 5}, kUnpinned, {kUnpinned, kUnpinned, kUnpinned}, kUnpinned, "taxon 2"},
+    };
+    for (const auto &c : cases) {
+        const Fit f = fitCounts(c.counts);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        SCOPED_TRACE(f.message);
+        if (!std::isnan(c.favoured)) {
+            EXPECT_EQ(f[TARNWICK_FIT_TREE_FAVOURED], c.favoured);
+        }
+        for (int r = 0; r < 3; ++r) {
+            if (!std::isnan(c.logLikelihoods[r])) {
+                EXPECT_NEAR(f[TARNWICK_FIT_TREE_LOGLIK + r], c.logLikelihoods[r], 0.005) << r;
+            }
+        }
+        if (!std::isnan(c.p)) {
+            EXPECT_NEAR(f[TARNWICK_FIT_TREE_P], c.p, 5e-5);
+        }
+        if (c.caveat != nullptr) {
+            EXPECT_NE(f.message.find(c.caveat), std::string::npos);
+        }
+    }
+}
+
+// The trusted rule's plainer branches: one block with thetaRoot fixed gives
+// m12 (which has no profile with two thetas) its Wald interval; blocks that
+// agree more than independent sites would (the jackknife not wider than
+// Wald) keep the plain profile, and report an inflation of 1, never less.
+TEST(FitTrusted, WaldForM12OfOneBlockAndTheProfileWhereBlocksAgree) {
+    Settings rootFixed;
+    rootFixed.mode = TARNWICK_FIT_FIX_THETA_ROOT;
+    rootFixed.fixed = 0.006;
+    const Fit one = fitCounts(expectedCounts({0.004, 0.008, 0.006, 0.006}, 1e6), rootFixed);
+    ASSERT_EQ(one.status, TARNWICK_OK) << one.message;
+    EXPECT_EQ(one[TARNWICK_FIT_TRUSTED_METHOD + kM12], TARNWICK_INTERVAL_WALD);
+
+    // Identical blocks: every delete-one replicate has the full estimate.
+    const Counts block = expectedCounts({0.004, 0.008, 0.006, 0.006}, 5e4);
+    const Fit agreeing = fitBlocks(std::vector<Counts>(20, block));
+    ASSERT_EQ(agreeing.status, TARNWICK_OK) << agreeing.message;
+    EXPECT_EQ(agreeing[TARNWICK_FIT_INFLATION], 1.0);
+    EXPECT_EQ(agreeing[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU],
+              TARNWICK_INTERVAL_PROFILE);
+    EXPECT_EQ(agreeing[TARNWICK_FIT_TRUSTED_LOWER + TARNWICK_PARAM_TAU],
+              agreeing[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_TAU]);
+}
+
+// Exact counts at tau = 0 of 10^9 sites: the fit of tau = 0 and the free
+// fit differ only by rounding, which the test floors: statistic 0, p 1.
+TEST(FitTauZero, RoundingAtABillionSitesIsNoEvidence) {
+    const Fit f = fitCounts(expectedCounts({0.0, 0.006, 0.004, 0.004}, 1e9));
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_EQ(f[TARNWICK_FIT_TAU0_STATISTIC], 0.0);
+    EXPECT_EQ(f[TARNWICK_FIT_TAU0_P], 1.0);
 }
