@@ -72,6 +72,28 @@ TEST(LociFit, OneThetaRecoversEveryParameterWithIntervalsThatHoldIt) {
     }
     EXPECT_EQ(f.result[TARNWICK_FIT_ESTIMATE + 2], f.result[TARNWICK_FIT_ESTIMATE + 3]);
     EXPECT_LT(f.result[TARNWICK_FIT_TAU0_P], 1e-6);
+    EXPECT_GT(f.result[TARNWICK_FIT_GOF_P], 0.001) << "loci drawn under the model fit it";
+    EXPECT_EQ(f.result[TARNWICK_FIT_LOCI_GOF_DF], 5.0);
+}
+
+TEST(LociFit, TheGoodnessOfFitSeesLociFromTwoSpeciesTreesThatTheTotalsCannot) {
+    // Half the loci from a shallow tree with small populations, half from
+    // the truth: one theta cannot make both spreads of 1-2 differences.
+    tarnwick_test::CoalescentSimulator a(kTruth, 3);
+    tarnwick_test::CoalescentSimulator b({0.004, 0.03, 0.002, 0.002}, 4);
+    std::vector<double> counts;
+    for (int i = 0; i < 60; ++i) {
+        tarnwick_test::CoalescentSimulator &simulator = i % 2 == 1 ? b : a;
+        const tarnwick_test::GeneTree tree = simulator.tree();
+        double n[5] = {0, 0, 0, 0, 0};
+        for (int s = 0; s < 400; ++s) {
+            n[simulator.site(tree)] += 1.0;
+        }
+        counts.insert(counts.end(), n, n + 5);
+    }
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_LT(f.result[TARNWICK_FIT_GOF_P], 0.01);
 }
 
 TEST(LociFit, TwoThetasAreBothIdentifiedFromTheSpreadOverLoci) {

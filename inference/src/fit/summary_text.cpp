@@ -346,6 +346,20 @@ private:
                   amount(at(TARNWICK_FIT_DISTINCT_LOCI)),
                   " distinct loci); incomplete lineage sorting 2/3 exp(-2 tau / thetaInner) ",
                   readable(at(TARNWICK_FIT_ILS))});
+            if (!std::isnan(p)) {
+                line({"spread of 1-2 differences over loci against the model: chi-square ",
+                      readable(at(TARNWICK_FIT_LOCI_GOF_STATISTIC)), " on ",
+                      amount(at(TARNWICK_FIT_LOCI_GOF_DF)), " df, goodness of fit p ",
+                      readable(p)});
+                if (p < kAlpha) {
+                    warnings_.push_back(
+                        cat({"the model does not fit how the differences spread over loci "
+                             "(goodness of fit p ",
+                             readable(p),
+                             "): its estimates and intervals describe a model the "
+                             "data reject"}));
+                }
+            }
             return;
         }
         line({"log-likelihood ", hundredths(at(TARNWICK_FIT_LOGLIK)), "; deviance ",

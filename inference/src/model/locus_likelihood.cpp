@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/report.hpp"
+#include "math/incomplete_beta.hpp"
 #include "model/gene_tree_patterns.hpp"
 
 namespace tarnwick_inference {
@@ -287,6 +288,54 @@ void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &
     }
     for (std::thread &thread : pool) {
         thread.join();
+    }
+}
+
+void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Parameters &x,
+                              const QuadratureRule &rule, std::vector<double> &u) {
+    // The ages at which 1 and 2 meet, with their weights, over both cases.
+    std::vector<double> age;
+    std::vector<double> weight;
+    const double rateInner = 2.0 / x[kThetaInner];
+    const double rateRoot = 2.0 / x[kThetaRoot];
+    const double q = std::exp(-2.0 * x[kTau] / x[kThetaInner]);
+    const double caseIWeight = -std::expm1(-2.0 * x[kTau] / x[kThetaInner]);
+    const double rootAge = x[kT12] + x[kTau];
+    const std::size_t n = rule.nodes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (caseIWeight > 0.0) {
+            age.push_back(x[kT12] + truncatedTime(rule.nodes[i], rule.exponential[i], rateInner,
+                                                  caseIWeight));
+            weight.push_back(caseIWeight * rule.weights[i]);
+        }
+        if (q > 0.0) {
+            const double s1 = rootAge + rule.exponential[i] / (3.0 * rateRoot);
+            age.push_back(s1);
+            weight.push_back(q / 3.0 * rule.weights[i]);
+            for (std::size_t j = 0; j < n; ++j) {
+                age.push_back(s1 + rule.exponential[j] / rateRoot);
+                weight.push_back(2.0 * q / 3.0 * rule.weights[i] * rule.weights[j]);
+            }
+        }
+    }
+    u.assign(distinct.size(), 0.0);
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        const Counts &c = distinct[k];
+        const double sites = c[0] + c[1] + c[2] + c[3] + c[4];
+        const double d = c[2] + c[3] + c[4];
+        double sum = 0.0;
+        for (std::size_t a = 0; a < age.size(); ++a) {
+            const double p = 0.75 * -std::expm1(-8.0 / 3.0 * age[a]);
+            // P(D <= m) = I_{1-p}(n - m, m + 1), 1 for m >= n.
+            const auto below = [&](double m) {
+                if (m < 0.0) {
+                    return 0.0;
+                }
+                return m >= sites ? 1.0 : regularizedBeta(sites - m, m + 1.0, 1.0 - p);
+            };
+            sum += weight[a] * 0.5 * (below(d - 1.0) + below(d));
+        }
+        u[k] = sum;
     }
 }
 
