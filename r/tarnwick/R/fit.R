@@ -826,7 +826,7 @@ fit_loci <- function(x, theta, fix, bootstrap, seed, taxa, level, samples, regio
     if (ncol(data$counts) < 2L) {
       # One alignment holds no loci of its own: segments of the library's
       # default locus length (TARNWICK_DEFAULT_LOCUS_LENGTH).
-      data <- fit_data(x, taxa, NULL, call, genome(default_locus_length), need_invariant = TRUE)
+      data <- fit_data(x, taxa, NULL, call, genome(library_layout$DEFAULT_LOCUS_LENGTH), need_invariant = TRUE)
     }
   } else {
     data <- fit_data(x, taxa, NULL, call, genome(locus_length), need_invariant = TRUE)
@@ -870,6 +870,3 @@ fit_loci <- function(x, theta, fix, bootstrap, seed, taxa, level, samples, regio
   fit$loci <- ncol(data$counts)
   fit
 }
-
-# The library's default locus length (TARNWICK_DEFAULT_LOCUS_LENGTH).
-default_locus_length <- "1kb"
