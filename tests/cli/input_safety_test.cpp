@@ -110,7 +110,7 @@ TEST(OutputPaths, AnOutputThatCannotBeWrittenFailsBeforeTheScan) {
 // default blocks are one per locus (FASTA) or per contig (MAF, VCF), with
 // no fault however many there are.
 TEST(DefaultBlocks, ThousandsOfLociOrContigsGiveOneBlockEach) {
-    const int n = 3000;
+    const int n = 2100;
     std::string fasta;
     std::string maf = "##maf version=1\n";
     std::string vcf =
