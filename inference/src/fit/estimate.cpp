@@ -90,8 +90,8 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     // scoring alone may stop short in one that leads above the others: with
     // `newton` every climb there takes Newton steps.
     for (std::size_t i = 0; i < ranked.size() && i < climbs; ++i) {
-        const Maximum m = climb(data, model, ranked[i].second, kClimbIterations,
-                                newton && !model.tied, gainTolerance);
+        const Maximum m = climb(data, model, ranked[i].second,
+                                {kClimbIterations, newton && !model.tied, gainTolerance});
         iterations += m.iterations;
         if (m.ok && (!best.ok || m.logLikelihood > best.logLikelihood)) {
             best = m;
@@ -99,7 +99,7 @@ Maximum bestOf(const Likelihood &data, const Submodel &model, std::vector<Point>
     }
     // Newton steps finish the highest climb.
     if (newton && best.ok) {
-        const Maximum finished = climb(data, model, best.u, kClimbIterations, true);
+        const Maximum finished = climb(data, model, best.u, {kClimbIterations, true, 0.0});
         iterations += finished.iterations;
         if (finished.ok && finished.logLikelihood >= best.logLikelihood) {
             best = finished;

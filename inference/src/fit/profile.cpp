@@ -153,7 +153,7 @@ private:
             return -kInfinity;
         }
         model = onFace(model, at.zeros);
-        Maximum m = climb(data_, model, model.point(x), kBranchIterations, false, kGainTolerance);
+        Maximum m = climb(data_, model, model.point(x), {kBranchIterations, false, kGainTolerance});
         if (!m.ok) {
             return -kInfinity;
         }
@@ -169,7 +169,7 @@ private:
             }
             const Submodel face = onFace(model, zeros);
             const Maximum f =
-                climb(data_, face, face.point(m.x), kBranchIterations, false, kGainTolerance);
+                climb(data_, face, face.point(m.x), {kBranchIterations, false, kGainTolerance});
             if (f.ok && f.logLikelihood >= m.logLikelihood) {
                 m = f;
                 at.zeros = zeros;

@@ -186,157 +186,196 @@ bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b
     return true;
 }
 
-Maximum climb(const Likelihood &data, const Submodel &model, const Point &start, int maxIterations,
-              bool newton, double gainTolerance) {
-    Maximum m;
-    m.model = model;
-    m.u = model.clamp(start);
+namespace {
+
+// Where a climb stands: its point, the probabilities there and their
+// log-likelihood.
+struct ClimbState {
+    Point u{};
     Merged pi{};
-    if (!data.probabilities(model.parameters(m.u), pi)) {
-        return m;
+    double current = 0.0;
+};
+
+// The score sum_j (m_j / pi_j - n) J_j. The probabilities add up to 1, so
+// sum_j J_j = 0 and this is the score sum_j m_j J_j / pi_j; written so, it
+// is free of the rounding of the sum to 1, which the differences would
+// otherwise magnify.
+void addScore(const Merged &counts, const Merged &pi, double n,
+              const double (&jacobian)[kMerged][kMaxFree], int size, double (&score)[kMaxFree]) {
+    for (int j = 0; j < kMerged; ++j) {
+        for (int a = 0; a < size; ++a) {
+            score[a] += (counts[j] / pi[j] - n) * jacobian[j][a];
+        }
     }
-    double current = data.logLikelihood(pi);
+}
+
+// The score and the expected information n sum_j J_j J_j' / pi_j at the
+// state; false where the Jacobian cannot be evaluated.
+bool scoreAndExpectedInformation(const Likelihood &data, const Submodel &model,
+                                 const ClimbState &at, double (&score)[kMaxFree],
+                                 double (&information)[kMaxFree][kMaxFree]) {
+    double jacobian[kMerged][kMaxFree] = {};
+    if (!probabilityJacobian(data, model, at.u, at.pi, jacobian)) {
+        return false;
+    }
     const Merged &counts = data.merged();
     const double n = data.sites();
-    int iteration = 0;
-    int stalled = 0;
-    while (model.size > 0 && iteration < maxIterations) {
-        ++iteration;
-        double jacobian[kMerged][kMaxFree] = {};
-        if (!probabilityJacobian(data, model, m.u, pi, jacobian)) {
-            break;
-        }
-        double score[kMaxFree] = {};
-        double information[kMaxFree][kMaxFree] = {};
-        // The probabilities add up to 1, so sum_j J_j = 0 and the score is
-        // sum_j (m_j / pi_j - n) J_j; written so, it is free of the rounding
-        // of the sum to 1, which the differences would otherwise magnify.
-        for (int j = 0; j < kMerged; ++j) {
-            for (int a = 0; a < model.size; ++a) {
-                score[a] += (counts[j] / pi[j] - n) * jacobian[j][a];
-                for (int b = 0; b < model.size; ++b) {
-                    information[a][b] += n * jacobian[j][a] * jacobian[j][b] / pi[j];
-                }
-            }
-        }
-        double step[kMaxFree] = {};
-        const bool newton = projectedStep(model, m.u, score, information, step);
-        if (newton) {
-            double largest = 0.0;
-            double gain = 0.0;
-            for (int a = 0; a < model.size; ++a) {
-                largest = std::fmax(largest, std::fabs(step[a]));
-                gain += 0.5 * score[a] * step[a];
-            }
-            if (largest < kConverged || gain < gainTolerance) {
-                break;
-            }
-        } else {
-            // A singular information: climb along the score instead.
-            double norm = 0.0;
-            for (int a = 0; a < model.size; ++a) {
-                norm += score[a] * score[a];
-            }
-            norm = std::sqrt(norm);
-            if (!(norm > 0.0)) {
-                break;
-            }
-            for (int a = 0; a < model.size; ++a) {
-                step[a] = 0.1 * score[a] / norm;
-            }
-        }
-        // Rounding of the sum n_k log p_k: a step that loses less than this
-        // has not made the likelihood fall.
-        const double slack = 1e-13 * std::fabs(current) + 1e-300;
-        // A step longer than kLongestStep in some coordinate is shortened to
-        // it; where such a step heads for a bound (a parameter going to 0, or
-        // phi to 0 or 1) the bound itself is tried first, since the maximum
-        // then often lies on it and the climb would otherwise crawl there.
-        double largestStep = 0.0;
+    for (int j = 0; j < kMerged; ++j) {
         for (int a = 0; a < model.size; ++a) {
-            largestStep = std::fmax(largestStep, std::fabs(step[a]));
-        }
-        const bool toBound = largestStep > kLongestStep;
-        const double shorten = toBound ? kLongestStep / largestStep : 1.0;
-        // The tries in turn, each made only when the one before failed: the
-        // bound (where the step heads for one), then the step halved
-        // kHalvings times.
-        auto nextTry = [&](int index) {
-            Point next = m.u;
-            if (toBound && index == 0) {
-                for (int a = 0; a < model.size; ++a) {
-                    next[a] += step[a] * 1e6;
-                }
-                next = model.clamp(next);
-                for (int a = 0; a < model.size; ++a) {
-                    if (std::fabs(step[a]) < kLongestStep) {
-                        next[a] = m.u[a] + step[a];
-                    }
-                }
-                return model.clamp(next);
+            score[a] += (counts[j] / at.pi[j] - n) * jacobian[j][a];
+            for (int b = 0; b < model.size; ++b) {
+                information[a][b] += n * jacobian[j][a] * jacobian[j][b] / at.pi[j];
             }
-            const double scale = std::ldexp(shorten, -(index - (toBound ? 1 : 0)));
+        }
+    }
+    return true;
+}
+
+// The step of one scoring iteration: I d = score where the information
+// allows, else a step of 0.1 along the score. False when the climb has
+// converged: the step's largest coordinate below kConverged, or the gain
+// score . step / 2 it promises below gainTolerance, or no score left.
+bool scoringStep(const Submodel &model, const Point &u, const double (&score)[kMaxFree],
+                 const double (&information)[kMaxFree][kMaxFree], double gainTolerance,
+                 double (&step)[kMaxFree]) {
+    if (projectedStep(model, u, score, information, step)) {
+        double largest = 0.0;
+        double gain = 0.0;
+        for (int a = 0; a < model.size; ++a) {
+            largest = std::fmax(largest, std::fabs(step[a]));
+            gain += 0.5 * score[a] * step[a];
+        }
+        return !(largest < kConverged || gain < gainTolerance);
+    }
+    // A singular information: climb along the score instead.
+    double norm = 0.0;
+    for (int a = 0; a < model.size; ++a) {
+        norm += score[a] * score[a];
+    }
+    norm = std::sqrt(norm);
+    if (!(norm > 0.0)) {
+        return false;
+    }
+    for (int a = 0; a < model.size; ++a) {
+        step[a] = 0.1 * score[a] / norm;
+    }
+    return true;
+}
+
+// Rounding of the sum n_k log p_k: a step that loses less than this has not
+// made the likelihood fall.
+double roundingSlack(double logLikelihood) { return 1e-13 * std::fabs(logLikelihood) + 1e-300; }
+
+// Takes the step from the state, or the first of its tries that does not
+// lower the likelihood. A step longer than kLongestStep in some coordinate
+// is shortened to it; where such a step heads for a bound (a parameter
+// going to 0, or phi to 0 or 1) the bound itself is tried first, since the
+// maximum then often lies on it and the climb would otherwise crawl there;
+// then the step halved kHalvings times. Returns whether the climb goes on:
+// it moved by more than kConverged, and not for kStalled iterations running
+// by no more than the rounding of the sum (as along the edge of the region,
+// where every longer step fails and halving leaves ever shorter ones).
+bool lineSearch(const Likelihood &data, const Submodel &model, const double (&step)[kMaxFree],
+                ClimbState &state, int &stalled) {
+    const double slack = roundingSlack(state.current);
+    double largestStep = 0.0;
+    for (int a = 0; a < model.size; ++a) {
+        largestStep = std::fmax(largestStep, std::fabs(step[a]));
+    }
+    const bool toBound = largestStep > kLongestStep;
+    const double shorten = toBound ? kLongestStep / largestStep : 1.0;
+    auto nextTry = [&](int index) {
+        Point next = state.u;
+        if (toBound && index == 0) {
             for (int a = 0; a < model.size; ++a) {
-                next[a] += scale * step[a];
+                next[a] += step[a] * 1e6;
+            }
+            next = model.clamp(next);
+            for (int a = 0; a < model.size; ++a) {
+                if (std::fabs(step[a]) < kLongestStep) {
+                    next[a] = state.u[a] + step[a];
+                }
             }
             return model.clamp(next);
-        };
-        bool moved = false;
-        const int tries = kHalvings + (toBound ? 1 : 0);
-        for (int t = 0; t < tries; ++t) {
-            const Point next = nextTry(t);
-            Merged piNext{};
-            if (!data.probabilities(model.parameters(next), piNext)) {
-                continue;
-            }
-            const double value = data.logLikelihood(piNext);
-            if (value >= current - slack) {
-                double largest = 0.0;
-                for (int a = 0; a < model.size; ++a) {
-                    largest = std::fmax(largest, std::fabs(next[a] - m.u[a]));
-                }
-                m.u = next;
-                pi = piNext;
-                // Steps that gain no more than the rounding of the sum for
-                // kStalled iterations running have stopped climbing (as
-                // along the edge of the region, where every longer step
-                // fails and halving leaves ever shorter ones).
-                stalled = value - current <= slack ? stalled + 1 : 0;
-                current = value > current ? value : current;
-                moved = largest > kConverged && stalled < kStalled;
-                break;
-            }
         }
-        if (!moved) {
+        const double scale = std::ldexp(shorten, -(index - (toBound ? 1 : 0)));
+        for (int a = 0; a < model.size; ++a) {
+            next[a] += scale * step[a];
+        }
+        return model.clamp(next);
+    };
+    const int tries = kHalvings + (toBound ? 1 : 0);
+    for (int t = 0; t < tries; ++t) {
+        const Point next = nextTry(t);
+        Merged piNext{};
+        if (!data.probabilities(model.parameters(next), piNext)) {
+            continue;
+        }
+        const double value = data.logLikelihood(piNext);
+        if (value >= state.current - slack) {
+            double largest = 0.0;
+            for (int a = 0; a < model.size; ++a) {
+                largest = std::fmax(largest, std::fabs(next[a] - state.u[a]));
+            }
+            state.u = next;
+            state.pi = piNext;
+            stalled = value - state.current <= slack ? stalled + 1 : 0;
+            state.current = value > state.current ? value : state.current;
+            return largest > kConverged && stalled < kStalled;
+        }
+    }
+    return false;
+}
+
+// Fisher scoring from the state for at most maxIterations iterations: the
+// step solves I(u) d = score(u) with the expected information, then the
+// line search. Returns the iterations taken.
+int fisherScoring(const Likelihood &data, const Submodel &model, const ClimbSettings &settings,
+                  ClimbState &state) {
+    int iteration = 0;
+    int stalled = 0;
+    while (model.size > 0 && iteration < settings.maxIterations) {
+        ++iteration;
+        double score[kMaxFree] = {};
+        double information[kMaxFree][kMaxFree] = {};
+        if (!scoreAndExpectedInformation(data, model, state, score, information)) {
+            break;
+        }
+        double step[kMaxFree] = {};
+        if (!scoringStep(model, state.u, score, information, settings.gainTolerance, step) ||
+            !lineSearch(data, model, step, state, stalled)) {
             break;
         }
     }
-    // Fisher scoring steers by the expected information, which where the
-    // model fits the counts poorly can point along a ridge and stop short
-    // of its crest; Newton steps with the observed information then finish
-    // the climb, each kept only where it gains.
-    for (int polish = 0; newton && model.size > 0 && polish < kNewtonSteps; ++polish) {
+    return iteration;
+}
+
+// Fisher scoring steers by the expected information, which where the model
+// fits the counts poorly can point along a ridge and stop short of its
+// crest; Newton steps with the observed information then finish the climb,
+// at most kNewtonSteps of them, each (or its half, quarter, ...) kept only
+// where it gains more than the rounding of the sum.
+void newtonPolish(const Likelihood &data, const Submodel &model, ClimbState &state) {
+    const Merged &counts = data.merged();
+    const double n = data.sites();
+    for (int polish = 0; model.size > 0 && polish < kNewtonSteps; ++polish) {
         double jacobian[kMerged][kMaxFree] = {};
         double information[kMaxFree][kMaxFree] = {};
-        if (!probabilityJacobian(data, model, m.u, pi, jacobian) ||
-            !observedInformation(data, model, m.u, information)) {
+        if (!probabilityJacobian(data, model, state.u, state.pi, jacobian) ||
+            !observedInformation(data, model, state.u, information)) {
             break;
         }
         double score[kMaxFree] = {};
-        for (int j = 0; j < kMerged; ++j) {
-            for (int a = 0; a < model.size; ++a) {
-                score[a] += (counts[j] / pi[j] - n) * jacobian[j][a];
-            }
-        }
+        addScore(counts, state.pi, n, jacobian, model.size, score);
         double step[kMaxFree] = {};
-        if (!projectedStep(model, m.u, score, information, step)) {
+        if (!projectedStep(model, state.u, score, information, step)) {
             break;
         }
-        const double slack = 1e-13 * std::fabs(current) + 1e-300;
+        const double slack = roundingSlack(state.current);
         bool gained = false;
         double scale = 1.0;
         for (int h = 0; h < kHalvings && !gained; ++h, scale *= 0.5) {
-            Point next = m.u;
+            Point next = state.u;
             for (int a = 0; a < model.size; ++a) {
                 next[a] += scale * std::fmax(-kLongestStep, std::fmin(kLongestStep, step[a]));
             }
@@ -346,10 +385,10 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
                 continue;
             }
             const double value = data.logLikelihood(piNext);
-            if (value > current + slack) {
-                m.u = next;
-                pi = piNext;
-                current = value;
+            if (value > state.current + slack) {
+                state.u = next;
+                state.pi = piNext;
+                state.current = value;
                 gained = true;
             }
         }
@@ -357,10 +396,30 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
             break;
         }
     }
+}
+
+}  // namespace
+
+Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
+              const ClimbSettings &settings) {
+    Maximum m;
+    m.model = model;
+    ClimbState state;
+    state.u = model.clamp(start);
+    m.u = state.u;
+    if (!data.probabilities(model.parameters(state.u), state.pi)) {
+        return m;
+    }
+    state.current = data.logLikelihood(state.pi);
+    const int iterations = fisherScoring(data, model, settings, state);
+    if (settings.newtonPolish) {
+        newtonPolish(data, model, state);
+    }
     m.ok = true;
+    m.u = state.u;
     m.x = model.parameters(m.u);
-    m.logLikelihood = data.logLikelihood(pi);
-    m.iterations = iteration;
+    m.logLikelihood = data.logLikelihood(state.pi);
+    m.iterations = iterations;
     return m;
 }
 

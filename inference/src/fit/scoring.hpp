@@ -20,16 +20,24 @@ struct Maximum {
 // The log-likelihood at u, or minus infinity where the module cannot evaluate it.
 double logLikelihoodAt(const Likelihood &data, const Submodel &model, const Point &u);
 
+// How a climb goes: at most maxIterations scoring iterations; with
+// newtonPolish, Newton steps with the observed information then finish the
+// climb where they gain; a climb that needs the maximum's value and not its
+// place (that of a profile) ends once a step promises less than
+// gainTolerance (the quadratic model's gain, score . step / 2).
+struct ClimbSettings {
+    int maxIterations = 100;
+    bool newtonPolish = false;
+    double gainTolerance = 0.0;
+};
+
 // Climbs from `start` by Fisher scoring: the step solves I(u) d = score(u),
 // with the expected information I = n sum_j J_j J_j' / pi_j and the score
 // sum_j m_j J_j / pi_j, J_j = d pi_j / du by central differences; a step is
-// halved until the likelihood does not fall. With `newton`, Newton steps
-// with the observed information then finish the climb where they gain. A
-// climb that needs the maximum's value and not its place (that of a
-// profile) ends once a step promises less than `gainTolerance` (the
-// quadratic model's gain, score . step / 2).
+// halved until the likelihood does not fall; then the Newton polish where
+// the settings ask for it.
 Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
-              int maxIterations = 100, bool newton = false, double gainTolerance = 0.0);
+              const ClimbSettings &settings = {});
 
 // The observed information -d^2 l / du du' at u, second derivatives of the
 // class probabilities by central differences. False where it cannot be
