@@ -1,10 +1,11 @@
 // The scan's calibration on linked genomes (docs/scan.md): not a CTest, a
 // measuring program, rerun with
-//   build/ci/scan_calibration [--mean-run SITES] [--theta X] [null genomes]
-//                             [planted genomes] [sub-blocks...]
+//   build/ci/scan_calibration [--mean-run SITES] [--theta X] [--window BASES]
+//                             [null genomes] [planted genomes] [sub-blocks...]
 // It prints one row of the table per number of sub-blocks (0: profile);
 // --mean-run sets the mean number of sites a gene tree spans (100), --theta
-// fits every window with theta fixed at X (the truth is 0.006).
+// fits every window with theta fixed at X (the truth is 0.006), --window
+// sets the windows' width (100000).
 #include "scan/scan_calibration.hpp"
 
 #include <cstdio>
@@ -15,7 +16,11 @@ int main(int argc, char **argv) {
     tarnwick_test::CalibrationSettings c;
     while (argc > 2 && std::string(argv[1]).rfind("--", 0) == 0) {
         const std::string option = argv[1];
-        (option == "--theta" ? c.fixedTheta : c.meanRun) = std::atof(argv[2]);
+        if (option == "--window") {
+            c.window = std::atoll(argv[2]);
+        } else {
+            (option == "--theta" ? c.fixedTheta : c.meanRun) = std::atof(argv[2]);
+        }
         argv += 2;
         argc -= 2;
     }

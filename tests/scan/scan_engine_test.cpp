@@ -430,6 +430,10 @@ TEST(ScanRows, AFixedParameterFitsEveryWindowAndTheGenomeInItsMode) {
                     same(r.fit.estimate[static_cast<size_t>(j)], fit[TARNWICK_FIT_ESTIMATE + j]))
                     << j;
             }
+            // With theta fixed the ILS probability has an interval; with tau fixed
+            // (theta estimated) none.
+            EXPECT_EQ(std::isfinite(r.fit.ilsLower), m.mode == TARNWICK_FIT_FIXED_THETA)
+                << r.fit.notes;
             // A fixed parameter's interval is no interval to screen out.
             EXPECT_EQ(r.fit.notes.find(m.mode == TARNWICK_FIT_FIX_TAU ? "tau interval"
                                                                       : "theta interval"),
@@ -611,6 +615,44 @@ TEST(ScanFormulas, IntervalsAndTailsAgreeWithTheirDefinitions) {
     EXPECT_NEAR(v.upper, 0.32706096259849599, 1e-14);
     // Correlated errors beyond what the variance allows give no interval.
     EXPECT_TRUE(std::isnan(tarnwick_inference::ilsInterval(0.5, 0.1, 0.1, 1.5, 1.96).lower));
+}
+
+// A fit's result with tau 0.01 and theta 0.02 well determined (relative
+// errors 0.1), in the one-theta mode or with theta fixed.
+std::vector<double> wellDeterminedResult(bool thetaFixed) {
+    std::vector<double> r(TARNWICK_FIT_RESULT_SIZE, std::nan(""));
+    const double estimates[TARNWICK_PARAMS] = {0.01, 0.02, 0.02, 0.02, 0.03};
+    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+        const bool theta = j == TARNWICK_PARAM_THETA_ROOT || j == TARNWICK_PARAM_THETA_INNER;
+        r[TARNWICK_FIT_ESTIMATE + j] = estimates[j];
+        r[TARNWICK_FIT_FREE + j] = theta && thetaFixed ? 0.0 : 1.0;
+        r[TARNWICK_FIT_WEAK + j] = 0.0;
+        r[TARNWICK_FIT_AT_BOUNDARY + j] = 0.0;
+        r[TARNWICK_FIT_SE_JACKKNIFE + j] = 0.1 * estimates[j];
+        r[TARNWICK_FIT_JACKKNIFE_LOWER + j] = 0.8 * estimates[j];
+        r[TARNWICK_FIT_JACKKNIFE_UPPER + j] = 1.2 * estimates[j];
+    }
+    r[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU +
+      TARNWICK_PARAM_THETA_INNER] = 0.3;
+    r[TARNWICK_FIT_MODE] = thetaFixed ? TARNWICK_FIT_FIXED_THETA : TARNWICK_FIT_ONE_THETA;
+    r[TARNWICK_FIT_IDENTIFIABILITY] = 0.0;
+    return r;
+}
+
+TEST(ScanFormulas, TheIlsProbabilityHasAnIntervalOnlyWithThetaFixed) {
+    const tarnwick_inference::WindowFit free =
+        tarnwick_inference::fitOfResult(wellDeterminedResult(false).data(), 10);
+    EXPECT_DOUBLE_EQ(free.ils, 2.0 / 3.0 * std::exp(-1.0));
+    EXPECT_TRUE(std::isnan(free.ilsLower));
+    EXPECT_NE(free.notes.find("ils interval: none while theta is estimated"), std::string::npos)
+        << free.notes;
+    const tarnwick_inference::WindowFit fixed =
+        tarnwick_inference::fitOfResult(wellDeterminedResult(true).data(), 10);
+    // tau's error alone: 2/3 exp(-2 r exp(-/+ t9 0.1)), r = 1/2.
+    const double t = tarnwick_inference::studentCritical(0.95, 9.0);
+    EXPECT_NEAR(fixed.ilsLower, 2.0 / 3.0 * std::exp(-std::exp(t * 0.1)), 1e-14);
+    EXPECT_NEAR(fixed.ilsUpper, 2.0 / 3.0 * std::exp(-std::exp(-t * 0.1)), 1e-14);
+    EXPECT_EQ(fixed.notes.find("ils"), std::string::npos) << fixed.notes;
 }
 
 TEST(ScanFormulas, TausPIsTheTailOfStudentsTWithOneFewerDegreesThanSubBlocks) {

@@ -73,10 +73,13 @@ void screenIntervals(WindowFit &f, const double *result) {
 // The incomplete-lineage-sorting probability P = 2/3 exp(-2 tau / theta),
 // NaN with the reason where theta is at its limit or weakly identified, or
 // t12 at 0 (theta then takes all of m12): P would follow theta's boundary,
-// not the data. Its interval (ilsInterval) uses the relative standard
-// errors of tau and theta from the jackknife when the window has
-// sub-blocks (at the t quantile with K - 1 df), else from the observed
-// information, and their correlation from the observed information.
+// not the data. Its interval (ilsInterval) is given only where theta is
+// fixed: with theta estimated in the window it covered the truth in none of
+// the windows of the calibration where it could be formed (docs/scan.md).
+// It uses the relative standard errors of tau and theta from the jackknife
+// when the window has sub-blocks (at the t quantile with K - 1 df), else
+// from the observed information, and their correlation from the observed
+// information.
 void setIls(WindowFit &f, const double *result, bool jackknife, double critical) {
     const double tau = f.estimate[TARNWICK_PARAM_TAU];
     const double theta = f.estimate[TARNWICK_PARAM_THETA_INNER];
@@ -101,6 +104,10 @@ void setIls(WindowFit &f, const double *result, bool jackknife, double critical)
     f.ils = kDiscordantShare * std::exp(-2.0 * r);
     if (!(tau > 0.0)) {
         note(f.notes, "ils interval: tau at 0");
+        return;
+    }
+    if (thetaFree) {
+        note(f.notes, "ils interval: none while theta is estimated in the window (fix theta)");
         return;
     }
     // A fixed parameter has no error: the other's alone makes the interval.
