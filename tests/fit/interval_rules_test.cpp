@@ -367,3 +367,26 @@ TEST(FitTauZero, RoundingAtABillionSitesIsNoEvidence) {
     EXPECT_EQ(f[TARNWICK_FIT_TAU0_STATISTIC], 0.0);
     EXPECT_EQ(f[TARNWICK_FIT_TAU0_P], 1.0);
 }
+
+// The numbers the README's tour prints for the apes' counts (summed, one
+// block), pinned here so that a change to the fit shows in a unit test and
+// not only in the documentation's examples.
+TEST(FitOfTheToursCounts, GivesTheNumbersTheReadmePrints) {
+    const Fit f = fitCounts({56867, 1113, 584, 655, 11});
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_NEAR(f[TARNWICK_FIT_LOGLIK], -12484.2528168, 1e-6);
+    EXPECT_NEAR(f[TARNWICK_FIT_DEVIANCE], 5.82355214, 1e-7);
+    EXPECT_EQ(f[TARNWICK_FIT_DF], 2.0);  // t12 at 0 adds one
+    EXPECT_TRUE(f.atBoundary(kT12));
+    const struct {
+        int param;
+        double estimate, lower, upper;
+    } pinned[] = {{TARNWICK_PARAM_TAU, 0.00428990728, 0.00365404579, 0.00494064284},
+                  {kM12, 0.01085760611, 0.01025670399, 0.01148237713}};
+    for (const auto &p : pinned) {
+        EXPECT_NEAR(f.estimate(p.param), p.estimate, 1e-11) << p.param;
+        EXPECT_EQ(f[TARNWICK_FIT_TRUSTED_METHOD + p.param], TARNWICK_INTERVAL_PROFILE);
+        EXPECT_NEAR(f[TARNWICK_FIT_TRUSTED_LOWER + p.param], p.lower, 1e-11) << p.param;
+        EXPECT_NEAR(f[TARNWICK_FIT_TRUSTED_UPPER + p.param], p.upper, 1e-11) << p.param;
+    }
+}

@@ -649,6 +649,17 @@ confint.tarnwick_fit <- function(object, parm, level = object$level,
     warning("the jackknife needs two or more blocks", call. = FALSE)
   }
   ends <- cbind(p[parm, paste0(method, "_lower")], p[parm, paste0(method, "_upper")])
+  if (method == "wald" || (method == "jackknife" && object$blocks > 1)) {
+    # The library gives no interval on the log scale at 0, or where the
+    # error of the log exceeds 1: say why the ends are NA.
+    withheld <- parm[p[parm, "free"] & is.na(ends[, 1])]
+    if (length(withheld) > 0L) {
+      warning(sprintf(paste("no %s interval for %s: the estimate is at 0, or the standard error",
+                            "of its logarithm exceeds 1 (the ends would lie more than a factor 7",
+                            "from the estimate)"),
+                      method, paste(withheld, collapse = ", ")), call. = FALSE)
+    }
+  }
   tails <- c((1 - level) / 2, 1 - (1 - level) / 2)
   dimnames(ends) <- list(parm, paste(format(100 * tails, trim = TRUE, scientific = FALSE,
                                             digits = 3), "%"))
