@@ -390,3 +390,17 @@ TEST(FitOfTheToursCounts, GivesTheNumbersTheReadmePrints) {
         EXPECT_NEAR(f[TARNWICK_FIT_TRUSTED_UPPER + p.param], p.upper, 1e-11) << p.param;
     }
 }
+
+// With no contrast at all (n_xyx = n_xxy, the requested tree favoured) the
+// p is that of the larger of two contrasts of correlation 1/2 at z = 0,
+// P(max(Z1, Z2) >= 0) = 1 - (1/4 + asin(1/2) / 2 pi) = 2/3, for independent
+// sites and over blocks alike (a single contrast would give 1/2).
+TEST(FitRootings, ThePIsThatOfTheLargerOfTwoContrasts) {
+    const std::vector<Counts> blocks{
+        {500, 14, 10, 16, 2}, {500, 16, 10, 14, 3}, {500, 15, 10, 15, 2}};
+    const Fit f = fitBlocks(blocks);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_EQ(f[TARNWICK_FIT_TREE_FAVOURED], 0.0);
+    EXPECT_NEAR(f[TARNWICK_FIT_TREE_P], 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(f[TARNWICK_FIT_TREE_P_ADJUSTED], 2.0 / 3.0, 1e-12);
+}
