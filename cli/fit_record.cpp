@@ -38,25 +38,27 @@ std::string fitRow(const FitRecord &r, int format, bool withDataset) {
     const char *dataset = r.dataset.c_str();
     const char *warning = r.warning.c_str();
     const char *error = r.error.c_str();
-    return libraryText(
-        "the table row of the fit", [&](char *text, const int *size, int *length, int *status,
-                                        char *message, const int *messageSize) {
-            tarnwick_fit_table_row(&format, r.result.data(), r.counts, &r.mode, &rates,
-                                   withDataset ? &dataset : nullptr, &isNumber, &warning, &error,
-                                   text, size, length, status, message, messageSize);
-        });
+    const double *rate = r.mutationRate != 0.0 ? &r.mutationRate : nullptr;
+    return libraryText("the table row of the fit", [&](char *text, const int *size, int *length,
+                                                       int *status, char *message,
+                                                       const int *messageSize) {
+        tarnwick_fit_table_row(&format, r.result.data(), r.counts, &r.mode, &rates, rate,
+                               &r.generationTime, withDataset ? &dataset : nullptr, &isNumber,
+                               &warning, &error, text, size, length, status, message, messageSize);
+    });
 }
 
 }  // namespace
 
-std::string fitTsvHeader(int mode, bool rates) {
-    const int withRates = rates ? 1 : 0;
-    return libraryText("the table header of the fit",
-                       [&](char *text, const int *size, int *length, int *status, char *message,
-                           const int *messageSize) {
-                           tarnwick_fit_table_header(&mode, &withRates, text, size, length, status,
-                                                     message, messageSize);
-                       });
+std::string fitTsvHeader(const FitRecord &first) {
+    const int withRates = first.rates ? 1 : 0;
+    const double *rate = first.mutationRate != 0.0 ? &first.mutationRate : nullptr;
+    return libraryText(
+        "the table header of the fit", [&](char *text, const int *size, int *length, int *status,
+                                           char *message, const int *messageSize) {
+            tarnwick_fit_table_header(&first.mode, &withRates, rate, &first.generationTime, text,
+                                      size, length, status, message, messageSize);
+        });
 }
 
 std::string fitTsvRow(const FitRecord &record) { return fitRow(record, TARNWICK_TABLE_TSV, true); }

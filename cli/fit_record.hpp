@@ -25,11 +25,15 @@ struct FitRecord {
     // Why the data set could not be fitted, or "" for a fit.
     std::string error;
     bool rates = false;  // fitted with a rate model: the rate fields are written
+    // --mutation-rate (0: not given, no fields in years and individuals) and
+    // --generation-time (0: times in generations).
+    double mutationRate = 0.0;
+    double generationTime = 0.0;
 };
 
-// The TSV header of fits in `mode` (with the rate columns when `rates`), and
-// one data set's row.
-std::string fitTsvHeader(int mode, bool rates = false);
+// The TSV header of the fits of `first`'s mode, rates and units, and one
+// data set's row.
+std::string fitTsvHeader(const FitRecord &first);
 std::string fitTsvRow(const FitRecord &record);
 
 // One data set's JSON object; with `withDataset` it leads with "dataset".

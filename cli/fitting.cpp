@@ -184,13 +184,18 @@ std::vector<double> countsOption(const std::string &list) {
 // Writes fits one after another, as TSV rows or as a JSON array.
 class FitWriter {
 public:
-    FitWriter(const Output &out, Format format, int mode, bool table)
-        : out_(out), format_(format), mode_(mode), table_(table) {}
+    FitWriter(const Output &out, Format format, const FitSettings &s, bool table)
+        : out_(out), format_(format), settings_(s), table_(table) {}
 
-    void write(const FitRecord &record) {
+    // With --mutation-rate the TSV and JSON carry the fit in years (or
+    // generations) and individuals too.
+    void write(FitRecord record) {
+        record.mutationRate = settings_.mutationRate;
+        record.generationTime = settings_.generationTime;
         if (format_ == Format::kTsv) {
-            out_.write((written_ == 0 ? fitTsvHeader(mode_, record.rates) : std::string()) +
-                       fitTsvRow(record));
+            FitRecord first = record;
+            first.mode = settings_.mode;
+            out_.write((written_ == 0 ? fitTsvHeader(first) : std::string()) + fitTsvRow(record));
         } else if (format_ == Format::kText) {
             out_.write((written_ == 0 ? std::string() : std::string("\n")) +
                        fitText(record, table_));
@@ -211,7 +216,7 @@ public:
 private:
     const Output &out_;
     Format format_;
-    int mode_;
+    const FitSettings &settings_;
     bool table_;
     long long written_ = 0;
 };
@@ -458,7 +463,7 @@ int fitTable(const FitSettings &s, const std::string &source, Format format) {
     Input input(source);
     Table table(input, {kClassNames, kClassNames + TARNWICK_CLASSES}, "count");
     const TraceRoute trace(s.trace ? TraceMode::kStandardError : TraceMode::kHidden);
-    FitWriter writer(trace.results(), format, s.mode, true);
+    FitWriter writer(trace.results(), format, s, true);
     TableFitter fitter(s, writer);
     TableRow row;
     bool begun = false;
@@ -603,7 +608,7 @@ int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input
     record.dataset = "1";
     record.taxa = a.taxa[0] + "," + a.taxa[1] + "," + a.taxa[2];
     const TraceRoute trace(TraceMode::kHidden);
-    FitWriter writer(trace.results(), format, s.mode, false);
+    FitWriter writer(trace.results(), format, s, false);
     writer.write(record);
     writeUnits(s, record, format, trace.results());
     trace.finish();
@@ -668,7 +673,7 @@ int runFit(const CommandLine &c) {
         FitRecord record = fit(s, a.counts, args[0] + ": ");
         record.dataset = "1";
         record.taxa = a.taxa[0] + "," + a.taxa[1] + "," + a.taxa[2];
-        FitWriter writer(trace.results(), format, s.mode, false);
+        FitWriter writer(trace.results(), format, s, false);
         writer.write(record);
         writeUnits(s, record, format, trace.results());
         trace.finish();
@@ -687,7 +692,7 @@ int runFit(const CommandLine &c) {
         const TraceRoute trace(s.trace ? TraceMode::kStandardError : TraceMode::kHidden);
         FitRecord record = fit(s, n, "");
         record.dataset = "1";
-        FitWriter writer(trace.results(), format, s.mode, false);
+        FitWriter writer(trace.results(), format, s, false);
         writer.write(record);
         writeUnits(s, record, format, trace.results());
         trace.finish();

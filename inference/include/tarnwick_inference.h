@@ -720,11 +720,18 @@ enum {
 };
 
 /* Writes the TSV header line of a table of fits in *mode (TARNWICK_FIT_*),
- * with the rate columns when *rates is nonzero, NUL-terminated, into text
- * (*textSize bytes) and *textLength, the bytes it needs with the NUL; when
- * they exceed *textSize nothing is written to text and the status is
- * TARNWICK_STATUS_TOO_SMALL. The columns are described in docs/cli.md. */
-TARNWICK_INFERENCE_API void tarnwick_fit_table_header(const int *mode, const int *rates, char *text,
+ * with the rate columns when *rates is nonzero and, when mutationRate is not
+ * NULL, the columns of tarnwick_fit_units's conversion with *mutationRate
+ * and *generationTime (NULL or 0: times in generations): tau_years,
+ * t12_years and root_age_years (or _generations), ne_root and ne_inner, each
+ * with _lower and _upper; NUL-terminated, into text (*textSize bytes) and
+ * *textLength, the bytes it needs with the NUL; when they exceed *textSize
+ * nothing is written to text and the status is TARNWICK_STATUS_TOO_SMALL. A
+ * rate or time tarnwick_fit_units refuses is TARNWICK_STATUS_BAD_ARGUMENT.
+ * The columns are described in docs/cli.md. */
+TARNWICK_INFERENCE_API void tarnwick_fit_table_header(const int *mode, const int *rates,
+                                                      const double *mutationRate,
+                                                      const double *generationTime, char *text,
                                                       const int *textSize, int *textLength,
                                                       int *status, char *message,
                                                       const int *messageSize);
@@ -732,16 +739,21 @@ TARNWICK_INFERENCE_API void tarnwick_fit_table_header(const int *mode, const int
 /* Writes one data set of a table of fits in *format (TARNWICK_TABLE_*) as
  * tarnwick_fit_table_header writes its header: from result (tarnwick_fit's,
  * NaN throughout for a data set that could not be fitted), counts (its five
- * class counts), *mode and *rates (nonzero: the rate fields). *dataset
+ * class counts), *mode, *rates (nonzero: the rate fields), and mutationRate
+ * and generationTime as for the header (the JSON object's "units": the
+ * estimate and trusted interval of each quantity tarnwick_fit_units
+ * converts, root_age's interval null with the reason in "no_interval").
+ * *dataset
  * names it (written as a number in JSON when *datasetIsNumber is nonzero;
  * NULL: the JSON object has no "dataset" field), *warning is the fit's
  * caveat and *error why it could not be fitted (NULL or "" for none; with
  * an error the JSON object holds only the dataset and the error). */
 TARNWICK_INFERENCE_API void tarnwick_fit_table_row(
     const int *format, const double *result, const double *counts, const int *mode,
-    const int *rates, const char *const *dataset, const int *datasetIsNumber,
-    const char *const *warning, const char *const *error, char *text, const int *textSize,
-    int *textLength, int *status, char *message, const int *messageSize);
+    const int *rates, const double *mutationRate, const double *generationTime,
+    const char *const *dataset, const int *datasetIsNumber, const char *const *warning,
+    const char *const *error, char *text, const int *textSize, int *textLength, int *status,
+    char *message, const int *messageSize);
 
 /* The profile deviance of one parameter: for each of *n values v_i,
  * deviance[i] = 2 (l_max - l_p(v_i)), where l_max is the fit's maximum and

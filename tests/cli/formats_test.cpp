@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "counting.hpp"
@@ -128,7 +130,7 @@ TEST(FitRecordFormat, JsonNamesEveryFieldOfTheResultAtItsPlace) {
 
 TEST(FitRecordFormat, TsvRowsLineUpWithTheirHeader) {
     const FitRecord r = labelledRecord(TARNWICK_FIT_FIX_THETA_ROOT);
-    const std::string header = tarnwick_cli::fitTsvHeader(r.mode);
+    const std::string header = tarnwick_cli::fitTsvHeader(r);
     const std::string row = tarnwick_cli::fitTsvRow(r);
     ASSERT_EQ(header.back(), '\n');
     ASSERT_EQ(row.back(), '\n');
@@ -162,6 +164,108 @@ TEST(FitRecordFormat, TsvRowsLineUpWithTheirHeader) {
     EXPECT_EQ(value("symmetry_z"), "1109.25");
     EXPECT_EQ(value("identifiable"), "1");
     EXPECT_EQ(value("warning"), "a caveat");
+}
+
+// The cells of a header line and a row under it, by column name.
+std::vector<std::pair<std::string, std::string>> tsvCells(const std::string &header,
+                                                          const std::string &row) {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (const auto &[text, out] : {std::pair{header, &names}, std::pair{row, &values}}) {
+        size_t start = 0;
+        for (size_t tab; (tab = text.find_first_of("\t\n", start)) != std::string::npos;
+             start = tab + 1) {
+            out->push_back(text.substr(start, tab - start));
+        }
+    }
+    EXPECT_EQ(names.size(), values.size());
+    std::vector<std::pair<std::string, std::string>> cells;
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        cells.emplace_back(names[i], values[i]);
+    }
+    return cells;
+}
+
+TEST(FitRecordFormat, UnitFieldsAreTheFitsValuesTimesTheirFactor) {
+    const double rate = 1.25e-8;
+    for (const double generation : {25.0, 0.0}) {
+        SCOPED_TRACE(generation);
+        FitRecord r = labelledRecord(TARNWICK_FIT_FIX_T12);
+        r.result[TARNWICK_FIT_MODE] = TARNWICK_FIT_FIX_T12;
+        r.result[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_T12] = kNaN;
+        const FitRecord plain = r;
+        r.mutationRate = rate;
+        r.generationTime = generation;
+        const double time = (generation > 0.0 ? generation : 1.0) / rate;
+        const double size = 1.0 / (4.0 * rate);
+        const std::string unit = generation > 0.0 ? "years" : "generations";
+        const struct {
+            const char *name;
+            bool time;
+            int parameter;  // -1: tau + t12, without an interval
+        } cases[] = {{"tau", true, TARNWICK_PARAM_TAU},
+                     {"t12", true, TARNWICK_PARAM_T12},
+                     {"root_age", true, -1},
+                     {"ne_root", false, TARNWICK_PARAM_THETA_ROOT},
+                     {"ne_inner", false, TARNWICK_PARAM_THETA_INNER}};
+        const Json fit = JsonReader::parse(tarnwick_cli::fitJson(r, true));
+        const Json &units = fit["units"];
+        EXPECT_EQ(units["time_unit"].text, unit);
+        const auto cells = tsvCells(tarnwick_cli::fitTsvHeader(r), tarnwick_cli::fitTsvRow(r));
+        const auto column = [&](const std::string &name) {
+            for (const auto &[n, v] : cells) {
+                if (n == name) {
+                    return v;
+                }
+            }
+            ADD_FAILURE() << "no column " << name;
+            return std::string();
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const double factor = c.time ? time : size;
+            const auto value = [&](int field) {
+                return c.parameter < 0 ? kNaN : r.result[static_cast<size_t>(field + c.parameter)];
+            };
+            const double expected[3] = {
+                c.parameter < 0 ? (r.result[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU] +
+                                   r.result[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_T12]) *
+                                      time
+                                : value(TARNWICK_FIT_ESTIMATE) * factor,
+                value(TARNWICK_FIT_TRUSTED_LOWER) * factor,
+                value(TARNWICK_FIT_TRUSTED_UPPER) * factor};
+            const std::string stem = std::string(c.name) + (c.time ? "_" + unit : "");
+            const std::string columns[3] = {stem, stem + "_lower", stem + "_upper"};
+            const Json *json[3] = {&units[c.name]["estimate"], &units[c.name]["interval"][0],
+                                   &units[c.name]["interval"][1]};
+            for (int k = 0; k < 3; ++k) {
+                if (std::isnan(expected[k])) {
+                    EXPECT_TRUE(json[k]->isNull()) << k;
+                    EXPECT_EQ(column(columns[k]), "NA");
+                } else {
+                    EXPECT_DOUBLE_EQ(json[k]->number, expected[k]) << k;
+                    EXPECT_DOUBLE_EQ(std::strtod(column(columns[k]).c_str(), nullptr), expected[k])
+                        << columns[k];
+                }
+            }
+            EXPECT_EQ(units[c.name]["unit"].text, c.time ? unit : "individuals");
+        }
+        EXPECT_NE(units["root_age"]["no_interval"].text.find("do not bound their sum"),
+                  std::string::npos);
+        // Without a mutation rate the row is the same less the unit columns.
+        const auto without =
+            tsvCells(tarnwick_cli::fitTsvHeader(plain), tarnwick_cli::fitTsvRow(plain));
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (const auto &cell : cells) {
+            const bool unitColumn =
+                cell.first.rfind("ne_", 0) == 0 || cell.first.find("_" + unit) != std::string::npos;
+            if (!unitColumn) {
+                kept.push_back(cell);
+            }
+        }
+        EXPECT_EQ(kept, without);
+        EXPECT_EQ(tarnwick_cli::fitJson(plain, true).find("units"), std::string::npos);
+    }
 }
 
 TEST(CountFormat, TsvAndJsonHoldEachBlockAndTheTotal) {

@@ -38,8 +38,8 @@ std::string header(int mode, int rates) {
     int status = -1;
     char message[256];
     const int messageSize = sizeof message;
-    tarnwick_fit_table_header(&mode, &rates, text.data(), &size, &length, &status, message,
-                              &messageSize);
+    tarnwick_fit_table_header(&mode, &rates, nullptr, nullptr, text.data(), &size, &length, &status,
+                              message, &messageSize);
     EXPECT_EQ(status, TARNWICK_OK) << message;
     return text.data();
 }
@@ -53,7 +53,7 @@ std::string row(int format, const double *result, const Counts &counts, int mode
     char message[256];
     const int messageSize = sizeof message;
     const int rates = 0;
-    tarnwick_fit_table_row(&format, result, counts.data(), &mode, &rates,
+    tarnwick_fit_table_row(&format, result, counts.data(), &mode, &rates, nullptr, nullptr,
                            dataset == nullptr ? nullptr : &dataset, &isNumber, &warning, &error,
                            text.data(), &size, &length, status ? status : &own, message,
                            &messageSize);

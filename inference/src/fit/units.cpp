@@ -66,8 +66,8 @@ FitUnits fitUnits(const double *result, double mutationRate, double generationTi
     units.fill(kNaN);
     scaled(result, TARNWICK_PARAM_TAU, time, units, TARNWICK_UNITS_TAU);
     scaled(result, TARNWICK_PARAM_T12, time, units, TARNWICK_UNITS_T12);
-    // The age of the root split: its estimate is the sum; the fit gives no
-    // interval of the sum, and the ends of the two intervals do not make one.
+    // The age of the root split: its estimate is the sum, its interval none
+    // (kRootAgeNoInterval).
     units[TARNWICK_UNITS_ROOT_AGE] = units[TARNWICK_UNITS_TAU] + units[TARNWICK_UNITS_T12];
     scaled(result, TARNWICK_PARAM_THETA_ROOT, size, units, TARNWICK_UNITS_NE_ROOT);
     if (!oneTheta(result)) {
@@ -86,6 +86,7 @@ std::string fitUnitsText(const double *result, const FitUnits &units, double mut
                        "): " + triple("tau", units, TARNWICK_UNITS_TAU) + ", " +
                        triple("t12", units, TARNWICK_UNITS_T12) + ", " +
                        triple("t12 + tau", units, TARNWICK_UNITS_ROOT_AGE) +
+                       " (no interval: " + kRootAgeNoInterval + ")" +
                        "\neffective population sizes (theta / (4 mutation rate)): ";
     if (oneTheta(result)) {
         text += triple("theta", units, TARNWICK_UNITS_NE_ROOT);

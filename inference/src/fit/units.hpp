@@ -15,6 +15,15 @@ namespace tarnwick_inference {
 
 using FitUnits = std::array<double, TARNWICK_UNITS_SIZE>;
 
+// Why the age of the root split, t12 + tau, has an estimate but no
+// interval: each trusted interval is one parameter's own profile (widened
+// by its own jackknife inflation), and the ends of two intervals do not
+// bound their sum; its interval would need the profile of the sum or the
+// jackknife's covariance of tau and t12, which the fit does not form.
+inline constexpr const char *kRootAgeNoInterval =
+    "the fit profiles tau and t12 each alone, and the ends of two intervals do not "
+    "bound their sum";
+
 // The fields of tarnwick_fit_units from a fit's result; a mutation rate
 // that is not finite and > 0, or a generation time that is not finite and
 // >= 0, is a bad argument.

@@ -1,8 +1,10 @@
 // The C entries of the output room: the table of fits.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/report.hpp"
+#include "fit/units.hpp"
 #include "output/fit_table.hpp"
 #include "tarnwick_inference.h"
 
@@ -36,23 +38,40 @@ void checkMode(const int *mode) {
     }
 }
 
+// The units of a table: none without a mutation rate; the rate and time
+// are checked by the conversion.
+UnitsChoice unitsChoice(const double *mutationRate, const double *generationTime) {
+    UnitsChoice u;
+    if (mutationRate != nullptr) {
+        u.mutationRate = *mutationRate;
+        u.generationTime = generationTime == nullptr ? 0.0 : *generationTime;
+        std::vector<double> none(TARNWICK_FIT_RESULT_SIZE, 0.0);
+        none[TARNWICK_FIT_MODE] = TARNWICK_FIT_ONE_THETA;
+        fitUnits(none.data(), u.mutationRate, u.generationTime);
+    }
+    return u;
+}
+
 }  // namespace
 }  // namespace tarnwick_inference
 
-extern "C" void tarnwick_fit_table_header(const int *mode, const int *rates, char *text,
-                                          const int *textSize, int *textLength, int *status,
-                                          char *message, const int *messageSize) {
+extern "C" void tarnwick_fit_table_header(const int *mode, const int *rates,
+                                          const double *mutationRate, const double *generationTime,
+                                          char *text, const int *textSize, int *textLength,
+                                          int *status, char *message, const int *messageSize) {
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
         checkMode(mode);
-        writeText(fitTsvHeader(*mode, rates != nullptr && *rates != 0), text, textSize, textLength,
-                  report);
+        writeText(fitTsvHeader(*mode, rates != nullptr && *rates != 0,
+                               unitsChoice(mutationRate, generationTime)),
+                  text, textSize, textLength, report);
     });
 }
 
 extern "C" void tarnwick_fit_table_row(const int *format, const double *result,
                                        const double *counts, const int *mode, const int *rates,
+                                       const double *mutationRate, const double *generationTime,
                                        const char *const *dataset, const int *datasetIsNumber,
                                        const char *const *warning, const char *const *error,
                                        char *text, const int *textSize, int *textLength,
@@ -77,6 +96,12 @@ extern "C" void tarnwick_fit_table_row(const int *format, const double *result,
         row.warning = given(warning);
         row.error = given(error);
         row.rates = rates != nullptr && *rates != 0;
+        row.units = unitsChoice(mutationRate, generationTime);
+        FitUnits units{};
+        if (row.units.given()) {
+            units = fitUnits(result, row.units.mutationRate, row.units.generationTime);
+            row.units.values = units.data();
+        }
         const bool withDataset = dataset != nullptr && *dataset != nullptr;
         writeText(*format == TARNWICK_TABLE_TSV ? fitTsvRow(row) : fitJson(row, withDataset), text,
                   textSize, textLength, report);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit/units.hpp"
 #include "output/cells.hpp"
 
 namespace tarnwick_inference {
@@ -252,9 +253,68 @@ std::string rateJson(const double *r) {
     return text;
 }
 
+// The quantities of the fit in the units of the field: TSV stem, JSON key,
+// field of FitUnits (its estimate, lower and upper end), whether a time.
+struct UnitField {
+    const char *name;
+    int field;  // TARNWICK_UNITS_*
+    bool time;
+};
+
+constexpr UnitField kUnitFields[] = {{"tau", TARNWICK_UNITS_TAU, true},
+                                     {"t12", TARNWICK_UNITS_T12, true},
+                                     {"root_age", TARNWICK_UNITS_ROOT_AGE, true},
+                                     {"ne_root", TARNWICK_UNITS_NE_ROOT, false},
+                                     {"ne_inner", TARNWICK_UNITS_NE_INNER, false}};
+
+const char *timeUnit(const UnitsChoice &u) {
+    return u.generationTime > 0.0 ? "years" : "generations";
+}
+
+std::string unitsTsvHeader(const UnitsChoice &u) {
+    std::string header;
+    for (const UnitField &f : kUnitFields) {
+        const std::string stem =
+            std::string(f.name) + (f.time ? std::string("_") + timeUnit(u) : std::string());
+        header += "\t" + stem + "\t" + stem + "_lower\t" + stem + "_upper";
+    }
+    return header;
+}
+
+std::string unitsTsvFields(const FitRow &r) {
+    const double *u = r.units.values;
+    std::string row;
+    for (const UnitField &f : kUnitFields) {
+        for (int k = 0; k < 3; ++k) {
+            row += "\t" + tsvNumber(u[static_cast<size_t>(f.field + k)]);
+        }
+    }
+    return row;
+}
+
+std::string unitsJson(const FitRow &r) {
+    const double *u = r.units.values;
+    std::string text =
+        ", \"units\": {\"mutation_rate\": " + jsonNumber(r.units.mutationRate) +
+        ", \"generation_time\": " +
+        (r.units.generationTime > 0.0 ? jsonNumber(r.units.generationTime) : "null") +
+        ", \"time_unit\": \"" + timeUnit(r.units) + "\"";
+    for (const UnitField &f : kUnitFields) {
+        const auto at = static_cast<size_t>(f.field);
+        text += ", \"" + std::string(f.name) + "\": {\"estimate\": " + jsonNumber(u[at]) +
+                ", \"interval\": [" + jsonNumber(u[at + 1]) + ", " + jsonNumber(u[at + 2]) + "]";
+        if (f.field == TARNWICK_UNITS_ROOT_AGE) {
+            text += ", \"no_interval\": " + jsonString(kRootAgeNoInterval);
+        }
+        text +=
+            std::string(", \"unit\": \"") + (f.time ? timeUnit(r.units) : "individuals") + "\"}";
+    }
+    return text + "}";
+}
+
 }  // namespace
 
-std::string fitTsvHeader(int mode, bool rates) {
+std::string fitTsvHeader(int mode, bool rates, const UnitsChoice &units) {
     std::string header = "dataset";
     for (const char *name : kClassNames) {
         header += std::string("\t") + name;
@@ -278,6 +338,9 @@ std::string fitTsvHeader(int mode, bool rates) {
     }
     if (rates) {
         header += rateTsvHeader();
+    }
+    if (units.given()) {
+        header += unitsTsvHeader(units);
     }
     return header + "\tidentifiable\twarning\terror\n";
 }
@@ -311,6 +374,9 @@ std::string fitTsvRow(const FitRow &r) {
     }
     if (r.rates) {
         row += rateTsvFields(r.result);
+    }
+    if (r.units.given()) {
+        row += unitsTsvFields(r);
     }
     row += failed ? "\tNA" : identifiable(r) ? "\t1" : "\t0";
     return row + "\t" + tsvText(r.warning) + "\t" + tsvText(r.error) + "\n";
@@ -361,6 +427,9 @@ std::string fitJson(const FitRow &r, bool withDataset) {
             ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES);
     if (r.rates) {
         text += rateJson(r.result);
+    }
+    if (r.units.given()) {
+        text += unitsJson(r);
     }
     text += std::string(", \"identifiable\": ") + (identifiable(r) ? "true" : "false");
     return text + ", \"warning\": " + jsonString(r.warning) + "}";
