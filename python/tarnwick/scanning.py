@@ -18,6 +18,7 @@ import warnings
 
 from . import _arguments, _layout, _library
 from .counting import reading_filters
+from .fitting import _FIXING, _mode
 
 _FORMAT_TSV = 0
 _FIT_RESULT_SIZE = _layout.FIT_RESULT_SIZE
@@ -140,7 +141,7 @@ def _as_result(header, columns, genome, taxa=None):
 def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, taxa=None,
          samples=None, region=None, callable=None, keep_filtered=False, threads=None,
          min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False,
-         progress=None):
+         progress=None, theta=None, theta_root=None, theta_inner=None, t12=None, tau=None):
     """The species tree fitted in windows along the reference's chromosomes.
 
     path is any input `tarnwick count` reads (FASTA, PHYLIP, MAF, VCF/BCF).
@@ -158,6 +159,11 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     progress line on standard error, as the command line draws it (True),
     none (False), or by default where standard error is a terminal (so not
     in a notebook). Ctrl-C stops the scan within a fraction of a second.
+    theta= (both thetas), or one of theta_root=, theta_inner=, t12=, tau=
+    (two thetas: the theta_root columns then hold thetaRoot, theta
+    thetaInner) fixes that parameter in every window and the genome-wide
+    fit, as for fit; a fixed value has no interval, and a fixed theta gives
+    every window an ILS probability.
 
     Returns one row per window in genome order (chrom, start, end in BED
     convention first): a pandas DataFrame (the genome-wide fit's row in
@@ -166,6 +172,8 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     bad argument (the message names it), OSError for a file that cannot be
     read and DataError for data that cannot be used.
     """
+    mode, fixed_value = _mode([(name, value) for name, value in zip(
+        (n for n, _ in _FIXING), (theta, theta_root, theta_inner, t12, tau))])
     path = _arguments.text("path", path)
     if not path:
         raise ValueError("path must name a genome input")
@@ -200,12 +208,13 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         genome = (ctypes.c_double * _FIT_RESULT_SIZE)()
         windows = ctypes.c_double(0.0)
         call = _library.Call()
-        _library.interruptible(_library.entries().tarnwick_scan,
+        _library.interruptible(_library.entries().tarnwick_scan_model,
             *(ctypes.byref(p) for p in pointers), ctypes.byref(ctypes.c_int(keep)),
             *reading_filters({"min_depth": min_depth, "min_gq": min_gq, "mask": mask,
                               "force_samples": force_samples, "soft_mask": soft_mask}),
             ctypes.byref(window_pointer), ctypes.byref(step_pointer),
             ctypes.byref(ctypes.c_double(sites)), ctypes.byref(ctypes.c_int(blocks)),
+            ctypes.byref(ctypes.c_int(mode)), ctypes.byref(ctypes.c_double(fixed_value)),
             ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),
             ctypes.byref(field_pointer), ctypes.byref(ctypes.c_int(0)),
             ctypes.byref(ctypes.c_int(drawn)), ctypes.byref(output_pointer),

@@ -100,5 +100,31 @@ class ScanArguments(unittest.TestCase):
             tarnwick.scan(os.path.join(tempfile.gettempdir(), "absent.maf"), window="20kb")
 
 
+class ScanWithAFixedParameter(unittest.TestCase):
+    def test_the_fixed_value_is_every_windows_and_the_genomes(self):
+        fixed = tarnwick.scan(EXAMPLE, window="100kb", theta=0.02, threads=2)
+        genome = fixed.attrs["genome"] if hasattr(fixed, "attrs") else fixed.genome
+        self.assertEqual(column(fixed, "theta"), [0.02] * 6)
+        self.assertEqual(column(fixed, "theta_root"), [0.02] * 6)
+        self.assertEqual(genome["theta"], 0.02)
+        self.assertTrue(all(math.isnan(v) for v in column(fixed, "theta_lower")))
+        self.assertTrue(all(math.isfinite(v) for v in column(fixed, "ils")))
+        # With two thetas the theta_root columns hold thetaRoot.
+        rooted = tarnwick.scan(EXAMPLE, window="100kb", theta_root=0.015, threads=2)
+        self.assertEqual(column(rooted, "theta_root"), [0.015] * 6)
+
+    def test_a_bad_value_is_refused_by_its_name(self):
+        for arguments, named in (({"theta": -1}, "not theta=-1"),
+                                 ({"theta_root": 0}, "not theta_root=0"),
+                                 ({"theta_inner": math.inf}, "not theta_inner=inf"),
+                                 ({"t12": -0.5}, "not t12=-0.5")):
+            with self.subTest(**arguments):
+                with self.assertRaises(ValueError) as caught:
+                    tarnwick.scan(EXAMPLE, window="100kb", **arguments)
+                self.assertIn(named, str(caught.exception))
+        with self.assertRaisesRegex(ValueError, "not theta and tau"):
+            tarnwick.scan(EXAMPLE, window="100kb", theta=0.01, tau=0.01)
+
+
 if __name__ == "__main__":
     unittest.main()

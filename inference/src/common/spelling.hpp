@@ -32,6 +32,11 @@ enum class Argument {
     SoftMask,
     MutationRate,
     GenerationTime,
+    Theta,
+    ThetaRoot,
+    ThetaInner,
+    T12,
+    Tau,
 };
 
 struct Spelling {
@@ -62,6 +67,12 @@ inline const Spelling &spellingOf(Argument a) {
         {"--soft-mask", "soft_mask", "soft_mask"},
         {"--mutation-rate", "mutation_rate", "mutation_rate"},
         {"--generation-time", "generation_time", "generation_time"},
+        // The fixed parameters: R fixes all but theta by fix = c(name = X).
+        {"--theta", "theta", "theta"},
+        {"--theta-root", "thetaRoot", "theta_root"},
+        {"--theta-inner", "thetaInner", "theta_inner"},
+        {"--t12", "t12", "t12"},
+        {"--tau", "tau", "tau"},
     };
     return table[static_cast<int>(a)];
 }

@@ -77,11 +77,14 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
     if (mode != TARNWICK_FIT_ONE_THETA) {
         static const char *const fixedNames[] = {"",           "theta", "thetaRoot",
                                                  "thetaInner", "t12",   "tau"};
+        static const Argument fixedArguments[] = {Argument::Theta,     Argument::Theta,
+                                                  Argument::ThetaRoot, Argument::ThetaInner,
+                                                  Argument::T12,       Argument::Tau};
         const bool theta = mode <= TARNWICK_FIT_FIX_THETA_INNER;
         if (!std::isfinite(fixedValue) || (theta ? !(fixedValue > 0.0) : fixedValue < 0.0)) {
             throw badArgument(std::string("the fixed ") + fixedNames[mode] +
                               " must be finite and " + (theta ? "> 0" : ">= 0") + ", not " +
-                              numberText(fixedValue));
+                              namedWith(fixedArguments[mode], numberText(fixedValue), false));
         }
     }
     if (!(level > 0.0 && level < 1.0)) {

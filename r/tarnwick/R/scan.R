@@ -36,6 +36,13 @@
 #' @param keep_filtered Keep VCF records whose FILTER fails.
 #' @param min_depth,min_gq,mask,force_samples,soft_mask The reading filters, as for
 #'   counting (\code{\link{tarnwick_count}}).
+#' @param theta,fix A fixed parameter for every window and the genome-wide
+#'   fit, as for \code{\link{tarnwick_fit}}: \code{theta = X} fixes both
+#'   thetas, \code{fix = c(thetaRoot = X)} (or \code{thetaInner},
+#'   \code{t12}, \code{tau}) one parameter with two thetas, whose
+#'   \code{theta_root} columns then hold thetaRoot and \code{theta} thetaInner.
+#'   A fixed value has no interval; a fixed theta gives every window an ILS
+#'   probability.
 #' @param threads Fitting threads (\code{NULL}: every processor the process
 #'   may use). The result is the same for every number.
 #' @param progress The library's progress line on standard error, as the
@@ -59,8 +66,9 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                           sub_blocks = NULL, taxa = NULL, samples = NULL, region = NULL,
                           callable = NULL, keep_filtered = FALSE, threads = NULL,
                           min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
-                          soft_mask = FALSE, progress = NULL) {
+                          soft_mask = FALSE, progress = NULL, theta = NULL, fix = NULL) {
   call <- sys.call()
+  mode <- fit_mode(theta, fix, call)
   filters <- filter_arguments(genome_options(NULL, NULL, NULL, NULL, FALSE, call, min_depth,
                                              min_gq, mask, force_samples, soft_mask))
   text <- function(x, name) {
@@ -104,12 +112,13 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   } else {
     flag_argument(progress, "progress", call)
   }
-  r <- .C(C_tarnwick_scan, path.expand(path),
+  r <- .C(C_tarnwick_scan_model, path.expand(path),
           if (is.null(taxa)) "" else paste(taxa, collapse = ","),
           text(samples, "samples"), text(region, "region"), text(callable, "callable"),
           flag_argument(keep_filtered, "keep_filtered", call), filters[[1]], filters[[2]],
           filters[[3]], filters[[4]],
-          length_text(window, "window"), length_text(step, "step"), sites, blocks, workers,
+          length_text(window, "window"), length_text(step, "step"), sites, blocks, mode$code,
+          mode$value, workers,
           scan_format_tsv, "", 0L, drawn, output, genome_output,
           genome = double(fit_result_size), windows = double(1),
           status = integer(1), message = raw(message_size), message_size)

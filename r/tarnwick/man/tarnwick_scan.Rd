@@ -21,7 +21,9 @@ tarnwick_scan(
   mask = NULL,
   force_samples = FALSE,
   soft_mask = FALSE,
-  progress = NULL
+  progress = NULL,
+  theta = NULL,
+  fix = NULL
 )
 }
 \arguments{
@@ -61,6 +63,14 @@ command line draws it: \code{TRUE}, \code{FALSE}, or \code{NULL} for
 an interactive session whose standard error is a terminal only (not
 RStudio's console nor a knitted document). An interrupt (Ctrl-C, Esc)
 stops the scan within a fraction of a second.}
+
+\item{theta, fix}{A fixed parameter for every window and the genome-wide
+fit, as for \code{\link{tarnwick_fit}}: \code{theta = X} fixes both
+thetas, \code{fix = c(thetaRoot = X)} (or \code{thetaInner},
+\code{t12}, \code{tau}) one parameter with two thetas, whose
+\code{theta_root} columns then hold thetaRoot and \code{theta} thetaInner.
+A fixed value has no interval; a fixed theta gives every window an ILS
+probability.}
 }
 \value{
 A data frame of class \code{tarnwick_scan}, one row per window in

@@ -60,6 +60,10 @@ static R_NativePrimitiveArgType scanTypes[] = {
     INTSXP, STRSXP, STRSXP, REALSXP, INTSXP,  INTSXP, INTSXP, STRSXP, INTSXP,
     INTSXP, STRSXP, STRSXP, REALSXP, REALSXP, INTSXP, RAWSXP, INTSXP};
 
+static R_NativePrimitiveArgType scanModelTypes[] = {
+    STRSXP, STRSXP, STRSXP,  STRSXP,  STRSXP,  INTSXP,  INTSXP, INTSXP, STRSXP, INTSXP,
+    STRSXP, STRSXP, REALSXP, INTSXP,  INTSXP,  REALSXP, INTSXP, INTSXP, STRSXP, INTSXP,
+    INTSXP, STRSXP, STRSXP,  REALSXP, REALSXP, INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType scanColumnsTypes[] = {RAWSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType setHostTypes[] = {INTSXP};
 static R_NativePrimitiveArgType fitUnitsTypes[] = {REALSXP, REALSXP, REALSXP, REALSXP, RAWSXP,
@@ -90,6 +94,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_probabilities_rates, probabilitiesRatesTypes),
     ENTRY(tarnwick_profile_rates, profileRatesTypes),
     ENTRY(tarnwick_scan, scanTypes),
+    ENTRY(tarnwick_scan_model, scanModelTypes),
     ENTRY(tarnwick_scan_columns, scanColumnsTypes),
     ENTRY(tarnwick_set_host, setHostTypes),
     ENTRY(tarnwick_fit_units, fitUnitsTypes),

@@ -42,6 +42,26 @@ test_that("bad arguments are errors that name them", {
                class = "tarnwick_file_error")
 })
 
+test_that("a fixed parameter holds in every window, and a bad value is refused by its name", {
+  fixed <- tarnwick_scan(example_path(), window = "100kb", theta = 0.02, threads = 2)
+  expect_equal(fixed$theta, rep(0.02, nrow(fixed)))
+  expect_equal(fixed$theta_root, rep(0.02, nrow(fixed)))
+  expect_equal(attr(fixed, "genome")$theta, 0.02)
+  expect_true(all(is.na(fixed$theta_lower)))
+  expect_true(all(is.finite(fixed$ils)))
+  # With two thetas, theta_root holds thetaRoot.
+  rooted <- tarnwick_scan(example_path(), window = "100kb", fix = c(thetaRoot = 0.015),
+                          threads = 2)
+  expect_equal(rooted$theta_root, rep(0.015, nrow(rooted)))
+  expect_equal(attr(rooted, "genome")$theta_root, 0.015)
+  expect_error(tarnwick_scan(example_path(), window = "100kb", theta = -1),
+               "not theta = -1", fixed = TRUE, class = "tarnwick_bad_argument")
+  expect_error(tarnwick_scan(example_path(), window = "100kb", fix = c(tau = -0.5)),
+               "not tau = -0.5", fixed = TRUE, class = "tarnwick_bad_argument")
+  expect_error(tarnwick_scan(example_path(), window = "100kb", theta = 0.01, fix = c(tau = 1)),
+               "not theta and tau", class = "tarnwick_bad_argument")
+})
+
 test_that("the plot of a scan is drawn to a PNG", {
   scan <- tarnwick_scan(example_path(), window = "20kb", threads = 2)
   png_path <- tempfile(fileext = ".png")
