@@ -3,8 +3,9 @@ bad value with the same message: for each case of a table, the line the
 command line writes after "tarnwick: ", the Python exception's text and R's
 condition message are compared, less the name of the file read (quoted or
 not) that may lead a message about its content, each host's spelling of a
-name (--theta-root, theta_root, thetaRoot) read as one and a value quoted by
-the command line ('-1') as the value.
+name (--theta-root, theta_root, thetaRoot) read as one, a name with its value
+as each host types it (--theta -1, theta = -1, theta=-1) as one, and a value
+quoted by the command line ('-1') as the value.
 
     python3 same_messages.py --cli TARNWICK [--rscript RSCRIPT]
 
@@ -33,6 +34,11 @@ CASES = [
      f"tarnwick.fit([{COUNTS}], level=2)", f"tarnwick_fit(c({COUNTS}), level = 2)", None),
     ("a fixed theta that is not positive", ["fit", "--counts", COUNTS, "--theta", "-1"],
      f"tarnwick.fit([{COUNTS}], theta=-1)", f"tarnwick_fit(c({COUNTS}), theta = -1)", None),
+    ("a fixed tau that is negative, in a scan",
+     ["scan", "docs/examples/scan_example.maf.gz", "--window", "100kb", "--tau", "-1"],
+     "tarnwick.scan('docs/examples/scan_example.maf.gz', window='100kb', tau=-1)",
+     "tarnwick_scan('docs/examples/scan_example.maf.gz', window = '100kb', fix = c(tau = -1))",
+     None),
     ("two fixed parameters", ["fit", "--counts", COUNTS, "--theta", "0.01", "--tau", "0.1"],
      f"tarnwick.fit([{COUNTS}], theta=0.01, tau=0.1)",
      f"tarnwick_fit(c({COUNTS}), theta = 0.01, fix = c(tau = 0.1))", None),
@@ -65,6 +71,7 @@ def canonical(message):
     """One spelling of every name and value."""
     message = re.sub(r"--([a-z0-9]+(?:-[a-z0-9]+)*)", lambda m: camel(m.group(1), "-"), message)
     message = re.sub(r"\b([a-z0-9]+(?:_[a-z0-9]+)+)\b", lambda m: camel(m.group(1), "_"), message)
+    message = re.sub(r"\b([A-Za-z0-9]+) ?= ?(?=\S)", r"\1 ", message)
     return re.sub(r"\bnot '([^' ]*)'", r"not \1", message)
 
 
