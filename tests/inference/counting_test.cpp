@@ -483,6 +483,24 @@ TEST_F(CountFile, EveryFormatOfOneAlignmentGivesTheSameCounts) {
     }
 }
 
+TEST_F(CountFile, AGzipFastaGivesTheBlocksOfItsPlainCopy) {
+    const std::string text = fasta(fixtureTimes(2000), {60});
+    const std::string plain = write("blocks.fa", text);
+    const std::string gzip = writeGzip("blocks.fa.gz", text);
+    for (const int blockLength : {static_cast<int>(TARNWICK_BLOCK_DEFAULT), 1000, 777}) {
+        SCOPED_TRACE(blockLength);
+        const Counts p = countFile(plain, nullptr, blockLength);
+        const Counts g = countFile(gzip, nullptr, blockLength);
+        ASSERT_EQ(p.status, TARNWICK_OK) << p.message;
+        ASSERT_EQ(g.status, TARNWICK_OK) << g.message;
+        EXPECT_GT(p.blockCount, 1);
+        EXPECT_EQ(g.blockCount, p.blockCount);
+        EXPECT_EQ(g.classes, p.classes);
+        EXPECT_EQ(g.skipped, p.skipped);
+        EXPECT_EQ(g.names, p.names);
+    }
+}
+
 TEST_F(CountFile, RecordNamesEndAtTheFirstBlankAndKeepNoCarriageReturn) {
     const std::string path =
         write("crlf.fa",

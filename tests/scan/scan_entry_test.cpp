@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -403,6 +404,23 @@ TEST(ScanEntry, RowsAreTheCountsAndTheFitOfEachWindowsRegion) {
             expectRowsAreCountAndFit(input, c);
         }
     }
+}
+
+TEST(ScanEntry, AGzipFastaScansToTheRowsOfItsPlainCopy) {
+    const std::string fasta = writeFasta(31000);
+    const std::string gzip = temporaryPath("input.fa.gz");
+    ASSERT_EQ(std::system(("gzip -c '" + fasta + "' > '" + gzip + "'").c_str()), 0);
+    for (const LayoutCase &c : layoutCases()) {
+        SCOPED_TRACE(c.label);
+        const ScanResult plain = scan(fasta, c.run);
+        const ScanResult compressed = scan(gzip, c.run);
+        ASSERT_EQ(plain.status, TARNWICK_OK) << plain.message;
+        ASSERT_EQ(compressed.status, TARNWICK_OK) << compressed.message;
+        EXPECT_FALSE(plain.text.empty());
+        EXPECT_EQ(compressed.text, plain.text);
+        EXPECT_EQ(compressed.genome, plain.genome);
+    }
+    std::remove(gzip.c_str());
 }
 
 TEST(ScanEntry, WindowsStayOnTheirChromosomeAndTheLastOneIsShort) {

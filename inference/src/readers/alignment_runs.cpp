@@ -22,7 +22,7 @@ constexpr std::size_t kStep = std::size_t{16} << 10;
 class AlignmentRuns : public RunReader {
 public:
     AlignmentRuns(const ReaderOptions &options, std::unique_ptr<Source> source)
-        : source_(std::move(source)), softMask_(options.softMask) {
+        : source_(inflatedOnce(std::move(source))), softMask_(options.softMask) {
         try {
             choose(options);
         } catch (const Failure &failure) {

@@ -8,7 +8,9 @@
 #include <zlib.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +23,8 @@ namespace {
 // next to the work on the bytes, small enough to stay in the cache.
 constexpr std::size_t kReadSize = std::size_t{256} << 10;
 constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
+
+std::atomic<std::uint64_t> inflated{0};
 
 Failure fileError(const std::string &what, const std::string &label, int error) {
     return Failure(TARNWICK_STATUS_FILE_ERROR,
@@ -154,6 +158,7 @@ public:
         if (got < 0) {
             throw gzipError(file_, label_);
         }
+        inflated.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
         if (got == 0) {
             int code = Z_OK;
             gzerror(file_, &code);
@@ -180,6 +185,10 @@ public:
         : file_(gzopen(path.c_str(), "rb"), label), buffer_(kReadSize) {}
     void seek(std::uint64_t offset) override {
         if (offset != offset_) {
+            // zlib inflates the bytes it passes over: from here forward, or
+            // from the start backward.
+            inflated.fetch_add(offset > offset_ ? offset - offset_ : offset,
+                               std::memory_order_relaxed);
             file_.seek(offset);
             offset_ = offset;
         }
@@ -204,10 +213,57 @@ public:
     std::unique_ptr<Cursor> open() const override {
         return std::make_unique<GzipCursor>(path_, label_);
     }
+    const std::string &path() const { return path_; }
 
 private:
     std::string path_;
 };
+
+// Writes all `size` bytes at `data` to `fd`; false when the file takes no more.
+bool writeAll(int fd, const char *data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// An unlinked temporary file open for reading and writing; -1 where none
+// can be made.
+int temporaryFile() {
+    const char *const directory = std::getenv("TMPDIR");
+    std::string name = (directory != nullptr && *directory != '\0' ? directory : "/tmp");
+    name += "/tarnwick-inflated-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::unlink(name.c_str());
+    }
+    return fd;
+}
+
+// The inflated text of `source` in a temporary file; null where it cannot be written.
+std::unique_ptr<Source> spool(const GzipSource &source) {
+    const int fd = temporaryFile();
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto file = std::make_shared<const Descriptor>(fd);
+    GzipFile gzip(gzopen(source.path().c_str(), "rb"), source.label());
+    std::vector<char> buffer(kReadSize);
+    while (const std::size_t got = gzip.read(buffer.data(), buffer.size())) {
+        if (!writeAll(fd, buffer.data(), got)) {
+            return nullptr;
+        }
+    }
+    return std::make_unique<PlainSource>(std::move(file), source.label());
+}
 
 // The whole of a stream that cannot be read twice, decompressed when it is
 // gzip-compressed (zlib passes other bytes through unchanged).
@@ -323,6 +379,19 @@ std::unique_ptr<Source> openFile(const std::string &path) {
     return std::make_unique<PlainSource>(std::move(file), std::move(label));
 }
 
+std::unique_ptr<Source> inflatedOnce(std::unique_ptr<Source> source) {
+#if defined(TARNWICK_HAVE_ZLIB)
+    if (const auto *gzip = dynamic_cast<const GzipSource *>(source.get())) {
+        if (std::unique_ptr<Source> spooled = spool(*gzip)) {
+            return spooled;
+        }
+    }
+#endif
+    return source;
+}
+
+std::uint64_t inflatedBytes() { return inflated.load(std::memory_order_relaxed); }
+
 std::unique_ptr<Source> bytesSource(std::string bytes, std::string label) {
     if (bytes.size() < sizeof kGzipMagic ||
         std::memcmp(bytes.data(), kGzipMagic, sizeof kGzipMagic) != 0) {
@@ -342,6 +411,7 @@ std::unique_ptr<Source> bytesSource(std::string bytes, std::string label) {
         stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
         stream.avail_out = static_cast<uInt>(buffer.size());
         code = inflate(&stream, Z_NO_FLUSH);
+        inflated.fetch_add(buffer.size() - stream.avail_out, std::memory_order_relaxed);
         text.append(buffer.data(), buffer.size() - stream.avail_out);
         if (code == Z_STREAM_END) {
             if (stream.avail_in == 0) {

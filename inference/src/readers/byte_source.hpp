@@ -49,6 +49,19 @@ protected:
 // file (bgzip) without its empty end-of-file block, a bad-data failure.
 std::unique_ptr<Source> openFile(const std::string &path);
 
+// The same text, from where it is cheap to read more than once: a
+// gzip-compressed file is inflated once, now, into an unlinked temporary
+// file (in TMPDIR, else /tmp; as much space as the inflated text, no memory
+// beyond one read's buffer) that its cursors then read by positioned reads.
+// Any other source, or one for which no temporary file can be written,
+// comes back unchanged. Failures to read or inflate the file throw as its
+// cursors' reads do.
+std::unique_ptr<Source> inflatedOnce(std::unique_ptr<Source> source);
+
+// Bytes inflated from gzip-compressed input since the process started (all
+// threads): a check that a file is inflated only once.
+std::uint64_t inflatedBytes();
+
 // The bytes of a stream already read (standard input), decompressed when
 // they are gzip-compressed (one or several members, as bgzip writes them);
 // a corrupt or cut compressed stream is a file-error failure.

@@ -151,7 +151,7 @@ extern "C" void tarnwick_count_file(const char *const *path, const char *const *
         }
         const std::vector<std::string> chosenNames =
             parseTaxa(taxa == nullptr || *taxa == nullptr ? std::string() : std::string(*taxa));
-        const std::unique_ptr<Source> source = openFile(*path);
+        const std::unique_ptr<Source> source = inflatedOnce(openFile(*path));
         const Layout layout = readLayout(*source);
         const Choice choice = chooseRecords(layout, chosenNames);
 
