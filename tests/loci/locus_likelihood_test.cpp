@@ -68,9 +68,8 @@ const std::array<double, 5> kLoci[] = {
     {1000, 2, 9, 1, 0}, {4000, 25, 20, 20, 1}, {960, 10, 14, 12, 4},  {2000, 0, 0, 0, 1},
 };
 
-// The independent integration takes seconds for each pair, so the suite
-// checks a few pairs that span the table: 5000 sites, no inner branch, no
-// 1-2 split time, unequal thetas, a tiny population, a large one.
+// The suite checks a few pairs that span the table: 5000 sites, no inner
+// branch, no 1-2 split time, unequal thetas, a tiny population, a large one.
 struct Pair {
     std::size_t locus;
     std::size_t point;

@@ -32,12 +32,16 @@ inline long double transition(bool same, long double t) {
 // the inner node: the pattern (x, y, z) at (a, b, third) has probability
 // sum_{root, inner} 1/4 P(root -> inner) P(inner -> x) P(inner -> y) P(root -> z).
 inline std::array<long double, 5> treeClasses(int a, int b, long double s1, long double s2) {
+    // Each branch's two transition probabilities (same base, another base).
+    const long double innerBranch[2] = {transition(false, s2 - s1), transition(true, s2 - s1)};
+    const long double pairBranch[2] = {transition(false, s1), transition(true, s1)};
+    const long double thirdBranch[2] = {transition(false, s2), transition(true, s2)};
     auto pattern = [&](int x, int y, int z) {
         long double sum = 0.0L;
         for (int root = 0; root < 4; ++root) {
             for (int inner = 0; inner < 4; ++inner) {
-                sum += 0.25L * transition(root == inner, s2 - s1) * transition(inner == x, s1) *
-                       transition(inner == y, s1) * transition(root == z, s2);
+                sum += 0.25L * innerBranch[root == inner] * pairBranch[inner == x] *
+                       pairBranch[inner == y] * thirdBranch[root == z];
             }
         }
         return sum;
@@ -113,16 +117,20 @@ inline long double kronrod15(const std::function<long double(long double)> &f, l
 
 // Adaptive Gauss–Kronrod on [lo, hi], bisecting until each part's error
 // estimate is below its share of the absolute tolerance `absTol`.
+// `value` and `error` are the rule's on [lo, hi], already evaluated.
 inline long double adaptive(const std::function<long double(long double)> &f, long double lo,
-                            long double hi, long double absTol, int depth = 0) {
-    long double error = 0.0L;
-    const long double value = kronrod15(f, lo, hi, error);
+                            long double hi, long double value, long double error,
+                            long double absTol, int depth = 0) {
     if (depth > 50 || error <= absTol) {
         return value;
     }
     const long double c = 0.5L * (lo + hi);
-    return adaptive(f, lo, c, 0.5L * absTol, depth + 1) +
-           adaptive(f, c, hi, 0.5L * absTol, depth + 1);
+    long double leftError = 0.0L;
+    long double rightError = 0.0L;
+    const long double left = kronrod15(f, lo, c, leftError);
+    const long double right = kronrod15(f, c, hi, rightError);
+    return adaptive(f, lo, c, left, leftError, 0.5L * absTol, depth + 1) +
+           adaptive(f, c, hi, right, rightError, 0.5L * absTol, depth + 1);
 }
 
 // The integral over consecutive pieces [cuts[i], cuts[i + 1]] to relative
@@ -130,14 +138,17 @@ inline long double adaptive(const std::function<long double(long double)> &f, lo
 template <std::size_t N>
 long double adaptivePieces(const std::function<long double(long double)> &f,
                            const long double (&cuts)[N], long double tol) {
+    long double value[N - 1];
+    long double error[N - 1];
     long double rough = 0.0L;
     for (std::size_t i = 0; i + 1 < N; ++i) {
-        long double error = 0.0L;
-        rough += kronrod15(f, cuts[i], cuts[i + 1], error);
+        value[i] = kronrod15(f, cuts[i], cuts[i + 1], error[i]);
+        rough += value[i];
     }
     long double sum = 0.0L;
     for (std::size_t i = 0; i + 1 < N; ++i) {
-        sum += adaptive(f, cuts[i], cuts[i + 1], tol * std::fabs(rough) / (N - 1));
+        sum +=
+            adaptive(f, cuts[i], cuts[i + 1], value[i], error[i], tol * std::fabs(rough) / (N - 1));
     }
     return sum;
 }
