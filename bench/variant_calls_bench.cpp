@@ -8,11 +8,15 @@
 //   - its BCF twin against the VCF: faster (BCF needs no text parsing);
 //   - a --region of a tenth of the chromosome on the tabix-indexed VCF
 //     against the whole file: at most 0.15 of its time (the index lets it
-//     read that tenth alone).
+//     read that tenth alone);
+//   - a BCF of 900 samples (300 per species, a twentieth of the records)
+//     against `bcftools view -Ou -o /dev/null` on the same BCF: at most 1.5
+//     times as long (both decode every sample's genotypes).
 #include <benchmark/benchmark.h>
 #include <htslib/bgzf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +34,8 @@ using tarnwick_bench::Bits;
 using tarnwick_bench::runQuietly;
 
 constexpr int kSamplesPerSpecies = 10;
+constexpr int kManySamplesPerSpecies = 300;
+constexpr std::int64_t kManySamplesRecordShare = 20;
 constexpr std::int64_t kDefaultRecords = 1000000;
 constexpr double kVcfTarget = 1.5;
 constexpr double kBcfTarget = 1.0;
@@ -46,7 +52,8 @@ std::int64_t records() {
 // The calls and their twins, written once and removed at exit.
 class Calls {
 public:
-    Calls() {
+    Calls(int samplesPerSpecies, std::int64_t records)
+        : samplesPerSpecies_(samplesPerSpecies), records_(records) {
         std::string pattern = tarnwick_bench::temporaryTemplate("vcf");
         directory_ = mkdtemp(pattern.data());
         vcf_ = directory_ + "/calls.vcf.gz";
@@ -77,7 +84,7 @@ private:
             "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Depth\">\n"
             "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
         for (int s = 0; s < 3; ++s) {
-            for (int i = 0; i < kSamplesPerSpecies; ++i) {
+            for (int i = 0; i < samplesPerSpecies_; ++i) {
                 const std::string name = std::string(kSpecies[s]) + std::to_string(i);
                 text += "\t" + name;
                 std::fprintf(samples, "%s\t%s\n", name.c_str(), kSpecies[s]);
@@ -89,7 +96,7 @@ private:
         bool written = out != nullptr;
         std::int64_t position = 0;
         char line[64];
-        for (std::int64_t r = 0, n = records(); r < n; ++r) {
+        for (std::int64_t r = 0; r < records_; ++r) {
             position += 1 + static_cast<std::int64_t>(bits.next() % 20);
             const std::uint64_t draw = bits.next();
             const char reference = kBases[draw & 3];
@@ -98,7 +105,7 @@ private:
                           static_cast<long long>(position), reference, alternative,
                           static_cast<int>(draw >> 40) % 500);
             text += line;
-            for (int sample = 0; sample < 3 * kSamplesPerSpecies; ++sample) {
+            for (int sample = 0; sample < 3 * samplesPerSpecies_; ++sample) {
                 text += '\t';
                 for (int copy = 0; copy < 2; ++copy) {
                     const std::uint64_t allele = bits.next() % 1000;
@@ -121,26 +128,35 @@ private:
         return closed && written;
     }
 
+    int samplesPerSpecies_;
+    std::int64_t records_;
     std::string directory_, vcf_, bcf_, samples_;
     std::int64_t length_ = 0;
     bool ok_ = false;
 };
 
 const Calls &calls() {
-    static const Calls files;
+    static const Calls files(kSamplesPerSpecies, records());
+    return files;
+}
+
+const Calls &manySamples() {
+    static const Calls files(kManySamplesPerSpecies,
+                             std::max<std::int64_t>(1, records() / kManySamplesRecordShare));
     return files;
 }
 
 // Every run of the file summed, as a count does.
-void readRuns(benchmark::State &state, const std::string &path, const std::string &region) {
-    if (!calls().ok()) {
+void readRuns(benchmark::State &state, const Calls &files, const std::string &path,
+              const std::string &region) {
+    if (!files.ok()) {
         state.SkipWithError("tabix or bcftools failed on the generated calls");
         return;
     }
     tarnwick_inference::ReaderOptions options;
     options.path = path;
     options.taxa = {"A", "B", "C"};
-    options.samples = calls().samples();
+    options.samples = files.samples();
     options.region = region;
     double sites = 0;
     for (auto _ : state) {
@@ -161,33 +177,46 @@ void readRuns(benchmark::State &state, const std::string &path, const std::strin
     state.counters["sites"] = sites;
 }
 
-void readVcf(benchmark::State &state) { readRuns(state, calls().vcf(), ""); }
-void readBcf(benchmark::State &state) { readRuns(state, calls().bcf(), ""); }
+void readVcf(benchmark::State &state) { readRuns(state, calls(), calls().vcf(), ""); }
+void readBcf(benchmark::State &state) { readRuns(state, calls(), calls().bcf(), ""); }
 void readVcfRegion(benchmark::State &state) {
     const std::int64_t tenth = calls().length() / 10;
-    readRuns(state, calls().vcf(),
+    readRuns(state, calls(), calls().vcf(),
              "chr1:" + std::to_string(4 * tenth + 1) + "-" + std::to_string(5 * tenth));
 }
+void readManySamplesBcf(benchmark::State &state) {
+    readRuns(state, manySamples(), manySamples().bcf(), "");
+}
 
-void bcftoolsView(benchmark::State &state) {
+void bcftoolsView(benchmark::State &state, const std::string &path) {
     for (auto _ : state) {
-        if (!runQuietly({TARNWICK_BCFTOOLS, "view", "-Ou", "-o", "/dev/null", calls().vcf()})) {
+        if (!runQuietly({TARNWICK_BCFTOOLS, "view", "-Ou", "-o", "/dev/null", path})) {
             state.SkipWithError("bcftools view failed");
             break;
         }
     }
+}
+void bcftoolsViewVcf(benchmark::State &state) { bcftoolsView(state, calls().vcf()); }
+void bcftoolsViewManySamplesBcf(benchmark::State &state) {
+    bcftoolsView(state, manySamples().bcf());
 }
 
 const bool kRegistered =
     (tarnwick_bench::registerTimed("read_vcf_gz_30_samples", readVcf)->UseRealTime(),
      tarnwick_bench::registerTimed("read_bcf_30_samples", readBcf)->UseRealTime(),
      tarnwick_bench::registerTimed("read_vcf_gz_region_tenth", readVcfRegion)->UseRealTime(),
-     tarnwick_bench::registerTimed("bcftools_view_Ou_same_vcf", bcftoolsView)->UseRealTime(),
+     tarnwick_bench::registerTimed("bcftools_view_Ou_same_vcf", bcftoolsViewVcf)->UseRealTime(),
+     tarnwick_bench::registerTimed("read_bcf_900_samples", readManySamplesBcf)->UseRealTime(),
+     tarnwick_bench::registerTimed("bcftools_view_Ou_same_bcf_900_samples",
+                                   bcftoolsViewManySamplesBcf)
+         ->UseRealTime(),
      tarnwick_bench::addRatio("read VCF / bcftools view -Ou", "read_vcf_gz_30_samples",
                               "bcftools_view_Ou_same_vcf", kVcfTarget),
      tarnwick_bench::addRatio("read BCF / read VCF", "read_bcf_30_samples",
                               "read_vcf_gz_30_samples", kBcfTarget),
      tarnwick_bench::addRatio("region of a tenth / whole VCF", "read_vcf_gz_region_tenth",
-                              "read_vcf_gz_30_samples", kRegionTarget));
+                              "read_vcf_gz_30_samples", kRegionTarget),
+     tarnwick_bench::addRatio("read BCF of 900 samples / bcftools view -Ou", "read_bcf_900_samples",
+                              "bcftools_view_Ou_same_bcf_900_samples", kVcfTarget));
 
 }  // namespace
