@@ -248,6 +248,9 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, main 
       "((taxon 1, taxon 2), taxon 3)"
     }
   }
+  if (nrow(x) == 0L) {
+    abort("x has no windows to plot", call = sys.call())
+  }
   genome <- attr(x, "genome")
   q_of <- c(tau = "tau_q", D = "D_q")
   chromosomes <- unique(x$chrom)

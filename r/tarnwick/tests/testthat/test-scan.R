@@ -97,6 +97,20 @@ test_that("the plot passes graphical parameters on, titles the taxa and leaves g
                    c(1L, 2L, NA, 3L))
 })
 
+test_that("a field without any value is drawn without a warning, and no windows are refused", {
+  scan <- tarnwick_scan(example_path(), window = "100kb", threads = 2)
+  for (field in c("tau", "D", "ils", "t12")) {
+    expect_no_warning(limits <- tarnwick:::panel_limits(field, rep(NA_real_, 6)))
+    expect_true(all(is.finite(limits)) && limits[1] < limits[2], label = field)
+  }
+  empty <- scan
+  empty[c("tau", "tau_lower", "tau_upper", "D", "D_lower", "D_upper")] <- NA_real_
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_no_warning(plot(empty, fields = c("tau", "ils", "D", "t12")))
+  expect_error(plot(scan[0, ]), "no windows", class = "tarnwick_bad_argument")
+})
+
 test_that("print of a subset counts the statuses and outliers of its own rows and columns", {
   scan <- tarnwick_scan(example_path(), window = "20kb", sub_blocks = 10, threads = 2)
   expect_output(print(scan), "600,000 sites", fixed = TRUE)
