@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -761,6 +762,203 @@ TEST(ScanRows, ATileWithSitesBesideAnEmptyOneMakesOneBlockOfTheGenome) {
     EXPECT_EQ(outcome.sites, 20000.0);
     EXPECT_EQ(outcome.genome[TARNWICK_FIT_BLOCKS], 1.0);
     EXPECT_EQ(outcome.genome[TARNWICK_FIT_ESTIMATE], rows[0].fit.estimate[TARNWICK_PARAM_TAU]);
+}
+
+// Loci of one chromosome on a grid of windows of 1000 bases every 250: the
+// first at the chromosome's start, two starting exactly where a tile starts
+// (a window's first base; the second with a column without a position at
+// its end) and one at 1950 that carries the chromosome to 2000.
+struct BoundaryLocus {
+    std::int64_t start;
+    ClassCounts classes;
+    bool unplacedColumn;
+};
+
+const BoundaryLocus kBoundaryLoci[] = {{0, {30, 4, 3, 2, 1}, false},
+                                       {500, {20, 6, 5, 1, 0}, false},
+                                       {750, {25, 2, 1, 4, 2}, true},
+                                       {1950, {40, 5, 3, 2, 0}, false}};
+
+std::int64_t positionsOf(const ClassCounts &classes) {
+    return static_cast<std::int64_t>(classes[0] + classes[1] + classes[2] + classes[3] +
+                                     classes[4]);
+}
+
+// The loci's windows, each locus given by its sums or as its runs.
+std::vector<WindowCounts> boundaryWindows(bool bySums, int subBlocks) {
+    WindowLayout l;
+    l.width = 1000;
+    l.step = 250;
+    l.subBlocks = subBlocks;
+    std::vector<WindowCounts> out;
+    tarnwick_inference::WindowBuilder builder(l, [&](WindowCounts &&w) { out.push_back(w); });
+    std::int64_t locus = 0;
+    for (const BoundaryLocus &b : kBoundaryLoci) {
+        const std::int64_t end = b.start + positionsOf(b.classes);
+        if (bySums) {
+            tarnwick_inference::LocusSums sums;
+            sums.chromosome = "chr1";
+            sums.locus = locus;
+            sums.start = b.start;
+            sums.end = end;
+            sums.columns = end - b.start + (b.unplacedColumn ? 1 : 0);
+            sums.classes = b.classes;
+            sums.skipped[static_cast<size_t>(SkipReason::Gap)] = b.unplacedColumn ? 1.0 : 0.0;
+            EXPECT_TRUE(builder.takeSums(sums)) << "the locus at " << b.start;
+        } else {
+            RunBatch batch;
+            batch.chromosome = "chr1";
+            batch.locus = locus;
+            std::int64_t at = b.start;
+            for (size_t k = 0; k < b.classes.size(); ++k) {
+                SiteRun run;
+                run.start = at;
+                run.end = at + static_cast<std::int64_t>(b.classes[k]);
+                run.columns = run.end - run.start;
+                run.classes[k] = 1.0;
+                if (run.end > run.start) {
+                    batch.runs.push_back(run);
+                }
+                at = run.end;
+            }
+            if (b.unplacedColumn) {
+                SiteRun gap;
+                gap.start = gap.end = end;
+                gap.columns = 1;
+                gap.reason = SkipReason::Gap;
+                batch.runs.push_back(gap);
+            }
+            builder.add(batch);
+        }
+        ++locus;
+    }
+    builder.finish();
+    return out;
+}
+
+TEST(ScanWindows, ALocusStartingWhereATileStartsCountsOnceInTheTilesWithOverlappingWindows) {
+    ClassCounts all{};
+    for (const BoundaryLocus &b : kBoundaryLoci) {
+        for (size_t k = 0; k < all.size(); ++k) {
+            all[k] += b.classes[k];
+        }
+    }
+    for (const bool bySums : {true, false}) {
+        for (const int subBlocks : {0, 5}) {
+            SCOPED_TRACE(std::string(bySums ? "by sums" : "as runs") + ", sub-blocks " +
+                         std::to_string(subBlocks));
+            const std::vector<WindowCounts> windows = boundaryWindows(bySums, subBlocks);
+            ASSERT_EQ(windows.size(), 8U);
+            ClassCounts tiles{};
+            for (const WindowCounts &w : windows) {
+                for (size_t k = 0; k < tiles.size(); ++k) {
+                    tiles[k] += w.tile[k];
+                }
+                // A window holds a locus whole where the locus starts in it.
+                ClassCounts held{};
+                for (const BoundaryLocus &b : kBoundaryLoci) {
+                    if (w.start <= b.start && b.start < w.end) {
+                        for (size_t k = 0; k < held.size(); ++k) {
+                            held[k] += b.classes[k];
+                        }
+                    }
+                }
+                EXPECT_EQ(w.counts, held) << "window at " << w.start;
+                // A locus starting at a window's start is in that window's tile only.
+                for (const BoundaryLocus &b : {kBoundaryLoci[1], kBoundaryLoci[2]}) {
+                    if (w.start == b.start) {
+                        EXPECT_EQ(w.tile, b.classes) << "window at " << w.start;
+                    }
+                }
+            }
+            EXPECT_EQ(tiles, all);
+        }
+    }
+}
+
+// The table's topology columns of a window, by name.
+std::map<std::string, std::string> topologyColumns(const WindowCounts &w) {
+    WindowRow row;
+    row.window = w;
+    row.fit = tarnwick_inference::fitWindow(w);
+    const tarnwick_inference::ScanTable table(tarnwick_inference::ScanFormat::Tsv, "");
+    const auto fields = [](std::string line) {
+        std::vector<std::string> out;
+        line.erase(line.find_last_not_of('\n') + 1);
+        for (size_t from = 0;;) {
+            const size_t tab = line.find('\t', from);
+            out.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) {
+                return out;
+            }
+            from = tab + 1;
+        }
+    };
+    const std::vector<std::string> names = fields(table.header());
+    const std::vector<std::string> values = fields(table.row(row));
+    std::map<std::string, std::string> columns;
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        columns[names[i]] = values[i];
+    }
+    return columns;
+}
+
+TEST(ScanRows, TheTopologyColumnsAreTheFitsRootingsWhicheverTreeTheCountsFavour) {
+    // Counts over four sub-blocks in which the pair's class of each rooting
+    // is the largest: xxy for ((1,2),3), xyx for ((1,3),2), yxx for ((2,3),1).
+    const struct {
+        const char *tree;
+        ClassCounts quarter;
+    } cases[] = {{"((1,2),3)", {2250, 150, 75, 70, 10}},
+                 {"((1,3),2)", {2250, 70, 75, 150, 10}},
+                 {"((2,3),1)", {2250, 75, 150, 70, 10}}};
+    const double jitter[4][5] = {
+        {5, 6, -3, 2, -1}, {-5, -2, 4, -3, 2}, {3, -4, -2, 4, -1}, {-3, 0, 1, -3, 0}};
+    static const char *const logliks[3] = {"loglik_12", "loglik_13", "loglik_23"};
+    static const char *const kRootingNames[3] = {TARNWICK_ROOTING_NAMES};
+    for (const auto &c : cases) {
+        for (const bool subBlocks : {true, false}) {
+            SCOPED_TRACE(std::string(c.tree) + (subBlocks ? ", sub-blocks" : ", one block"));
+            WindowCounts w;
+            w.chromosome = "chr1";
+            w.end = 10000;
+            std::vector<double> blocks;
+            for (const auto &d : jitter) {
+                ClassCounts b;
+                for (size_t k = 0; k < b.size(); ++k) {
+                    b[k] = c.quarter[k] + d[k];
+                    w.counts[k] += b[k];
+                }
+                w.subBlocks.push_back(b);
+                blocks.insert(blocks.end(), b.begin(), b.end());
+            }
+            w.sites = positionsOf(w.counts);
+            if (!subBlocks) {
+                w.subBlocks.clear();
+                blocks.assign(w.counts.begin(), w.counts.end());
+            }
+            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks);
+            ASSERT_EQ(fit.status, TARNWICK_OK) << fit.message;
+            std::map<std::string, std::string> row = topologyColumns(w);
+            EXPECT_EQ(row["tree"], c.tree);
+            int best = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double loglik = std::stod(row[logliks[k]]);
+                EXPECT_DOUBLE_EQ(loglik, fit[TARNWICK_FIT_TREE_LOGLIK + k]) << logliks[k];
+                if (loglik > std::stod(row[logliks[best]])) {
+                    best = k;
+                }
+            }
+            EXPECT_EQ(best, static_cast<int>(fit[TARNWICK_FIT_TREE_FAVOURED]));
+            EXPECT_EQ(row["tree"], std::string(kRootingNames[best]));
+            const double p = fit[subBlocks ? TARNWICK_FIT_TREE_P_ADJUSTED : TARNWICK_FIT_TREE_P];
+            EXPECT_DOUBLE_EQ(std::stod(row["tree_p"]), p);
+            // Another rooting favoured by this much is no accident.
+            if (best != 0) {
+                EXPECT_LT(p, 0.01);
+            }
+        }
+    }
 }
 
 }  // namespace
