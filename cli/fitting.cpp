@@ -54,6 +54,24 @@ struct FitSettings {
 
 }  // namespace
 
+UnitsOption unitsOptionOf(const CommandLine &c) {
+    UnitsOption u;
+    if (const auto rate = c.value("--mutation-rate")) {
+        u.mutationRate = parseFinite("--mutation-rate", *rate);
+        if (!(u.mutationRate > 0.0)) {
+            throw badInput("--mutation-rate must be a rate per site per generation > 0, not " +
+                           std::string(*rate));
+        }
+    }
+    if (const auto generation = c.value("--generation-time")) {
+        if (u.mutationRate == 0.0) {
+            throw badInput("--generation-time needs --mutation-rate (per site per generation)");
+        }
+        u.generationTime = parseFinite("--generation-time", *generation);
+    }
+    return u;
+}
+
 FixedParameter fixedParameterOf(const CommandLine &c, const char *command) {
     FixedParameter fixed{TARNWICK_FIT_ONE_THETA, 0.0};
     const char *fixedBy = nullptr;
@@ -103,19 +121,9 @@ FitSettings settingsOf(const CommandLine &c, bool loci = false) {
     }
     s.trace = c.has("--trace");
     s.rates = rateOptions(c, true);
-    if (const auto rate = c.value("--mutation-rate")) {
-        s.mutationRate = parseFinite("--mutation-rate", *rate);
-        if (!(s.mutationRate > 0.0)) {
-            throw badInput("--mutation-rate must be a rate per site per generation > 0, not " +
-                           std::string(*rate));
-        }
-    }
-    if (const auto generation = c.value("--generation-time")) {
-        if (s.mutationRate == 0.0) {
-            throw badInput("--generation-time needs --mutation-rate (per site per generation)");
-        }
-        s.generationTime = parseFinite("--generation-time", *generation);
-    }
+    const UnitsOption units = unitsOptionOf(c);
+    s.mutationRate = units.mutationRate;
+    s.generationTime = units.generationTime;
     if (loci && s.mode == TARNWICK_FIT_ONE_THETA && c.has("--two-thetas")) {
         s.mode = TARNWICK_FIT_ALL_FREE;
     }

@@ -15,6 +15,15 @@ struct FixedParameter {
 };
 FixedParameter fixedParameterOf(const CommandLine &commandLine, const char *command);
 
+// --mutation-rate MU (0: not given) and --generation-time G (0: not given,
+// times in generations), as fit and scan take them; G without MU, or MU
+// not above 0, is refused.
+struct UnitsOption {
+    double mutationRate = 0.0;
+    double generationTime = 0.0;
+};
+UnitsOption unitsOptionOf(const CommandLine &commandLine);
+
 // `tarnwick fit ALIGNMENT | --counts LIST | --counts-table FILE [OPTION]...`.
 int runFit(const CommandLine &commandLine);
 

@@ -98,6 +98,7 @@ int runScan(const CommandLine &c) {
     const int progress = !c.has("--quiet") && tw_isatty(2) ? 1 : 0;
     const std::string genomeFile = optionText(c, "--genome");
     const FixedParameter fixed = fixedParameterOf(c, "scan");
+    const UnitsOption units = unitsOptionOf(c);
 
     const char *pathArgument = path.c_str();
     const char *taxaArgument = taxa.c_str();
@@ -114,12 +115,13 @@ int runScan(const CommandLine &c) {
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
     std::fflush(stdout);
-    tarnwick_scan_model(&pathArgument, &taxaArgument, &samplesArgument, &regionArgument,
-                        &callableArgument, &keepFiltered, &filters.minDepth, &filters.minGq,
-                        &maskArgument, &filters.flags, &windowArgument, &stepArgument, &windowSites,
-                        &subBlocks, &fixed.mode, &fixed.value, &threads, &format, &fieldArgument,
-                        &stream, &progress, &outputArgument, &genomeArgument, nullptr, &windows,
-                        &status, message, &messageSize);
+    tarnwick_scan_units(
+        &pathArgument, &taxaArgument, &samplesArgument, &regionArgument, &callableArgument,
+        &keepFiltered, &filters.minDepth, &filters.minGq, &maskArgument, &filters.flags,
+        &windowArgument, &stepArgument, &windowSites, &subBlocks, &fixed.mode, &fixed.value,
+        units.mutationRate != 0.0 ? &units.mutationRate : nullptr, &units.generationTime, &threads,
+        &format, &fieldArgument, &stream, &progress, &outputArgument, &genomeArgument, nullptr,
+        &windows, &status, message, &messageSize);
     if (status == TARNWICK_STATUS_FILE_ERROR &&
         std::string(message).rfind("cannot write", 0) == 0) {
         throw hostFailure(message);

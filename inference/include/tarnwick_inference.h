@@ -979,10 +979,33 @@ TARNWICK_INFERENCE_API void tarnwick_scan_model(
     const char *const *output, const char *const *genomeOutput, double *genome, double *windowCount,
     int *status, char *message, const int *messageSize);
 
+/* tarnwick_scan_model with the windows' times and population sizes also in
+ * the units of the field, converted as tarnwick_fit_units converts a fit
+ * (times t / MU * G years, t / MU generations when *generationTime is 0 or
+ * generationTime NULL; Ne = theta / (4 MU)) with *mutationRate (NULL: none,
+ * as tarnwick_scan_model). The TSV (and the genome-wide row) ends with the
+ * columns tau_years, tau_years_lower, tau_years_upper, the same of t12 and
+ * of root_age (t12 + tau: no interval, NA; "_generations" for "_years"
+ * without G), then ne (theta, or thetaInner with two thetas) and ne_root
+ * (theta_root) with _lower and _upper, each the window's own column times
+ * its factor; JSON rows carry the same fields. A rate or time
+ * tarnwick_fit_units refuses is TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_scan_units(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *mode, const double *fixedValue, const double *mutationRate,
+    const double *generationTime, const int *threads, const int *format, const char *const *field,
+    const int *stream, const int *progress, const char *const *output,
+    const char *const *genomeOutput, double *genome, double *windowCount, int *status,
+    char *message, const int *messageSize);
+
 /* The columns of tarnwick_scan's TSV, in order, one line each: the name,
  * a tab and its kind, "text", "whole" (whole numbers wherever the input is
  * counted site by site: coordinates, flags, site counts, the class counts
- * of one sample per species) or "real", each line ending in "\n". Writes
+ * of one sample per species) or "real", each line ending in "\n", then
+ * the columns tarnwick_scan_units adds, in years and in generations. Writes
  * *textLength, the bytes the text needs with its NUL, and the text into
  * text when *textSize is at least that (else nothing). */
 TARNWICK_INFERENCE_API void tarnwick_scan_columns(char *text, const int *textSize, int *textLength);

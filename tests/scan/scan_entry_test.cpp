@@ -75,6 +75,9 @@ struct ScanRun {
     int subBlocks = 0;
     int threads = 1;
     std::string region;
+    // The units of tarnwick_scan_units (a rate of 0: tarnwick_scan).
+    double mutationRate = 0.0;
+    double generationTime = 0.0;
 };
 
 struct ScanResult {
@@ -102,10 +105,20 @@ ScanResult scan(const std::string &input, const ScanRun &r, int format = TARNWIC
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
     ScanResult result;
-    tarnwick_scan(&path, &empty, &empty, &region, &empty, &keepFiltered, nullptr, nullptr, nullptr,
-                  nullptr, &window, &step, &r.windowSites, &r.subBlocks, &r.threads, &format,
-                  &empty, &stream, &progress, &out, &genomeOut, genome, &windows, &result.status,
-                  message, &messageSize);
+    if (r.mutationRate != 0.0) {
+        const int mode = TARNWICK_FIT_ONE_THETA;
+        const double fixed = 0.0;
+        tarnwick_scan_units(&path, &empty, &empty, &region, &empty, &keepFiltered, nullptr, nullptr,
+                            nullptr, nullptr, &window, &step, &r.windowSites, &r.subBlocks, &mode,
+                            &fixed, &r.mutationRate, &r.generationTime, &r.threads, &format, &empty,
+                            &stream, &progress, &out, &genomeOut, genome, &windows, &result.status,
+                            message, &messageSize);
+    } else {
+        tarnwick_scan(&path, &empty, &empty, &region, &empty, &keepFiltered, nullptr, nullptr,
+                      nullptr, nullptr, &window, &step, &r.windowSites, &r.subBlocks, &r.threads,
+                      &format, &empty, &stream, &progress, &out, &genomeOut, genome, &windows,
+                      &result.status, message, &messageSize);
+    }
     result.message = message;
     if (result.status == TARNWICK_OK) {
         result.text = readText(output);
@@ -421,6 +434,75 @@ TEST(ScanEntry, AGzipFastaScansToTheRowsOfItsPlainCopy) {
         EXPECT_EQ(compressed.genome, plain.genome);
     }
     std::remove(gzip.c_str());
+}
+
+TEST(ScanEntry, UnitColumnsAreTheWindowsValuesTimesTheirFactor) {
+    const std::string fasta = writeFasta(31000);
+    ScanRun plainRun;
+    plainRun.window = "10kb";
+    plainRun.subBlocks = 5;
+    const ScanResult plain = scan(fasta, plainRun);
+    ASSERT_EQ(plain.status, TARNWICK_OK) << plain.message;
+    const Table plainRows = parseTsv(plain.text);
+    const Table plainGenome = parseTsv(plain.genome);
+    ASSERT_FALSE(plainRows.empty());
+    for (const double generation : {25.0, 0.0}) {
+        SCOPED_TRACE(generation);
+        ScanRun run = plainRun;
+        run.mutationRate = 1.25e-8;
+        run.generationTime = generation;
+        const ScanResult units = scan(fasta, run);
+        ASSERT_EQ(units.status, TARNWICK_OK) << units.message;
+        const double time = (generation > 0.0 ? generation : 1.0) / run.mutationRate;
+        const double size = 1.0 / (4.0 * run.mutationRate);
+        const std::string unit = generation > 0.0 ? "_years" : "_generations";
+        const struct {
+            std::string column;
+            const char *of;  // the scan's own column, or "" for tau + t12
+            double factor;
+        } cases[] = {{"tau" + unit, "tau", time},
+                     {"t12" + unit, "t12", time},
+                     {"root_age" + unit, "", time},
+                     {"ne", "theta", size},
+                     {"ne_root", "theta_root", size}};
+        for (const auto &[rows, own] : {std::pair{parseTsv(units.text), plainRows},
+                                        std::pair{parseTsv(units.genome), plainGenome}}) {
+            ASSERT_EQ(rows.size(), own.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                for (const auto &c : cases) {
+                    for (const std::string end : {"", "_lower", "_upper"}) {
+                        SCOPED_TRACE(c.column + end + " of row " + std::to_string(i));
+                        const double expected =
+                            *c.of == '\0'
+                                ? (end.empty()
+                                       ? (number(own[i], "tau") + number(own[i], "t12")) * c.factor
+                                       : std::nan(""))
+                                : number(own[i], c.of + end) * c.factor;
+                        const double got = number(rows[i], c.column + end);
+                        if (std::isnan(expected)) {
+                            EXPECT_TRUE(std::isnan(got)) << got;
+                        } else {
+                            EXPECT_DOUBLE_EQ(got, expected);
+                        }
+                    }
+                }
+                // Every column of the scan without units is kept as it was.
+                for (const auto &[name, text] : own[i]) {
+                    EXPECT_EQ(rows[i].at(name), text) << name;
+                }
+            }
+        }
+    }
+    // A rate of NULL is the scan as it is, to the byte.
+    const ScanResult json = scan(fasta, plainRun, TARNWICK_SCAN_JSON);
+    ASSERT_EQ(json.status, TARNWICK_OK) << json.message;
+    ScanRun jsonRun = plainRun;
+    jsonRun.mutationRate = 1e-8;
+    const ScanResult jsonUnits = scan(fasta, jsonRun, TARNWICK_SCAN_JSON);
+    ASSERT_EQ(jsonUnits.status, TARNWICK_OK) << jsonUnits.message;
+    EXPECT_EQ(json.text.find("ne_root"), std::string::npos);
+    EXPECT_NE(jsonUnits.text.find("\"tau_generations_lower\": "), std::string::npos);
+    EXPECT_NE(jsonUnits.text.find("\"ne_root_upper\": "), std::string::npos);
 }
 
 TEST(ScanEntry, WindowsStayOnTheirChromosomeAndTheLastOneIsShort) {

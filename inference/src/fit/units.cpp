@@ -47,7 +47,7 @@ std::string triple(const char *name, const FitUnits &units, int field) {
 
 }  // namespace
 
-FitUnits fitUnits(const double *result, double mutationRate, double generationTime) {
+UnitFactors unitFactors(double mutationRate, double generationTime) {
     if (!(std::isfinite(mutationRate) && mutationRate > 0.0)) {
         throw badArgument(named(Argument::MutationRate) +
                           " must be a mutation rate per site per generation, finite and > 0, "
@@ -60,8 +60,17 @@ FitUnits fitUnits(const double *result, double mutationRate, double generationTi
                           "generations), not " +
                           numberText(generationTime));
     }
-    const double time = (generationTime > 0.0 ? generationTime : 1.0) / mutationRate;
-    const double size = 1.0 / (4.0 * mutationRate);
+    UnitFactors f;
+    f.time = (generationTime > 0.0 ? generationTime : 1.0) / mutationRate;
+    f.size = 1.0 / (4.0 * mutationRate);
+    f.years = generationTime > 0.0;
+    return f;
+}
+
+FitUnits fitUnits(const double *result, double mutationRate, double generationTime) {
+    const UnitFactors f = unitFactors(mutationRate, generationTime);
+    const double time = f.time;
+    const double size = f.size;
     FitUnits units;
     units.fill(kNaN);
     scaled(result, TARNWICK_PARAM_TAU, time, units, TARNWICK_UNITS_TAU);

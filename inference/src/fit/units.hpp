@@ -24,6 +24,20 @@ inline constexpr const char *kRootAgeNoInterval =
     "the fit profiles tau and t12 each alone, and the ends of two intervals do not "
     "bound their sum";
 
+// The factors of the conversion: a time t in substitutions per site is
+// t * time years (or generations without a generation time), a theta is
+// theta * size individuals.
+struct UnitFactors {
+    double time = 1.0;
+    double size = 1.0;
+    bool years = false;  // time is in years, not generations
+};
+
+// time = G / MU (1 / MU without G) and size = 1 / (4 MU); a mutation rate
+// that is not finite and > 0, or a generation time that is not finite and
+// >= 0, is a bad argument naming the host's argument.
+UnitFactors unitFactors(double mutationRate, double generationTime);
+
 // The fields of tarnwick_fit_units from a fit's result; a mutation rate
 // that is not finite and > 0, or a generation time that is not finite and
 // >= 0, is a bad argument.

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/output_paths.hpp"
 #include "common/report.hpp"
+#include "fit/units.hpp"
 #include "readers/alignment_reader.hpp"
 #include "readers/coordinates.hpp"
 #include "readers/site_runs.hpp"
@@ -227,6 +229,22 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
     const int *format, const char *const *field, const int *stream, const int *progress,
     const char *const *output, const char *const *genomeOutput, double *genome, double *windowCount,
     int *status, char *message, const int *messageSize) {
+    tarnwick_scan_units(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq, mask,
+                        readingFlags, window, step, windowSites, subBlocks, mode, fixedValue,
+                        nullptr, nullptr, threads, format, field, stream, progress, output,
+                        genomeOutput, genome, windowCount, status, message, messageSize);
+}
+
+extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_units(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *mode, const double *fixedValue, const double *mutationRate,
+    const double *generationTime, const int *threads, const int *format, const char *const *field,
+    const int *stream, const int *progress, const char *const *output,
+    const char *const *genomeOutput, double *genome, double *windowCount, int *status,
+    char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         if (mode == nullptr || fixedValue == nullptr) {
@@ -273,7 +291,12 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
                 "input is read: it cannot be streamed");
         }
         const std::string fieldName = text(field).empty() ? "tau" : text(field);
-        const ScanTable table(scanFormat, fieldName, settings.layout.width, settings.layout.step);
+        ScanTable table(scanFormat, fieldName, settings.layout.width, settings.layout.step);
+        std::optional<UnitFactors> units;
+        if (mutationRate != nullptr) {
+            units = unitFactors(*mutationRate, generationTime == nullptr ? 0.0 : *generationTime);
+            table.setUnits(*units);
+        }
 
         // Outputs are checked against the inputs and opened before anything
         // is read: a scan never replaces what it reads, and an output that
@@ -350,7 +373,10 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_model(
         out.write(table.footer(outcome.genome, outcome.counts, outcome.sites));
         out.close();
         if (genomeFile) {
-            const ScanTable tsv(ScanFormat::Tsv, "");
+            ScanTable tsv(ScanFormat::Tsv, "");
+            if (units) {
+                tsv.setUnits(*units);
+            }
             genomeFile->write(tsv.header());
             genomeFile->write(tsv.genomeRow(outcome.genome, outcome.counts, outcome.sites));
             genomeFile->close();

@@ -1,6 +1,7 @@
 #include "scan/table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -148,21 +149,68 @@ std::string cell(const Column &c, const WindowRow &r, bool json) {
     return numberCell(c.number(r), json);
 }
 
-std::string tsvLine(const WindowRow &r, bool genome) {
+// The quantities of a scan in units: a parameter's estimate and interval
+// times the time or the size factor; root_age, tau + t12, without interval.
+struct UnitColumn {
+    const char *stem;
+    int parameter;  // TARNWICK_PARAM_*, or -1 for tau + t12
+    bool time;
+};
+
+constexpr UnitColumn kUnitColumns[] = {{"tau", TARNWICK_PARAM_TAU, true},
+                                       {"t12", TARNWICK_PARAM_T12, true},
+                                       {"root_age", -1, true},
+                                       {"ne", TARNWICK_PARAM_THETA_INNER, false},
+                                       {"ne_root", TARNWICK_PARAM_THETA_ROOT, false}};
+
+// The estimate, lower and upper end of `c` in the window `r`.
+std::array<double, 3> unitValues(const UnitColumn &c, const WindowRow &r, const UnitFactors &u) {
+    if (c.parameter < 0) {
+        return {(r.fit.estimate[TARNWICK_PARAM_TAU] + r.fit.estimate[TARNWICK_PARAM_T12]) * u.time,
+                kNaN, kNaN};
+    }
+    const auto j = static_cast<size_t>(c.parameter);
+    const double factor = c.time ? u.time : u.size;
+    return {r.fit.estimate[j] * factor, r.fit.lower[j] * factor, r.fit.upper[j] * factor};
+}
+
+std::vector<std::pair<std::string, double>> unitCells(const WindowRow &r,
+                                                      const std::optional<UnitFactors> &u) {
+    std::vector<std::pair<std::string, double>> cells;
+    if (!u) {
+        return cells;
+    }
+    const std::vector<std::string> names = scanUnitColumns(u->years);
+    size_t at = 0;
+    for (const UnitColumn &c : kUnitColumns) {
+        for (const double v : unitValues(c, r, *u)) {
+            cells.emplace_back(names[at++], v);
+        }
+    }
+    return cells;
+}
+
+std::string tsvLine(const WindowRow &r, bool genome, const std::optional<UnitFactors> &u) {
     std::string line;
     const std::vector<Column> &list = columns();
     for (size_t i = 0; i < list.size(); ++i) {
         const bool noPlace = genome && (i == kStartColumn || i == kEndColumn);
         line += (i == 0 ? "" : "\t") + (noPlace ? std::string("NA") : cell(list[i], r, false));
     }
+    for (const auto &[name, value] : unitCells(r, u)) {
+        line += "\t" + numberCell(value, false);
+    }
     return line + "\n";
 }
 
-std::string jsonObject(const WindowRow &r, size_t first) {
+std::string jsonObject(const WindowRow &r, size_t first, const std::optional<UnitFactors> &u) {
     std::string text = "{";
     const std::vector<Column> &list = columns();
     for (size_t i = first; i < list.size(); ++i) {
         text += (i == first ? "\"" : ", \"") + list[i].name + "\": " + cell(list[i], r, true);
+    }
+    for (const auto &[name, value] : unitCells(r, u)) {
+        text += ", \"" + name + "\": " + numberCell(value, true);
     }
     return text + "}";
 }
@@ -223,10 +271,29 @@ std::vector<std::string> scanColumns() {
     return names;
 }
 
+std::vector<std::string> scanUnitColumns(bool years) {
+    std::vector<std::string> names;
+    for (const UnitColumn &c : kUnitColumns) {
+        const std::string stem =
+            std::string(c.stem) + (c.time ? (years ? "_years" : "_generations") : "");
+        for (const char *end : {"", "_lower", "_upper"}) {
+            names.push_back(stem + end);
+        }
+    }
+    return names;
+}
+
 std::string scanColumnKinds() {
     std::string text;
     for (const Column &c : columns()) {
         text += c.name + (c.text != nullptr ? "\ttext\n" : c.whole ? "\twhole\n" : "\treal\n");
+    }
+    for (const bool years : {true, false}) {
+        for (const std::string &name : scanUnitColumns(years)) {
+            if (text.find("\n" + name + "\t") == std::string::npos) {
+                text += name + "\treal\n";
+            }
+        }
     }
     return text;
 }
@@ -271,15 +338,20 @@ std::string ScanTable::header() const {
     for (const Column &c : columns()) {
         line += (line.empty() ? "" : "\t") + std::string(c.name);
     }
+    if (units_) {
+        for (const std::string &name : scanUnitColumns(units_->years)) {
+            line += "\t" + name;
+        }
+    }
     return line + "\n";
 }
 
 std::string ScanTable::row(const WindowRow &r) const {
     if (format_ == ScanFormat::Tsv) {
-        return tsvLine(r, false);
+        return tsvLine(r, false, units_);
     }
     if (format_ == ScanFormat::Json) {
-        return jsonObject(r, 0) + "\n";
+        return jsonObject(r, 0, units_) + "\n";
     }
     if (format_ == ScanFormat::Bed) {
         return bedRow(r);
@@ -312,12 +384,12 @@ std::string ScanTable::footer(const FitResult &genome, const ClassCounts &counts
         return "";
     }
     const WindowRow row = genomeWindowRow(genome, counts, sites);
-    return "{\"genome\": " + jsonObject(row, kEndColumn + 1) + "}\n";
+    return "{\"genome\": " + jsonObject(row, kEndColumn + 1, units_) + "}\n";
 }
 
 std::string ScanTable::genomeRow(const FitResult &genome, const ClassCounts &counts,
                                  double sites) const {
-    return tsvLine(genomeWindowRow(genome, counts, sites), true);
+    return tsvLine(genomeWindowRow(genome, counts, sites), true, units_);
 }
 
 }  // namespace tarnwick_inference

@@ -4,9 +4,11 @@
 #define TARNWICK_INFERENCE_SCAN_TABLE_HPP
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fit/units.hpp"
 #include "scan/context.hpp"
 #include "scan/window_fit.hpp"
 #include "scan/windows.hpp"
@@ -42,6 +44,11 @@ public:
     // + step) within the window, so that its intervals never overlap.
     ScanTable(ScanFormat format, const std::string &field, std::int64_t width = 0,
               std::int64_t step = 0);
+    // With `units` the TSV and JSON end with the windows' tau, t12 and
+    // root_age (t12 + tau, no interval) in years (or generations) and theta
+    // and theta_root as effective sizes (ne, ne_root), each with the ends of
+    // its interval (scanUnitColumns).
+    void setUnits(const UnitFactors &units) { units_ = units; }
     std::string header() const;
     // The row's line; empty for a bedGraph row whose value is NaN, and for
     // a BED row that is no outlier. A BED row is BED9: the window, its kinds
@@ -63,14 +70,22 @@ private:
     int field_ = -1;
     std::int64_t width_ = 0;
     std::int64_t step_ = 0;
+    std::optional<UnitFactors> units_;
 };
 
 // The names of the TSV's columns, in order.
 std::vector<std::string> scanColumns();
 
+// The names of the columns a scan in units adds at the end of its TSV:
+// tau_years, tau_years_lower, tau_years_upper, the same of t12 and root_age
+// ("_generations" without a generation time), then ne and ne_root with
+// their ends.
+std::vector<std::string> scanUnitColumns(bool years);
+
 // One line per column of the TSV, in order: its name, a tab and its kind,
 // "text", "whole" (whole numbers wherever the input is counted site by
-// site) or "real".
+// site) or "real"; then the columns of a scan in units, in years and in
+// generations, all "real".
 std::string scanColumnKinds();
 
 }  // namespace tarnwick_inference
