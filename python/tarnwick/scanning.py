@@ -141,7 +141,8 @@ def _as_result(header, columns, genome, taxa=None):
 def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, taxa=None,
          samples=None, region=None, callable=None, keep_filtered=False, threads=None,
          min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False,
-         progress=None, theta=None, theta_root=None, theta_inner=None, t12=None, tau=None):
+         progress=None, theta=None, theta_root=None, theta_inner=None, t12=None, tau=None,
+         mutation_rate=None, generation_time=None):
     """The species tree fitted in windows along the reference's chromosomes.
 
     path is any input `tarnwick count` reads (FASTA, PHYLIP, MAF, VCF/BCF).
@@ -163,7 +164,11 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     (two thetas: the theta_root columns then hold thetaRoot, theta
     thetaInner) fixes that parameter in every window and the genome-wide
     fit, as for fit; a fixed value has no interval, and a fixed theta gives
-    every window an ILS probability.
+    every window an ILS probability. mutation_rate (per site per
+    generation) adds the columns tau_years, t12_years and root_age_years
+    (t12 + tau; _generations without generation_time, in years) and ne and
+    ne_root (theta / (4 MU)), each with _lower and _upper, as the library
+    converts them.
 
     Returns one row per window in genome order (chrom, start, end in BED
     convention first): a pandas DataFrame (the genome-wide fit's row in
@@ -194,6 +199,14 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     strings = [path, chosen, _arguments.text("samples", samples),
                _arguments.text("region", region), _arguments.text("callable", callable)]
     drawn = 1 if _progress(progress) else 0
+    if mutation_rate is None:
+        if generation_time is not None:
+            raise ValueError("generation_time= needs mutation_rate= (per site per generation)")
+        rate = None
+    else:
+        rate = ctypes.byref(ctypes.c_double(_arguments.real("mutation_rate", mutation_rate)))
+    generation = 0.0 if generation_time is None else _arguments.real("generation_time",
+                                                                     generation_time)
     window_text = _length("window", window)
     step_text = _length("step", step)
     with tempfile.TemporaryDirectory(prefix="tarnwick-scan-") as directory:
@@ -208,14 +221,14 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         genome = (ctypes.c_double * _FIT_RESULT_SIZE)()
         windows = ctypes.c_double(0.0)
         call = _library.Call()
-        _library.interruptible(_library.entries().tarnwick_scan_model,
+        _library.interruptible(_library.entries().tarnwick_scan_units,
             *(ctypes.byref(p) for p in pointers), ctypes.byref(ctypes.c_int(keep)),
             *reading_filters({"min_depth": min_depth, "min_gq": min_gq, "mask": mask,
                               "force_samples": force_samples, "soft_mask": soft_mask}),
             ctypes.byref(window_pointer), ctypes.byref(step_pointer),
             ctypes.byref(ctypes.c_double(sites)), ctypes.byref(ctypes.c_int(blocks)),
             ctypes.byref(ctypes.c_int(mode)), ctypes.byref(ctypes.c_double(fixed_value)),
-            ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),
+            rate, ctypes.byref(ctypes.c_double(generation)), ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),
             ctypes.byref(field_pointer), ctypes.byref(ctypes.c_int(0)),
             ctypes.byref(ctypes.c_int(drawn)), ctypes.byref(output_pointer),
             ctypes.byref(genome_pointer), genome, ctypes.byref(windows),

@@ -55,6 +55,56 @@ class WholeNumbersAreIntegers(unittest.TestCase):
         self.assertEqual(list(kinds)[:3], ["chrom", "start", "end"])
 
 
+class ScanInYearsAndIndividuals(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = tarnwick.scan(EXAMPLE, window=100000)
+        cls.rate = 1.25e-8
+        cls.years = tarnwick.scan(EXAMPLE, window=100000, mutation_rate=cls.rate,
+                                  generation_time=25)
+        cls.generations = tarnwick.scan(EXAMPLE, window=100000, mutation_rate=cls.rate)
+
+    def test_the_unit_columns_are_the_windows_own_times_their_factor(self):
+        size = 1 / (4 * self.rate)
+        for rows, unit, time in ((self.years, "_years", 25 / self.rate),
+                                 (self.generations, "_generations", 1 / self.rate)):
+            cases = (("tau" + unit, "tau", time), ("t12" + unit, "t12", time),
+                     ("ne", "theta", size), ("ne_root", "theta_root", size))
+            for column, own, factor in cases:
+                for end in ("", "_lower", "_upper"):
+                    with self.subTest(column=column + end):
+                        got = values(rows, column + end)
+                        expected = [v * factor for v in values(self.plain, own + end)]
+                        self.assertEqual(len(got), len(expected))
+                        for g, e in zip(got, expected):
+                            if math.isnan(e):
+                                self.assertTrue(math.isnan(g))
+                            else:
+                                self.assertAlmostEqual(g, e, delta=1e-12 * abs(e))
+            ages = values(rows, "root_age" + unit)
+            for a, t, t12 in zip(ages, values(self.plain, "tau"), values(self.plain, "t12")):
+                self.assertAlmostEqual(a, (t + t12) * time, delta=1e-12 * abs(a))
+            self.assertTrue(all(math.isnan(v) for v in values(rows, "root_age" + unit + "_lower")))
+
+    def test_without_a_mutation_rate_the_scan_has_no_unit_column(self):
+        plain = list(self.plain.keys()) if not hasattr(self.plain, "columns") \
+            else list(self.plain.columns)
+        years = list(self.years.keys()) if not hasattr(self.years, "columns") \
+            else list(self.years.columns)
+        self.assertEqual(years[:len(plain)], plain)
+        self.assertNotIn("ne", plain)
+        for name in plain:
+            with self.subTest(name=name):
+                a, b = values(self.plain, name), values(self.years, name)
+                self.assertEqual([str(v) for v in a], [str(v) for v in b])
+
+    def test_generation_time_needs_a_mutation_rate(self):
+        with self.assertRaisesRegex(ValueError, "generation_time= needs mutation_rate="):
+            tarnwick.scan(EXAMPLE, window=100000, generation_time=25)
+        with self.assertRaisesRegex(ValueError, "mutation_rate"):
+            tarnwick.scan(EXAMPLE, window=100000, mutation_rate=0)
+
+
 class MessagesSpellTheArgumentsAsPythonDoes(unittest.TestCase):
     def test_the_librarys_refusals_name_the_keyword(self):
         cases = [

@@ -50,6 +50,12 @@
 #'   an interactive session whose standard error is a terminal only (not
 #'   RStudio's console nor a knitted document). An interrupt (Ctrl-C, Esc)
 #'   stops the scan within a fraction of a second.
+#' @param mutation_rate,generation_time \code{NULL}, or the mutation rate per
+#'   site per generation (and the years a generation): the columns
+#'   \code{tau_years}, \code{t12_years} and \code{root_age_years} (t12 + tau;
+#'   \code{_generations} without \code{generation_time}) and \code{ne} and
+#'   \code{ne_root} (theta / (4 MU) individuals), each with \code{_lower} and
+#'   \code{_upper}, are added as the library converts them.
 #' @return A data frame of class \code{tarnwick_scan}, one row per window in
 #'   genome order with the columns of \code{tarnwick scan} (\code{chrom},
 #'   \code{start}, \code{end} in BED convention first), and the genome-wide
@@ -66,7 +72,8 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                           sub_blocks = NULL, taxa = NULL, samples = NULL, region = NULL,
                           callable = NULL, keep_filtered = FALSE, threads = NULL,
                           min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
-                          soft_mask = FALSE, progress = NULL, theta = NULL, fix = NULL) {
+                          soft_mask = FALSE, progress = NULL, theta = NULL, fix = NULL,
+                          mutation_rate = NULL, generation_time = NULL) {
   call <- sys.call()
   mode <- fit_mode(theta, fix, call)
   filters <- filter_arguments(genome_options(NULL, NULL, NULL, NULL, FALSE, call, min_depth,
@@ -112,16 +119,27 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
   } else {
     flag_argument(progress, "progress", call)
   }
-  r <- .C(C_tarnwick_scan_model, path.expand(path),
-          if (is.null(taxa)) "" else paste(taxa, collapse = ","),
-          text(samples, "samples"), text(region, "region"), text(callable, "callable"),
-          flag_argument(keep_filtered, "keep_filtered", call), filters[[1]], filters[[2]],
-          filters[[3]], filters[[4]],
-          length_text(window, "window"), length_text(step, "step"), sites, blocks, mode$code,
-          mode$value, workers,
-          scan_format_tsv, "", 0L, drawn, output, genome_output,
-          genome = double(fit_result_size), windows = double(1),
-          status = integer(1), message = raw(message_size), message_size)
+  reading <- list(path.expand(path), if (is.null(taxa)) "" else paste(taxa, collapse = ","),
+                  text(samples, "samples"), text(region, "region"), text(callable, "callable"),
+                  flag_argument(keep_filtered, "keep_filtered", call), filters[[1]],
+                  filters[[2]], filters[[3]], filters[[4]], length_text(window, "window"),
+                  length_text(step, "step"), sites, blocks, mode$code, mode$value)
+  writing <- list(workers, scan_format_tsv, "", 0L, drawn, output, genome_output,
+                  genome = double(fit_result_size), windows = double(1),
+                  status = integer(1), message = raw(message_size), message_size)
+  # With a mutation rate the library adds the columns in years (or
+  # generations) and individuals.
+  if (is.null(mutation_rate)) {
+    if (!is.null(generation_time)) {
+      abort("generation_time needs mutation_rate (per site per generation)", call = call)
+    }
+    r <- do.call(.C, c(list(C_tarnwick_scan_model), reading, writing))
+  } else {
+    units <- list(number_argument(mutation_rate, "mutation_rate", call),
+                  if (is.null(generation_time)) 0 else
+                    number_argument(generation_time, "generation_time", call))
+    r <- do.call(.C, c(list(C_tarnwick_scan_units), reading, units, writing, NAOK = TRUE))
+  }
   stop_for_status(r$status, r$message, call)
   notice <- buffer_text(r$message)
   if (nzchar(notice)) {

@@ -23,7 +23,9 @@ tarnwick_scan(
   soft_mask = FALSE,
   progress = NULL,
   theta = NULL,
-  fix = NULL
+  fix = NULL,
+  mutation_rate = NULL,
+  generation_time = NULL
 )
 }
 \arguments{
@@ -71,6 +73,13 @@ thetas, \code{fix = c(thetaRoot = X)} (or \code{thetaInner},
 \code{theta_root} columns then hold thetaRoot and \code{theta} thetaInner.
 A fixed value has no interval; a fixed theta gives every window an ILS
 probability.}
+
+\item{mutation_rate, generation_time}{\code{NULL}, or the mutation rate per
+site per generation (and the years a generation): the columns
+\code{tau_years}, \code{t12_years} and \code{root_age_years} (t12 + tau;
+\code{_generations} without \code{generation_time}) and \code{ne} and
+\code{ne_root} (theta / (4 MU) individuals), each with \code{_lower} and
+\code{_upper}, are added as the library converts them.}
 }
 \value{
 A data frame of class \code{tarnwick_scan}, one row per window in

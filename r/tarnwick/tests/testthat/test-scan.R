@@ -128,3 +128,34 @@ test_that("print of a subset counts the statuses and outliers of its own rows an
   expect_match(shown, "^tarnwick scan: 30 windows on 2 chromosome", all = FALSE)
 })
 
+
+test_that("a scan's unit columns are its own columns times their factor", {
+  plain <- tarnwick_scan(example_path(), window = 100000, threads = 2)
+  rate <- 1.25e-8
+  size <- 1 / (4 * rate)
+  for (generation in list(25, NULL)) {
+    units <- tarnwick_scan(example_path(), window = 100000, threads = 2, mutation_rate = rate,
+                           generation_time = generation)
+    unit <- if (is.null(generation)) "_generations" else "_years"
+    time <- (if (is.null(generation)) 1 else generation) / rate
+    cases <- list(list(paste0("tau", unit), "tau", time), list(paste0("t12", unit), "t12", time),
+                  list("ne", "theta", size), list("ne_root", "theta_root", size))
+    for (case in cases) {
+      for (end in c("", "_lower", "_upper")) {
+        expect_equal(units[[paste0(case[[1]], end)]], plain[[paste0(case[[2]], end)]] * case[[3]],
+                     tolerance = 1e-12, label = paste0(case[[1]], end))
+      }
+    }
+    expect_equal(units[[paste0("root_age", unit)]], (plain$tau + plain$t12) * time,
+                 tolerance = 1e-12)
+    expect_true(all(is.na(units[[paste0("root_age", unit, "_upper")]])))
+    # The columns without units are kept as they are.
+    columns <- function(x) lapply(stats::setNames(names(plain), names(plain)), function(n) x[[n]])
+    expect_identical(columns(units), columns(plain))
+  }
+  expect_false("ne" %in% names(plain))
+  expect_error(tarnwick_scan(example_path(), window = 100000, generation_time = 25),
+               "generation_time needs mutation_rate")
+  expect_error(tarnwick_scan(example_path(), window = 100000, mutation_rate = -1),
+               "mutation_rate", class = "tarnwick_bad_argument")
+})
