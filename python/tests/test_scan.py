@@ -68,6 +68,10 @@ class ScanOfTheExample(unittest.TestCase):
             self.assertEqual(head, b"\x89PNG\r\n\x1a\n")
             self.assertGreater(os.path.getsize(path), 10000)
 
+    def test_a_scan_without_windows_is_refused_before_any_figure(self):
+        empty = scanning.ScanColumns({name: [] for name in ("chrom", "start", "end", "tau")})
+        with self.assertRaisesRegex(ValueError, "result has no windows"):
+            tarnwick.plot_scan(empty)
 
     def test_the_plot_has_a_column_per_chromosome_titled_with_the_taxa(self):
         try:
