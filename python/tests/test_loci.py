@@ -31,7 +31,7 @@ class FitOfLoci(unittest.TestCase):
         self.assertGreater(fit["theta"].estimate, 1e-6)
 
     def test_two_thetas_are_both_free(self):
-        fit = tarnwick.fit(loci_counts(20, 200), likelihood="loci", two_thetas=True, threads=2)
+        fit = tarnwick.fit(loci_counts(6, 5000), likelihood="loci", two_thetas=True, threads=2)
         self.assertEqual(fit.mode, "two-thetas")
         self.assertTrue(fit["thetaRoot"].free and fit["thetaInner"].free)
 

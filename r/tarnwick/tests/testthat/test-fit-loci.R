@@ -23,7 +23,7 @@ test_that("a fit of loci says so and reports every parameter with an interval", 
 })
 
 test_that("two thetas are both free with likelihood = \"loci\"", {
-  fit <- tarnwick_fit(loci_counts(20, 200), likelihood = "loci", two_thetas = TRUE, threads = 2)
+  fit <- tarnwick_fit(loci_counts(6, 5000), likelihood = "loci", two_thetas = TRUE, threads = 2)
   expect_identical(fit$mode, "two-thetas")
   expect_true(all(c("thetaRoot", "thetaInner") %in% names(coef(fit))))
 })
