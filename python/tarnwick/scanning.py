@@ -297,11 +297,11 @@ def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=
     matplotlib writes, by its extension) and returns it. Needs matplotlib."""
     from .plotting import pyplot_for
 
+    pyplot = pyplot_for("plot_scan", path)
+
     chrom = _column(result, "chrom")
     if not chrom:
         raise ValueError("result has no windows to plot")
-    pyplot = pyplot_for("plot_scan", path)
-
     start = _column(result, "start")
     end = _column(result, "end")
     notes = _column(result, "notes") if "notes" in result else [None] * len(chrom)

@@ -69,6 +69,10 @@ class ScanOfTheExample(unittest.TestCase):
             self.assertGreater(os.path.getsize(path), 10000)
 
     def test_a_scan_without_windows_is_refused_before_any_figure(self):
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            self.skipTest("matplotlib is not installed (Debian: python3-matplotlib)")
         empty = scanning.ScanColumns({name: [] for name in ("chrom", "start", "end", "tau")})
         with self.assertRaisesRegex(ValueError, "result has no windows"):
             tarnwick.plot_scan(empty)
