@@ -98,7 +98,7 @@ TEST(LociFit, TheGoodnessOfFitSeesLociFromTwoSpeciesTreesThatTheTotalsCannot) {
 
 TEST(LociFit, TwoThetasAreBothIdentifiedFromTheSpreadOverLoci) {
     const tarnwick_test::Species truth{0.004, 0.006, 0.012, 0.004};
-    const std::vector<double> counts = simulateLoci(truth, 40, 500, 5);
+    const std::vector<double> counts = simulateLoci(truth, 12, 2000, 6);
     const LociFit f = fitLoci(counts, TARNWICK_FIT_ALL_FREE);
     ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
     const double values[4] = {truth.tau, truth.t12, truth.thetaRoot, truth.thetaInner};
