@@ -18,6 +18,9 @@ namespace {
 // along a long locus.
 constexpr std::size_t kBatchRuns = std::size_t{1} << 16;
 constexpr std::size_t kStep = std::size_t{16} << 10;
+// Columns offered at once by their sums: few enough that most such pieces
+// lie within one sub-block of a scan's windows.
+constexpr std::size_t kSumsColumns = 1024;
 
 class AlignmentRuns : public RunReader {
 public:
@@ -215,6 +218,60 @@ public:
         }
     }
 
+    // Offers the next kSumsColumns columns of the locus by their sums (the
+    // three records' columns classified at once), else gives them as runs.
+    ReadStep nextOrSums(RunBatch &batch, SumsTaker &taker) override {
+        if (several_ || softMask_ || !region_.chromosome.empty()) {
+            return next(batch) ? ReadStep::Runs : ReadStep::End;
+        }
+        while (streams_.empty() && locus_ < layout_.loci.size()) {
+            openLocus();
+        }
+        if (streams_.empty()) {
+            return next(batch) ? ReadStep::Runs : ReadStep::End;
+        }
+        std::size_t n = kSumsColumns;
+        for (const auto &stream : streams_) {
+            n = std::min(n, stream->fill(kStep));
+        }
+        if (n > 0) {
+            const unsigned char *a = streams_[0]->data();
+            SiteCounts counts;
+            countColumns(a, streams_[1]->data(), streams_[2]->data(), n, counts);
+            sums_.chromosome = chromosome_;
+            sums_.locus = static_cast<std::int64_t>(locus_);
+            sums_.start = position_;
+            sums_.end = position_ + static_cast<std::int64_t>(n - countGaps(a, n));
+            sums_.columns = static_cast<std::int64_t>(n);
+            sums_.firstPositioned = !isGapByte(a[0]);
+            for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+                sums_.classes[k] = static_cast<double>(counts.classes[k]);
+            }
+            sums_.skipped.fill(0.0);
+            for (std::size_t r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
+                sums_.skipped[r] = static_cast<double>(counts.skipped[r]);
+            }
+            if (taker.takeSums(sums_)) {
+                for (const auto &stream : streams_) {
+                    stream->consume(n);
+                }
+                position_ = sums_.end;
+                return ReadStep::Summed;
+            }
+        }
+        RunBuilder builder(batch.runs, region_);
+        builder.start(position_);
+        batch.chromosome = chromosome_;
+        batch.locus = static_cast<std::int64_t>(locus_);
+        const bool ended = readColumns(builder, kSumsColumns);
+        position_ = builder.position();
+        builder.clip();
+        if (ended) {
+            closeLocus();
+        }
+        return ReadStep::Runs;
+    }
+
     // See alignmentTotals.
     bool totals(GenomeBlock *total, std::string *chromosome) {
         if (several_ || softMask_ || !region_.chromosome.empty() || locus_ != 0 ||
@@ -312,11 +369,13 @@ private:
         ++locus_;
     }
 
-    // Reads columns until the batch is full (false) or the locus ends (true).
-    bool readColumns(RunBuilder &builder) {
+    // Reads columns until the batch is full (false) or the locus ends (true);
+    // with `only` > 0, no more than `only` columns (false unless the locus
+    // ends before any).
+    bool readColumns(RunBuilder &builder, std::size_t only = 0) {
         std::array<std::vector<unsigned char>, 3> bytes;
         for (;;) {
-            std::size_t n = kStep;
+            std::size_t n = only > 0 ? only : kStep;
             for (const auto &stream : streams_) {
                 n = std::min(n, stream->fill(kStep));
             }
@@ -349,7 +408,7 @@ private:
             for (const auto &stream : streams_) {
                 stream->consume(n);
             }
-            if (builder.runCount() >= kBatchRuns) {
+            if (only > 0 || builder.runCount() >= kBatchRuns) {
                 return false;
             }
         }
@@ -397,6 +456,7 @@ private:
     std::vector<std::unique_ptr<RecordStream>> streams_;
     std::vector<std::string> streamNames_;
     std::vector<std::size_t> streamSpecies_;
+    LocusSums sums_;  // of the columns offered last, reused from offer to offer
 };
 
 }  // namespace
