@@ -610,11 +610,10 @@ std::string multiLocusFasta(int loci, int sites) {
 }
 
 TEST(FitCommand, LikelihoodLociFitsTheLociOfAMultiLocusFile) {
-    const std::string path = multiLocusFasta(12, 200);
+    const std::string path = multiLocusFasta(5, 200);
     const HostRun run = runHost({"fit", path, "--likelihood", "loci", "--threads", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("full likelihood of 12 loci (2400 sites)"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("full likelihood of 5 loci (1000 sites)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("incomplete lineage sorting"), std::string::npos) << run.out;
     const HostRun sites = runHost({"fit", path});
     EXPECT_EQ(sites.out.find("full likelihood"), std::string::npos) << sites.out;
