@@ -608,13 +608,21 @@ std::string randomMaf(int blocks, unsigned seed) {
     return maf;
 }
 
+// The random MAFs of the two tests below. Under the sanitizers, whose question
+// is memory safety rather than the equality over many blocks, one of them.
+#if defined(TARNWICK_TEST_SANITIZED)
+const unsigned kRandomMafSeeds[] = {3u};
+#else
+const unsigned kRandomMafSeeds[] = {3u, 4u};
+#endif
+
 // Blocks of one row per species within one block of the output are counted
 // without runs, all others (and all of them with --samples) through their
 // runs: one row per species as samples of themselves must give the same
 // output, whatever the blocks.
 TEST(MafInput, CountedWithoutRunsAsThroughRuns) {
     const TemporaryFile samples("hg hg\npt pt\ngg gg\n", "tsv");
-    for (const unsigned seed : {3u, 4u}) {
+    for (const unsigned seed : kRandomMafSeeds) {
         const TemporaryFile maf(randomMaf(160, seed), "maf");
         const std::vector<std::vector<std::string>> cases = {
             {"count"},
@@ -647,7 +655,7 @@ TEST(MafInput, CountedWithoutRunsAsThroughRuns) {
 // or are not a multiple of the step, with and without sub-blocks.
 TEST(MafInput, ScannedWithoutRunsAsThroughRuns) {
     const TemporaryFile samples("hg hg\npt pt\ngg gg\n", "tsv");
-    for (const unsigned seed : {3u, 4u}) {
+    for (const unsigned seed : kRandomMafSeeds) {
         const TemporaryFile maf(randomMaf(160, seed), "maf");
         const std::vector<std::vector<std::string>> cases = {
             {"--window", "200"},
