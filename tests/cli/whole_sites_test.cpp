@@ -4,6 +4,8 @@
 // a scan's genome-wide row are still the whole numbers of sites.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,70 @@ TEST(WholeSites, ExpectedCountsOfThirdsAddUpToWholeSitesInEveryOutput) {
         std::remove(genome.c_str());
         ASSERT_EQ(rows.size(), 2U);
         EXPECT_EQ(fields(rows[1]).at(4), "12") << rows[1];
+    }
+}
+
+// Twenty-five columns of three samples of each species, whose expected
+// counts are in ninths: summed site by site, the windows' counts read
+// 19.999999999999996, 1.0000000000000002 and 2.7755575615628914e-17, the
+// genome's 20.00000000000001, count's blocks and total 20.000000000000004.
+const char *const kNinths =
+    ">a1\nGTTAAGTGTCGAGCTACATAACTTC\n>a2\nGTAAAGTGTCGCGCTACATCACTTC\n"
+    ">a3\nTTTAAGTGACTAGCTACATCACATC\n>b1\nGTTAGGTGTCGAGCTACATCAGTTC\n"
+    ">b2\nGTTAAATGTCGATCTACATCACTTC\n>b3\nGTTAAGTGTCGAGCTACATCACTTC\n"
+    ">c1\nGTAAAGTGTCGAGCTACATCACTTC\n>c2\nGTTAAGTGTCGACCTACATCACTTC\n"
+    ">c3\nGTTAAGTATCGAGCTAGATCAATTC\n";
+
+// The rows whose class counts (nXXX to nXYZ, from column `first` on) lie
+// within 1e-9 of a whole number but are written otherwise.
+std::vector<std::string> countsNearlyWhole(const std::vector<std::string> &rows, size_t first = 6) {
+    std::vector<std::string> found;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> f = fields(rows[i]);
+        for (size_t k = first; k < first + 5 && k < f.size(); ++k) {
+            const double n = std::stod(f[k]);
+            const double whole = std::nearbyint(n);
+            if (std::fabs(n - whole) < 1e-9 && f[k] != std::to_string(static_cast<long>(whole))) {
+                found.push_back(rows[i]);
+            }
+        }
+    }
+    return found;
+}
+
+TEST(WholeSites, CountsWhoseExpectedCountsAddUpToWholeNumbersAreWholeInWindowsBlocksAndTotals) {
+    const TemporaryFile alignment(kNinths, "fa");
+    const TemporaryFile samples(kSpecies, "tsv");
+    const std::vector<std::vector<std::string>> layouts = {
+        {"--window", "25", "--step", "5"},
+        {"--window", "20", "--step", "5"},
+        {"--window", "10", "--step", "5", "--sub-blocks", "0"},
+        {"--window", "10", "--step", "5", "--threads", "3"},
+        {"--window-sites", "10"}};
+    for (const std::vector<std::string> &layout : layouts) {
+        SCOPED_TRACE(layout[1] + " " + (layout.size() > 3 ? layout[3] : ""));
+        std::vector<std::string> args = {"scan",         alignment.path(), "--samples",
+                                         samples.path(), "--taxa",         "a,b,c",
+                                         "--quiet",      "--genome",       temporaryPath("genome")};
+        const std::string genome = args.back();
+        args.insert(args.end(), layout.begin(), layout.end());
+        const HostRun scan = runHost(args);
+        ASSERT_EQ(scan.status, 0) << scan.err;
+        EXPECT_EQ(countsNearlyWhole(scan.outLines()), std::vector<std::string>{});
+        const std::vector<std::string> rows = lines(readWhole(genome));
+        std::remove(genome.c_str());
+        EXPECT_EQ(countsNearlyWhole(rows), std::vector<std::string>{});
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(fields(rows[1]).at(6), "20") << rows[1];
+    }
+    for (const char *size : {"25bp", "5bp", "1bp"}) {
+        SCOPED_TRACE(size);
+        const HostRun count = runHost({"count", alignment.path(), "--samples", samples.path(),
+                                       "--taxa", "a,b,c", "--block-size", size});
+        ASSERT_EQ(count.status, 0) << count.err;
+        const std::vector<std::string> rows = count.outLines();
+        EXPECT_EQ(countsNearlyWhole(rows, 4), std::vector<std::string>{});
+        EXPECT_EQ(fields(rows.back()).at(4), "20") << rows.back();
     }
 }
 

@@ -27,7 +27,7 @@ double GenomeBlock::usable() const {
 
 void GenomeBlock::add(const GenomeBlock &other) {
     for (std::size_t k = 0; k < 5; ++k) {
-        classes[k] += other.classes[k];
+        addExactly(classes[k], classErrors[k], other.classes[k], other.classErrors[k]);
     }
     for (std::size_t r = 0; r < kSkipReasons; ++r) {
         skipped[r] += other.skipped[r];
@@ -337,14 +337,23 @@ void GenomeBlocks::finish() {
     for (const GenomeBlock &block : blocks_) {
         sites += block.usable();
     }
+    // Each block and the total their exact sums on one grid.
     const double grid = siteGrid(std::nearbyint(sites));
-    for (GenomeBlock &block : blocks_) {
+    const auto putOnGrid = [grid](GenomeBlock &block) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            block.classes[k] = onGrid(block.classes[k], block.classErrors[k], grid);
+            block.classErrors[k] = 0.0;
+        }
         keepSitesWhole(block.classes, grid);
+    };
+    for (GenomeBlock &block : blocks_) {
         total_.add(block);
+        putOnGrid(block);
         if (block.start < 0) {
             block.start = block.end = 0;
         }
     }
+    putOnGrid(total_);
 }
 
 }  // namespace tarnwick_inference

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "readers/site_runs.hpp"
+#include "readers/whole_sites.hpp"
 
 namespace tarnwick_inference {
 
@@ -20,6 +21,10 @@ struct GenomeBlock {
     std::int64_t start = -1;     // BED extent of the block's positions (-1: none yet)
     std::int64_t end = -1;
     std::array<double, 5> classes{};
+    // What rounding left out of `classes`' sums (readers/whole_sites.hpp):
+    // classes + classErrors is their exact sum until finish() puts them on
+    // a grid.
+    std::array<double, 5> classErrors{};
     std::array<double, kSkipReasons> skipped{};
 
     double usable() const;
@@ -29,9 +34,7 @@ struct GenomeBlock {
     void addRun(const SiteRun &run, std::int64_t columns, std::int64_t from, std::int64_t to) {
         const double n = static_cast<double>(columns);
         if (run.reason == SkipReason::Usable) {
-            for (std::size_t k = 0; k < 5; ++k) {
-                classes[k] += run.classes[k] * n;
-            }
+            addExactly(classes, classErrors, run.classes, n);
         } else {
             skipped[static_cast<std::size_t>(run.reason)] += n;
         }

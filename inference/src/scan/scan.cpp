@@ -211,7 +211,8 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
                     const std::function<void(const WindowRow &)> &onRow,
                     const ScanProgress &progress) {
     ScanOutcome outcome;
-    std::vector<double> tiles;
+    std::vector<ExactClasses> tileSums;
+    double sites = 0.0;
     std::vector<WindowRow> held;
     std::int64_t handedOn = 0;
     auto deliver = [&](WindowRow &&row) {
@@ -237,7 +238,10 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         }
     }
     WindowBuilder builder(settings.layout, [&](WindowCounts &&window) {
-        tiles.insert(tiles.end(), window.tile.begin(), window.tile.end());
+        tileSums.push_back(window.tileSums);
+        for (const double n : window.tile) {
+            sites += n;
+        }
         ++outcome.windows;
         if (pool) {
             pool->submit(std::move(window));
@@ -275,21 +279,21 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
         pool->finish();
     }
     // The tiles on one grid, so that the genome's counts add up to its
-    // whole number of sites.
-    double sites = 0.0;
-    for (const double n : tiles) {
-        sites += n;
-    }
+    // whole number of sites; the genome's counts its exact sums on it.
     const double grid = siteGrid(std::nearbyint(sites));
-    for (std::size_t t = 0; t + 5 <= tiles.size(); t += 5) {
-        ClassCounts tile;
-        std::copy(tiles.begin() + t, tiles.begin() + t + 5, tile.begin());
-        keepSitesWhole(tile, grid);
-        std::copy(tile.begin(), tile.end(), tiles.begin() + t);
-        for (std::size_t k = 0; k < 5; ++k) {
-            outcome.counts[k] += tile[k];
-        }
+    const auto whole = [grid](const ExactClasses &sums) {
+        ClassCounts counts = sums.onGrid(grid);
+        keepSitesWhole(counts, grid);
+        return counts;
+    };
+    std::vector<double> tiles;
+    ExactClasses genome;
+    for (const ExactClasses &tile : tileSums) {
+        const ClassCounts counts = whole(tile);
+        tiles.insert(tiles.end(), counts.begin(), counts.end());
+        genome.add(tile);
     }
+    outcome.counts = whole(genome);
     for (const double n : outcome.counts) {
         outcome.sites += n;
     }

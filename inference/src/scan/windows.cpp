@@ -16,11 +16,7 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
 
 bool usable(const SiteRun &run) { return run.reason == SkipReason::Usable; }
 
-void addClasses(ClassCounts &to, const SiteRun &run, double n) {
-    for (size_t k = 0; k < to.size(); ++k) {
-        to[k] += n * run.classes[k];
-    }
-}
+void addClasses(ExactClasses &to, const SiteRun &run, double n) { to.add(run.classes, n); }
 
 // The sub-block of `count` within a window of `length` units that holds
 // unit `at` (counted from the window's start): the last j with
@@ -38,7 +34,7 @@ int subBlockOf(std::int64_t length, int count, std::int64_t at) {
 
 // Adds the n units [from, from + n) of a window (positions or sites,
 // counted from the window's start) to the sub-blocks that hold them.
-void addToSubBlocks(std::vector<ClassCounts> &blocks, std::int64_t length, std::int64_t from,
+void addToSubBlocks(std::vector<ExactClasses> &blocks, std::int64_t length, std::int64_t from,
                     std::int64_t n, const SiteRun &run) {
     const int count = static_cast<int>(blocks.size());
     int j = subBlockOf(length, count, from);
@@ -199,22 +195,16 @@ bool WindowBuilder::takeSums(const LocusSums &sums) {
     }
     const double placedSkipped = skippedColumns - static_cast<double>(unplaced);
     for (WindowCounts &w : open_) {
-        for (size_t k = 0; k < w.counts.size(); ++k) {
-            w.counts[k] += sums.classes[k];
-        }
+        w.countSums.add(sums.classes, 1.0);
         w.sites += usableSites;
         w.skipped += placedSkipped;
         if (low < w.start + layout_.step) {
-            for (size_t k = 0; k < w.tile.size(); ++k) {
-                w.tile[k] += sums.classes[k];
-            }
+            w.tileSums.add(sums.classes, 1.0);
         }
-        if (!w.subBlocks.empty()) {
-            ClassCounts &block = w.subBlocks[static_cast<size_t>(
-                subBlockOf(layout_.width, layout_.subBlocks, low - w.start))];
-            for (size_t k = 0; k < block.size(); ++k) {
-                block[k] += sums.classes[k];
-            }
+        if (!w.subBlockSums.empty()) {
+            w.subBlockSums[static_cast<size_t>(
+                               subBlockOf(layout_.width, layout_.subBlocks, low - w.start))]
+                .add(sums.classes, 1.0);
         }
     }
     open_.front().skipped += static_cast<double>(unplaced);
@@ -228,7 +218,7 @@ WindowCounts &WindowBuilder::openAt(std::int64_t start) {
     w.start = start;
     w.end = layout_.sites > 0 ? start : start + layout_.width;
     if (layout_.subBlocks > 1) {
-        w.subBlocks.assign(static_cast<size_t>(layout_.subBlocks), ClassCounts{});
+        w.subBlockSums.assign(static_cast<size_t>(layout_.subBlocks), ExactClasses{});
     }
     open_.push_back(std::move(w));
     return open_.back();
@@ -251,14 +241,14 @@ void WindowBuilder::addToWindow(WindowCounts &w, std::int64_t from, std::int64_t
         return;
     }
     const double n = static_cast<double>(to - from);
-    addClasses(w.counts, run, n);
+    addClasses(w.countSums, run, n);
     w.sites += n;
     const std::int64_t tileEnd = w.start + layout_.step;
     if (from < tileEnd) {
-        addClasses(w.tile, run, static_cast<double>(std::min(to, tileEnd) - from));
+        addClasses(w.tileSums, run, static_cast<double>(std::min(to, tileEnd) - from));
     }
-    if (!w.subBlocks.empty()) {
-        addToSubBlocks(w.subBlocks, layout_.width, from - w.start, to - from, run);
+    if (!w.subBlockSums.empty()) {
+        addToSubBlocks(w.subBlockSums, layout_.width, from - w.start, to - from, run);
     }
 }
 
@@ -307,11 +297,11 @@ void WindowBuilder::addSiteRun(const SiteRun &run) {
         WindowCounts &w = open_.back();
         const std::int64_t take = std::min(run.end - at, layout_.sites - windowSites_);
         const double n = static_cast<double>(take);
-        addClasses(w.counts, run, n);
-        addClasses(w.tile, run, n);
+        addClasses(w.countSums, run, n);
+        addClasses(w.tileSums, run, n);
         w.sites += n;
-        if (!w.subBlocks.empty()) {
-            addToSubBlocks(w.subBlocks, layout_.sites, windowSites_, take, run);
+        if (!w.subBlockSums.empty()) {
+            addToSubBlocks(w.subBlockSums, layout_.sites, windowSites_, take, run);
         }
         windowSites_ += take;
         at += take;
@@ -328,6 +318,19 @@ void WindowBuilder::emitFront() {
     WindowCounts w = std::move(open_.front());
     open_.pop_front();
     w.index = nextIndex_++;
+    const double grid = siteGrid(w.sites);
+    const auto whole = [grid](const ExactClasses &sums) {
+        ClassCounts counts = sums.onGrid(grid);
+        keepSitesWhole(counts, grid);
+        return counts;
+    };
+    w.counts = whole(w.countSums);
+    w.tile = whole(w.tileSums);
+    w.subBlocks.clear();
+    for (const ExactClasses &block : w.subBlockSums) {
+        w.subBlocks.push_back(whole(block));
+    }
+    w.subBlockSums.clear();
     emit_(std::move(w));
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "readers/site_runs.hpp"
+#include "readers/whole_sites.hpp"
 
 namespace tarnwick_inference {
 
@@ -46,7 +47,10 @@ struct WindowLayout {
 // positions, so they are the blocks of the genome-wide fit even where
 // windows overlap. `isShort` marks a window cut by the end of its
 // chromosome (or of the region): narrower than `width`, or with fewer than
-// `sites` usable sites.
+// `sites` usable sites. The counts are summed exactly (`countSums`,
+// `tileSums`, `subBlockSums`) and handed on rounded to the window's grid
+// (readers/whole_sites.hpp), summing to its whole number of sites, so that
+// a count whose expected counts add up to a whole number is whole.
 struct WindowCounts {
     std::int64_t index = 0;
     std::string chromosome;
@@ -58,6 +62,9 @@ struct WindowCounts {
     ClassCounts counts{};
     ClassCounts tile{};
     std::vector<ClassCounts> subBlocks;
+    ExactClasses countSums;
+    ExactClasses tileSums;
+    std::vector<ExactClasses> subBlockSums;
 };
 
 // Turns run batches into windows, handing each to `emit` as soon as no
