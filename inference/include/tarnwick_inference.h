@@ -708,6 +708,20 @@ TARNWICK_INFERENCE_API void tarnwick_fit_summary(const double *result, const cha
                                                  const int *textSize, int *textLength, int *status,
                                                  char *message, const int *messageSize);
 
+/* Writes why tarnwick_fit gave no interval by *method (TARNWICK_INTERVAL_WALD
+ * or TARNWICK_INTERVAL_JACKKNIFE) for *parameter (TARNWICK_PARAM_*) of
+ * result, tarnwick_fit's result: "" where it gave one; otherwise that the
+ * parameter is fixed, that the jackknife needs two or more blocks, that the
+ * estimate is at the boundary, that the standard error is not available (or,
+ * for the jackknife, 0), or that the standard error of its logarithm exceeds
+ * 1. NUL-terminated, into text (*textSize bytes, TARNWICK_MESSAGE_SIZE
+ * suffices). A parameter or method out of range, or a text too small, is
+ * TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_interval_reason(const double *result, const int *parameter,
+                                                     const int *method, char *text,
+                                                     const int *textSize, int *status,
+                                                     char *message, const int *messageSize);
+
 /* ---- Tables of fits ------------------------------------------------------- */
 
 /* Formats of tarnwick_fit_table_row. Every cell follows one rule per kind

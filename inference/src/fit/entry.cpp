@@ -6,6 +6,7 @@
 
 #include "common/report.hpp"
 #include "fit/fit.hpp"
+#include "fit/interval_reason.hpp"
 #include "fit/rate_fit.hpp"
 #include "fit/summary_text.hpp"
 #include "fit/symmetry.hpp"
@@ -150,5 +151,25 @@ extern "C" void tarnwick_fit_summary(const double *result, const char *const *ta
                                                          std::to_string(*textSize));
         }
         copyText(summary, text, textSize);
+    });
+}
+
+extern "C" void tarnwick_interval_reason(const double *result, const int *parameter,
+                                         const int *method, char *text, const int *textSize,
+                                         int *status, char *message, const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        if (result == nullptr || parameter == nullptr || method == nullptr || text == nullptr ||
+            textSize == nullptr) {
+            throw badArgument("result, parameter, method, text and textSize must be given");
+        }
+        const std::string reason = withheldIntervalReason(result, *parameter, *method);
+        if (static_cast<long>(reason.size()) + 1 > *textSize) {
+            throw badArgument("the reason needs " + std::to_string(reason.size() + 1) +
+                              " bytes, the text holds " + std::to_string(*textSize));
+        }
+        reason.copy(text, reason.size());
+        text[reason.size()] = '\0';
     });
 }

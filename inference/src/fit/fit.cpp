@@ -15,6 +15,7 @@
 #include "fit/estimate.hpp"
 #include "fit/goodness_of_fit.hpp"
 #include "fit/inflation.hpp"
+#include "fit/interval_reason.hpp"
 #include "fit/profile.hpp"
 #include "fit/rate_fit.hpp"
 #include "fit/resample.hpp"
@@ -54,11 +55,6 @@ constexpr double kRidgeFootRatio = 3.0;
 constexpr double kLargestSeed = 9007199254740992.0;  // 2^53
 // m12 below this many times the least theta is 0: t12 and the thetas at 0.
 constexpr double kM12Zero = 1e3;
-// A Wald or jackknife interval on the log scale, exp(+-z SE(log x)), whose
-// error of the log exceeds this has ends no one should read (at 95 % they
-// lie more than a factor of 7 either side of the estimate, where the
-// normal approximation has long failed): it is not given.
-constexpr double kDefensibleLogError = 1.0;
 
 constexpr int kReported = TARNWICK_PARAMS;  // tau, t12, thetaRoot, thetaInner, m12
 const char *const kNames[kReported] = {"tau", "t12", "thetaRoot", "thetaInner", "m12"};

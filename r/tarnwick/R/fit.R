@@ -508,12 +508,30 @@ print.tarnwick_fit <- function(x, ...) {
   invisible(x)
 }
 
-# The inference library's summary of the fit, the lines every host prints
-# (the command line's default output for one data set).
-fit_summary_text <- function(x, label = "") {
+# The fit's result as the library laid it out, result_size numbers.
+library_result <- function(x) {
   result <- rep(NaN, result_size)
   given <- as.double(x$result)
   result[seq_len(min(length(given), result_size))] <- given[seq_len(min(length(given), result_size))]
+  result
+}
+
+# The library's reason for giving no `method` ("wald" or "jackknife")
+# interval of parameter `name` of fit `x`; "" where it gives one.
+interval_reason <- function(x, name, method) {
+  r <- .C(C_tarnwick_interval_reason, library_result(x),
+          as.integer(c(parameter_index, theta = library_layout$PARAM_THETA_ROOT)[[name]]),
+          as.integer(match(method, interval_methods) - 1L), text = raw(message_size),
+          message_size, status = integer(1), message = raw(message_size), message_size,
+          NAOK = TRUE)
+  stop_for_status(r$status, r$message, sys.call(-1L))
+  buffer_text(r$text)
+}
+
+# The inference library's summary of the fit, the lines every host prints
+# (the command line's default output for one data set).
+fit_summary_text <- function(x, label = "") {
+  result <- library_result(x)
   taxa <- if (is.null(x$taxa)) "" else paste(x$taxa, collapse = ",")
   caveat <- if (is.null(x$warning)) "" else x$warning
   size <- library_layout$SUMMARY_SIZE
@@ -650,14 +668,14 @@ confint.tarnwick_fit <- function(object, parm, level = object$level,
   }
   ends <- cbind(p[parm, paste0(method, "_lower")], p[parm, paste0(method, "_upper")])
   if (method == "wald" || (method == "jackknife" && object$blocks > 1)) {
-    # The library gives no interval on the log scale at 0, or where the
-    # error of the log exceeds 1: say why the ends are NA.
+    # The library gives no interval on the log scale at the boundary, or
+    # where the error of the log exceeds 1: say why the ends are NA, in the
+    # library's words.
     withheld <- parm[p[parm, "free"] & is.na(ends[, 1])]
     if (length(withheld) > 0L) {
-      warning(sprintf(paste("no %s interval for %s: the estimate is at 0, or the standard error",
-                            "of its logarithm exceeds 1 (the ends would lie more than a factor 7",
-                            "from the estimate)"),
-                      method, paste(withheld, collapse = ", ")), call. = FALSE)
+      reasons <- vapply(withheld, function(name) interval_reason(object, name, method), "")
+      warning(sprintf("no %s interval for %s", method,
+                      paste0(withheld, " (", reasons, ")", collapse = ", ")), call. = FALSE)
     }
   }
   tails <- c((1 - level) / 2, 1 - (1 - level) / 2)

@@ -52,6 +52,8 @@ static R_NativePrimitiveArgType symmetryTypes[] = {INTSXP, REALSXP, REALSXP,
                                                    INTSXP, RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSXP, RAWSXP,
                                                   INTSXP,  INTSXP, INTSXP, RAWSXP, INTSXP};
+static R_NativePrimitiveArgType intervalReasonTypes[] = {REALSXP, INTSXP, INTSXP, RAWSXP,
+                                                         INTSXP,  INTSXP, RAWSXP, INTSXP};
 static R_NativePrimitiveArgType profileTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP,
                                                   INTSXP,  INTSXP,  REALSXP, REALSXP,
                                                   REALSXP, INTSXP,  RAWSXP,  INTSXP};
@@ -92,6 +94,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_fit, fitTypes),
     ENTRY(tarnwick_symmetry_test, symmetryTypes),
     ENTRY(tarnwick_fit_summary, summaryTypes),
+    ENTRY(tarnwick_interval_reason, intervalReasonTypes),
     ENTRY(tarnwick_profile, profileTypes),
     ENTRY(tarnwick_fit_rates, fitRatesTypes),
     ENTRY(tarnwick_fit_loci, fitLociTypes),

@@ -168,7 +168,9 @@ test_that("bad arguments stop with a message naming them", {
 test_that("confint gives NA with the reason where no Wald interval is defensible", {
   counts <- c(nXXX = 952923, nXXY = 22856, nYXX = 11933, nXYX = 11817, nXYZ = 471)
   fit <- suppressWarnings(tarnwick_fit(counts, fix = c(thetaInner = 0.004)))
-  expect_warning(ends <- confint(fit, method = "wald"), "no wald interval for tau, thetaRoot")
+  reason <- "the standard error of its logarithm exceeds 1"
+  expect_warning(ends <- confint(fit, method = "wald"),
+                 sprintf("no wald interval for tau \\(%s, .*\\), thetaRoot \\(%s", reason, reason))
   expect_true(all(is.na(ends[c("tau", "thetaRoot"), ])))
   expect_false(anyNA(ends["m12", ]))
 })
