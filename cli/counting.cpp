@@ -26,10 +26,6 @@ struct BlockRow {
     const double *skipped = nullptr;
 };
 
-// Counts are whole numbers from one sample per species, expected counts
-// (any real number) with several.
-std::string countText(double n) { return n == std::floor(n) ? tsvWhole(n) : shortestText(n); }
-
 double usable(const double *counts) {
     double sum = 0;
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
@@ -46,8 +42,8 @@ std::vector<BlockRow> rowsOf(const AlignmentCounts &a, bool perBlock) {
             BlockRow row;
             row.label = std::to_string(b + 1);
             row.chromosome = a.chromosomes.at(static_cast<size_t>(a.chromosome[i]));
-            row.start = tsvWhole(a.extent[2 * i]);
-            row.end = tsvWhole(a.extent[2 * i + 1]);
+            row.start = tsvNumber(a.extent[2 * i]);
+            row.end = tsvNumber(a.extent[2 * i + 1]);
             row.counts = &a.counts[TARNWICK_CLASSES * i];
             row.skipped = &a.skipped[TARNWICK_GENOME_SKIP_REASONS * i];
             rows.push_back(row);
@@ -68,8 +64,8 @@ std::vector<BlockRow> rowsOf(const AlignmentCounts &a, bool perBlock) {
         end = b == 0 ? a.extent[1] : std::max(end, a.extent[2 * i + 1]);
     }
     total.chromosome = one ? a.chromosomes.at(static_cast<size_t>(a.chromosome[0])) : ".";
-    total.start = one ? tsvWhole(start) : ".";
-    total.end = one ? tsvWhole(end) : ".";
+    total.start = one ? tsvNumber(start) : ".";
+    total.end = one ? tsvNumber(end) : ".";
     rows.push_back(total);
     return rows;
 }
@@ -77,15 +73,15 @@ std::vector<BlockRow> rowsOf(const AlignmentCounts &a, bool perBlock) {
 std::string tsvRow(const AlignmentCounts &a, const BlockRow &row) {
     std::string text = a.taxa[0] + "\t" + a.taxa[1] + "\t" + a.taxa[2] + "\t" + row.label;
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
-        text += "\t" + countText(row.counts[k]);
+        text += "\t" + tsvNumber(row.counts[k]);
     }
     for (int r = 0; r < kAlignmentReasons; ++r) {
-        text += "\t" + countText(row.skipped[r]);
+        text += "\t" + tsvNumber(row.skipped[r]);
     }
     text += "\t" + row.chromosome + "\t" + row.start + "\t" + row.end + "\t" +
-            countText(usable(row.counts));
+            tsvNumber(usable(row.counts));
     for (int r = kAlignmentReasons; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
-        text += "\t" + countText(row.skipped[r]);
+        text += "\t" + tsvNumber(row.skipped[r]);
     }
     return text + "\n";
 }
@@ -113,23 +109,21 @@ std::string countsTsv(const AlignmentCounts &a, bool perBlock) {
 
 namespace {
 
-std::string jsonCount(double n) { return n == std::floor(n) ? jsonWhole(n) : shortestText(n); }
-
 std::string jsonBlock(const BlockRow &row, bool coordinates) {
     std::string text;
     if (coordinates) {
         text += "\"chrom\": " + jsonString(row.chromosome) + ", \"start\": " + row.start +
                 ", \"end\": " + row.end + ", ";
     }
-    text += "\"usable\": " + jsonCount(usable(row.counts)) + ", \"counts\": {";
+    text += "\"usable\": " + jsonNumber(usable(row.counts)) + ", \"counts\": {";
     for (int k = 0; k < TARNWICK_CLASSES; ++k) {
         text += (k == 0 ? "\"" : ", \"") + std::string(kClassNames[k]) +
-                "\": " + jsonCount(row.counts[k]);
+                "\": " + jsonNumber(row.counts[k]);
     }
     text += "}, \"skipped\": {";
     for (int r = 0; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
         text += (r == 0 ? "\"" : ", \"") + std::string(kSkippedKeys[r]) +
-                "\": " + jsonCount(row.skipped[r]);
+                "\": " + jsonNumber(row.skipped[r]);
     }
     return text + "}";
 }

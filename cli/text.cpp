@@ -1,47 +1,10 @@
 #include "text.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 
 namespace tarnwick_cli {
 namespace {
-
-// The length of the valid UTF-8 sequence of two to four bytes at the start
-// of `text`, or 0 when there is none (overlong forms and surrogates included).
-size_t utf8Length(std::string_view text) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    unsigned least = 0;
-    unsigned code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        code = (code << 6u) | (byte(i) & 0x3Fu);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < least || code > 0x10FFFF || surrogate ? 0 : length;
-}
 
 std::string hexByte(unsigned char byte, const char *prefix) {
     char buffer[8];
@@ -69,7 +32,9 @@ std::string shown(std::string_view text) {
         } else if (text.substr(i, 2) == kNoBreakSpace) {
             result += "<NBSP>";
             i += 2;
-        } else if (const size_t length = c >= 0x80 ? utf8Length(text.substr(i)) : 0; length > 0) {
+        } else if (const size_t length =
+                       c >= 0x80 ? tarnwick_inference::utf8Length(text.substr(i)) : 0;
+                   length > 0) {
             result.append(text.substr(i, length));
             i += length;
         } else {
@@ -82,75 +47,10 @@ std::string shown(std::string_view text) {
 
 std::string quoted(std::string_view text) { return "'" + shown(text) + "'"; }
 
-// Control characters are escaped; bytes that are not valid UTF-8 are read as
-// Latin-1, so the output is always valid JSON.
-std::string jsonString(std::string_view text) {
-    std::string result = "\"";
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            result.push_back('\\');
-            result.push_back(static_cast<char>(c));
-            ++i;
-        } else if (c == '\n' || c == '\r' || c == '\t') {
-            result += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            result += hexByte(c, "\\u00");
-            ++i;
-        } else if (c < 0x80) {
-            result.push_back(static_cast<char>(c));
-            ++i;
-        } else if (const size_t length = utf8Length(text.substr(i)); length > 0) {
-            result.append(text.substr(i, length));
-            i += length;
-        } else {
-            result += hexByte(c, "\\u00");
-            ++i;
-        }
-    }
-    return result + "\"";
-}
-
 std::string shortestText(double value) {
     char buffer[32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::string("?");
 }
-
-namespace {
-
-std::string seventeenDigits(double value) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
-}  // namespace
-
-std::string tsvReal(double value) {
-    if (std::isnan(value)) {
-        return "NA";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "Inf" : "-Inf";
-    }
-    return seventeenDigits(value);
-}
-
-std::string jsonReal(double value) {
-    return std::isfinite(value) ? seventeenDigits(value) : "null";
-}
-
-std::string tsvWhole(double value) {
-    if (!std::isfinite(value)) {
-        return tsvReal(value);
-    }
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    return buffer;
-}
-
-std::string jsonWhole(double value) { return std::isfinite(value) ? tsvWhole(value) : "null"; }
 
 }  // namespace tarnwick_cli

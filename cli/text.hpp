@@ -1,11 +1,13 @@
 // How the host shows text and numbers: input quoted in messages with its
-// invisible characters spelled out, JSON strings, and numbers as the
-// documented output formats write them.
+// invisible characters spelled out, and the shortest text of a number in
+// messages; its tables' cells are the library's.
 #ifndef TARNWICK_CLI_TEXT_HPP
 #define TARNWICK_CLI_TEXT_HPP
 
 #include <string>
 #include <string_view>
+
+#include "output/cells.hpp"
 
 namespace tarnwick_cli {
 
@@ -18,21 +20,14 @@ std::string shown(std::string_view text);
 // shown(text) between single quotes, for messages.
 std::string quoted(std::string_view text);
 
-// `text` as a JSON string literal, quotes included.
-std::string jsonString(std::string_view text);
+// JSON strings and the cells of the tables the host writes, by the library's
+// one rule of each kind of cell (docs/output.md).
+using tarnwick_inference::jsonNumber;
+using tarnwick_inference::jsonString;
+using tarnwick_inference::tsvNumber;
 
 // The shortest decimal text that reads back as `value`.
 std::string shortestText(double value);
-
-// A real number with 17 significant digits (%.17g): NA for NaN, Inf and -Inf
-// for the infinities (as R reads them) in TSV; null for any value that is not
-// finite in JSON.
-std::string tsvReal(double value);
-std::string jsonReal(double value);
-
-// A whole number held in a double, without a decimal point; NaN as NA or null.
-std::string tsvWhole(double value);
-std::string jsonWhole(double value);
 
 }  // namespace tarnwick_cli
 

@@ -332,14 +332,28 @@ TEST(TextFormat, JsonStringsReadBackAsTheirText) {
     EXPECT_EQ(JsonReader::parse(tarnwick_cli::jsonString("\xFF")).text, "\xC3\xBF");
 }
 
-TEST(TextFormat, RealsHaveSeventeenDigitsAndNamesForWhatIsNotANumber) {
-    EXPECT_EQ(tarnwick_cli::tsvReal(0.1), "0.10000000000000001");
-    EXPECT_EQ(tarnwick_cli::tsvReal(kNaN), "NA");
-    EXPECT_EQ(tarnwick_cli::tsvReal(-std::numeric_limits<double>::infinity()), "-Inf");
-    EXPECT_EQ(tarnwick_cli::jsonReal(std::numeric_limits<double>::infinity()), "null");
-    EXPECT_EQ(tarnwick_cli::jsonReal(kNaN), "null");
-    EXPECT_EQ(tarnwick_cli::tsvWhole(9007199254740992.0), "9007199254740992");
-    EXPECT_EQ(tarnwick_cli::jsonWhole(kNaN), "null");
+// The count table's cells are the library's: a whole count as an integer,
+// an expected count as the shortest decimal that reads back, in TSV and JSON.
+TEST(CountFormat, CountsAreWholeOrTheShortestDecimalThatReadsBack) {
+    tarnwick_cli::AlignmentCounts a;
+    a.taxa[0] = "a";
+    a.taxa[1] = "b";
+    a.taxa[2] = "c";
+    a.blocks = 1;
+    a.counts = {0.1, 1e-300, 20, 2.5, 0};
+    a.skipped = std::vector<double>(10, 0.0);
+    a.extent = {0, 10};
+    a.chromosome = {0};
+    a.chromosomes = {"chr1"};
+    std::copy(a.counts.begin(), a.counts.end(), a.totalCounts);
+    std::fill(a.totalSkipped, a.totalSkipped + 10, 0.0);
+    const std::string tsv = tarnwick_cli::countsTsv(a, false);
+    EXPECT_NE(tsv.find("\ttotal\t0.1\t1e-300\t20\t2.5\t0\t0\t"), std::string::npos) << tsv;
+    const std::string json = tarnwick_cli::countsJson(a, false);
+    EXPECT_NE(json.find("\"counts\": {\"nXXX\": 0.1, \"nXXY\": 1e-300, \"nYXX\": 20, \"nXYX\": "
+                        "2.5, \"nXYZ\": 0}"),
+              std::string::npos)
+        << json;
 }
 
 }  // namespace

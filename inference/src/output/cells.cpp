@@ -10,9 +10,21 @@ namespace {
 // 2^53: every whole number below it in magnitude is a double exactly.
 constexpr double kLargestWhole = 9007199254740992.0;
 
-// The length of the valid UTF-8 sequence of two to four bytes at the start
-// of `text`, or 0 when there is none (overlong forms and surrogates included).
+std::string escapedByte(unsigned char byte) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u00%02X", byte);
+    return buffer;
+}
+
+}  // namespace
+
+// A sequence of n bytes is valid when its lead byte announces n, each later
+// byte is 10xxxxxx, and its code point is at least the least one n bytes
+// hold (no overlong form), at most U+10FFFF, and not a surrogate.
 size_t utf8Length(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     size_t length = 0;
@@ -45,14 +57,6 @@ size_t utf8Length(std::string_view text) {
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     return code < least || code > 0x10FFFF || surrogate ? 0 : length;
 }
-
-std::string escapedByte(unsigned char byte) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\u00%02X", byte);
-    return buffer;
-}
-
-}  // namespace
 
 // Control characters are escaped; bytes that are not valid UTF-8 are read as
 // Latin-1, so the output is always valid JSON.

@@ -11,10 +11,16 @@
 #ifndef TARNWICK_INFERENCE_OUTPUT_CELLS_HPP
 #define TARNWICK_INFERENCE_OUTPUT_CELLS_HPP
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarnwick_inference {
+
+// Returns the length of the valid UTF-8 sequence of two to four bytes at the
+// start of `text`, or 0 when there is none (an overlong form, a surrogate, a
+// code point above U+10FFFF, a missing or wrong continuation byte).
+size_t utf8Length(std::string_view text);
 
 // Returns `text` as a JSON string literal, quotes included.
 std::string jsonString(std::string_view text);
