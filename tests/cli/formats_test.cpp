@@ -317,6 +317,9 @@ TEST(TextFormat, InvisibleCharactersAreSpelledOut) {
         {"\x7F\x1B", "\\x7F\\x1B"},
         {"\xFF\xC3", "\\xFF\\xC3"},
         {"th\xC3\xA9ta", "th\xC3\xA9ta"},
+        // An overlong form and a surrogate are not UTF-8; four bytes can be.
+        {"\xC0\xAF \xED\xA0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},
+        {"ape \xF0\x9F\x90\x92", "ape \xF0\x9F\x90\x92"},
     };
     for (const auto &[text, shown] : cases) {
         EXPECT_EQ(tarnwick_cli::shown(text), shown);
