@@ -339,6 +339,8 @@ TEST(FitRefuses, BadSettingsNamingThem) {
     } cases[] = {
         {{TARNWICK_FIT_FIXED_THETA, 0.0, 0, 1.0, 0.95}, {n}, "theta"},
         {{TARNWICK_FIT_FIX_TAU, -1.0, 0, 1.0, 0.95}, {n}, "tau"},
+        {{TARNWICK_FIT_FIX_THETA_ROOT, 1e-200, 0, 1.0, 0.95}, {n}, "thetaRoot must lie from"},
+        {{TARNWICK_FIT_FIXED_THETA, 2e150, 0, 1.0, 0.95}, {n}, "where the probabilities are"},
         {{TARNWICK_FIT_ONE_THETA, 0.0, 0, 1.0, 1.5}, {n}, "level"},
         {{TARNWICK_FIT_ONE_THETA, 0.0, 10, 1.0, 0.95}, {n}, "two or more blocks"},
         {{TARNWICK_FIT_ONE_THETA, 0.0, 10, -3.0, 0.95}, {n, n}, "seed"},

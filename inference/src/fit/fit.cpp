@@ -82,6 +82,14 @@ void checkSettings(int mode, double fixedValue, int replicates, double seed, dou
                               " must be finite and " + (theta ? "> 0" : ">= 0") + ", not " +
                               namedWith(fixedArguments[mode], numberText(fixedValue), false));
         }
+        // A fixed theta outside the accurate region (1e-200, say) would leave
+        // no parameters the fit may evaluate.
+        if (theta && !(fixedValue >= smallestTheta() && fixedValue <= largestTheta())) {
+            throw badArgument(std::string("the fixed ") + fixedNames[mode] + " must lie from " +
+                              numberText(smallestTheta()) + " to " + numberText(largestTheta()) +
+                              ", where the probabilities are accurate, not " +
+                              namedWith(fixedArguments[mode], numberText(fixedValue), false));
+        }
     }
     if (!(level > 0.0 && level < 1.0)) {
         throw badArgument("level must lie between 0 and 1, not " + numberText(level));
