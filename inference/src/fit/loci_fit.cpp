@@ -50,6 +50,17 @@ struct Space {
 
     static bool isTheta(int natural) { return natural == kThetaRoot || natural == kThetaInner; }
 
+    // Whether a coordinate moves parameter `k` (a tied thetaInner with thetaRoot).
+    bool frees(int k) const {
+        for (int j = 0; j < size; ++j) {
+            const int n = natural[static_cast<std::size_t>(j)];
+            if (n == k || (tied && k == kThetaInner && n == kThetaRoot)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     Parameters parameters(const Vector &u) const {
         Parameters x = fixed;
         for (int j = 0; j < size; ++j) {
@@ -92,47 +103,24 @@ struct Space {
     }
 };
 
+// The coordinates of a mode: the site fit's table of modes (modeSubmodel)
+// says which parameters are free, which are tied and the fixed values; two
+// free thetas, which the totals cannot fit, frees all four.
 Space modeSpace(int mode, double fixedValue) {
     Space s;
-    switch (mode) {
-        case TARNWICK_FIT_ONE_THETA:
-            s.size = 3;
-            s.natural = {kTau, kT12, kThetaRoot, 0};
-            break;
-        case TARNWICK_FIT_FIXED_THETA:
-            s.size = 2;
-            s.natural = {kTau, kT12, 0, 0};
-            s.fixed[kThetaRoot] = s.fixed[kThetaInner] = fixedValue;
-            break;
-        case TARNWICK_FIT_FIX_THETA_ROOT:
-            s.tied = false;
-            s.size = 3;
-            s.natural = {kTau, kT12, kThetaInner, 0};
-            s.fixed[kThetaRoot] = fixedValue;
-            break;
-        case TARNWICK_FIT_FIX_THETA_INNER:
-            s.tied = false;
-            s.size = 3;
-            s.natural = {kTau, kT12, kThetaRoot, 0};
-            s.fixed[kThetaInner] = fixedValue;
-            break;
-        case TARNWICK_FIT_FIX_T12:
-            s.tied = false;
-            s.size = 3;
-            s.natural = {kTau, kThetaRoot, kThetaInner, 0};
-            s.fixed[kT12] = fixedValue;
-            break;
-        case TARNWICK_FIT_FIX_TAU:
-            s.tied = false;
-            s.size = 3;
-            s.natural = {kT12, kThetaRoot, kThetaInner, 0};
-            s.fixed[kTau] = fixedValue;
-            break;
-        default:  // two free thetas
-            s.tied = false;
-            s.size = 4;
-            s.natural = {kTau, kT12, kThetaRoot, kThetaInner};
-            break;
+    if (mode == TARNWICK_FIT_ALL_FREE) {
+        s.tied = false;
+        s.size = 4;
+        s.natural = {kTau, kT12, kThetaRoot, kThetaInner};
+        return s;
+    }
+    const Submodel m = modeSubmodel(mode, fixedValue);
+    s.tied = m.tied;
+    s.fixed = m.fixed;
+    for (int k = 0; k < kNaturals; ++k) {
+        if (m.isFreeAxis(k)) {
+            s.natural[static_cast<std::size_t>(s.size++)] = k;
+        }
     }
     return s;
 }
@@ -267,8 +255,9 @@ bool derivatives(const Objective &f, const Space &s, const Vector &u,
     return true;
 }
 
-// Solves (information) d = g over the coordinates not held, by Cholesky,
-// adding a multiple of the diagonal until it is positive definite.
+// Solves (information + damping) d = g over the coordinates not held by
+// choleskySolve, the damping a multiple of the largest diagonal element
+// raised until the matrix is positive definite.
 Vector newtonStep(const Space &s, const Matrix &information, const Vector &g,
                   const std::array<bool, kMaxCoordinates> &held) {
     std::array<int, kMaxCoordinates> index{};
@@ -278,58 +267,30 @@ Vector newtonStep(const Space &s, const Matrix &information, const Vector &g,
             index[static_cast<std::size_t>(n++)] = j;
         }
     }
+    const auto at = [&](int i) {
+        return static_cast<std::size_t>(index[static_cast<std::size_t>(i)]);
+    };
+    double scale = 0.0;
+    for (int i = 0; i < n; ++i) {
+        scale = std::max(scale, std::fabs(information[at(i)][at(i)]));
+    }
     Vector step{};
     for (double damping = 0.0; damping < 1e12; damping = damping == 0.0 ? 1e-6 : damping * 10.0) {
-        // Cholesky of A = information + damping * max diagonal.
         double a[kMaxCoordinates][kMaxCoordinates] = {};
-        double scale = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const auto ii = static_cast<std::size_t>(index[static_cast<std::size_t>(i)]);
-            scale = std::max(scale, std::fabs(information[ii][ii]));
-        }
+        double rhs[kMaxCoordinates] = {};
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
-                a[i][j] = information[static_cast<std::size_t>(index[static_cast<std::size_t>(i)])]
-                                     [static_cast<std::size_t>(index[static_cast<std::size_t>(j)])];
+                a[i][j] = information[at(i)][at(j)];
             }
             a[i][i] += damping * (scale > 0.0 ? scale : 1.0);
+            rhs[i] = g[at(i)];
         }
-        double l[kMaxCoordinates][kMaxCoordinates] = {};
-        bool ok = true;
-        for (int i = 0; i < n && ok; ++i) {
-            for (int j = 0; j <= i; ++j) {
-                double sum = a[i][j];
-                for (int k = 0; k < j; ++k) {
-                    sum -= l[i][k] * l[j][k];
-                }
-                if (i == j) {
-                    if (!(sum > 0.0)) {
-                        ok = false;
-                        break;
-                    }
-                    l[i][i] = std::sqrt(sum);
-                } else {
-                    l[i][j] = sum / l[j][j];
-                }
-            }
-        }
-        if (!ok) {
+        double solution[kMaxCoordinates] = {};
+        if (!choleskySolve(n, a, rhs, solution)) {
             continue;
         }
-        double y[kMaxCoordinates] = {};
         for (int i = 0; i < n; ++i) {
-            double sum = g[static_cast<std::size_t>(index[static_cast<std::size_t>(i)])];
-            for (int k = 0; k < i; ++k) {
-                sum -= l[i][k] * y[k];
-            }
-            y[i] = sum / l[i][i];
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            double sum = y[i];
-            for (int k = i + 1; k < n; ++k) {
-                sum -= l[k][i] * step[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])];
-            }
-            step[static_cast<std::size_t>(index[static_cast<std::size_t>(i)])] = sum / l[i][i];
+            step[at(i)] = solution[i];
         }
         return step;
     }
@@ -616,13 +577,7 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
     start[kTau] = std::max(start[kTau], 1e-5);
     start[kT12] = std::max(start[kT12], 1e-5);
     for (int k = 0; k < kNaturals; ++k) {
-        bool free = false;
-        for (int j = 0; j < s.size; ++j) {
-            free = free || s.natural[static_cast<std::size_t>(j)] == k ||
-                   (s.tied && k == kThetaInner &&
-                    s.natural[static_cast<std::size_t>(j)] == kThetaRoot);
-        }
-        if (!free) {
+        if (!s.frees(k)) {
             start[static_cast<std::size_t>(k)] = s.fixed[static_cast<std::size_t>(k)];
         }
     }
@@ -645,13 +600,7 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             }
             trial[kT12] = (1.0 - phi) * m12;
             for (int k = 0; k < kNaturals; ++k) {
-                bool free = false;
-                for (int j = 0; j < s.size; ++j) {
-                    free = free || s.natural[static_cast<std::size_t>(j)] == k ||
-                           (s.tied && k == kThetaInner &&
-                            s.natural[static_cast<std::size_t>(j)] == kThetaRoot);
-                }
-                if (!free) {
+                if (!s.frees(k)) {
                     trial[static_cast<std::size_t>(k)] = start[static_cast<std::size_t>(k)];
                 }
             }

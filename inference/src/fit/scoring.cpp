@@ -133,59 +133,6 @@ double logLikelihoodAt(const Likelihood &data, const Submodel &model, const Poin
     return data.logLikelihood(pi);
 }
 
-bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b, double *x,
-                   double (*inverse)[kMaxFree][kMaxFree]) {
-    double l[kMaxFree][kMaxFree] = {};
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            double sum = a[i][j];
-            for (int k = 0; k < j; ++k) {
-                sum -= l[i][k] * l[j][k];
-            }
-            if (i == j) {
-                if (!(sum > 0.0)) {
-                    return false;
-                }
-                l[i][i] = std::sqrt(sum);
-            } else {
-                l[i][j] = sum / l[j][j];
-            }
-        }
-    }
-    auto solve = [&](const double *rhs, double *out) {
-        double y[kMaxFree];
-        for (int i = 0; i < n; ++i) {
-            double sum = rhs[i];
-            for (int k = 0; k < i; ++k) {
-                sum -= l[i][k] * y[k];
-            }
-            y[i] = sum / l[i][i];
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            double sum = y[i];
-            for (int k = i + 1; k < n; ++k) {
-                sum -= l[k][i] * out[k];
-            }
-            out[i] = sum / l[i][i];
-        }
-    };
-    if (b != nullptr && x != nullptr) {
-        solve(b, x);
-    }
-    if (inverse != nullptr) {
-        for (int c = 0; c < n; ++c) {
-            double e[kMaxFree] = {};
-            double column[kMaxFree] = {};
-            e[c] = 1.0;
-            solve(e, column);
-            for (int r = 0; r < n; ++r) {
-                (*inverse)[r][c] = column[r];
-            }
-        }
-    }
-    return true;
-}
-
 namespace {
 
 // Where a climb stands: its point, the probabilities there and their

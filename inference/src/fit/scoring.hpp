@@ -4,6 +4,7 @@
 #define TARNWICK_INFERENCE_SCORING_HPP
 
 #include "fit/submodel.hpp"
+#include "math/cholesky.hpp"
 #include "model/likelihood.hpp"
 
 namespace tarnwick_inference {
@@ -44,11 +45,6 @@ Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
 // evaluated.
 bool observedInformation(const Likelihood &data, const Submodel &model, const Point &u,
                          double (&information)[kMaxFree][kMaxFree]);
-
-// Solves a x = b for a symmetric positive definite a of size n by Cholesky;
-// false when a is not positive definite. Writes the inverse when `inverse` is set.
-bool choleskySolve(int n, const double (&a)[kMaxFree][kMaxFree], const double *b, double *x,
-                   double (*inverse)[kMaxFree][kMaxFree] = nullptr);
 
 }  // namespace tarnwick_inference
 
