@@ -152,7 +152,10 @@ const std::vector<CommandRule> &commands() {
           "--theta-root",
           "--theta-inner",
           "--t12",
-          "--tau"}},
+          "--tau",
+          "--likelihood",
+          "--locus-length",
+          "--two-thetas"}},
         {"help", {}},
     };
     return list;

@@ -97,7 +97,31 @@ int runScan(const CommandLine &c) {
     // The progress line is for a person watching a terminal.
     const int progress = !c.has("--quiet") && tw_isatty(2) ? 1 : 0;
     const std::string genomeFile = optionText(c, "--genome");
-    const FixedParameter fixed = fixedParameterOf(c, "scan");
+    FixedParameter fixed = fixedParameterOf(c, "scan");
+    const std::string likelihoodName = optionText(c, "--likelihood");
+    if (!likelihoodName.empty() && likelihoodName != "sites" && likelihoodName != "loci") {
+        throw badInput(
+            "--likelihood takes sites (the site-pattern totals, the default) or loci (the full "
+            "likelihood of loci), not " +
+            quoted(likelihoodName));
+    }
+    const int likelihood =
+        likelihoodName == "loci" ? TARNWICK_LIKELIHOOD_LOCI : TARNWICK_LIKELIHOOD_SITES;
+    if (likelihood != TARNWICK_LIKELIHOOD_LOCI) {
+        for (const char *option : {"--locus-length", "--two-thetas"}) {
+            if (c.has(option)) {
+                throw badInput(std::string(option) + " applies with --likelihood loci only");
+            }
+        }
+    }
+    if (c.has("--two-thetas")) {
+        if (fixed.mode != TARNWICK_FIT_ONE_THETA) {
+            throw badInput("--two-thetas frees both thetas; it takes no fixed parameter");
+        }
+        fixed.mode = TARNWICK_FIT_ALL_FREE;
+    }
+    const std::string locusLength = optionText(c, "--locus-length");
+    const char *locusLengthArgument = locusLength.c_str();
     const UnitsOption units = unitsOptionOf(c);
 
     const char *pathArgument = path.c_str();
@@ -115,11 +139,11 @@ int runScan(const CommandLine &c) {
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
     std::fflush(stdout);
-    tarnwick_scan_units(
+    tarnwick_scan_likelihood(
         &pathArgument, &taxaArgument, &samplesArgument, &regionArgument, &callableArgument,
         &keepFiltered, &filters.minDepth, &filters.minGq, &maskArgument, &filters.flags,
         &windowArgument, &stepArgument, &windowSites, &subBlocks, &fixed.mode, &fixed.value,
-        units.mutationRate != 0.0 ? &units.mutationRate : nullptr, &units.generationTime, &threads,
+        &likelihood, &locusLengthArgument, units.mutationRate != 0.0 ? &units.mutationRate : nullptr, &units.generationTime, &threads,
         &format, &fieldArgument, &stream, &progress, &outputArgument, &genomeArgument, nullptr,
         &windows, &status, message, &messageSize);
     if (status == TARNWICK_STATUS_FILE_ERROR &&

@@ -1015,6 +1015,43 @@ TARNWICK_INFERENCE_API void tarnwick_scan_units(
     const char *const *genomeOutput, double *genome, double *windowCount, int *status,
     char *message, const int *messageSize);
 
+/* tarnwick_scan_units with every window fitted by the likelihood
+ * *likelihood (NULL or TARNWICK_LIKELIHOOD_SITES: the site totals, as
+ * tarnwick_scan_units; TARNWICK_LIKELIHOOD_LOCI: the full likelihood of the
+ * window's loci, as tarnwick_fit_loci fits them; any other value is
+ * TARNWICK_STATUS_BAD_ARGUMENT). The loci are those the fit of loci forms
+ * from the same input: segments of *locusLength bases of the reference
+ * (from each chromosome's position 0) where it is given, else the input's
+ * own loci (MAF blocks, the loci of a multi-locus FASTA or PHYLIP file),
+ * else segments of TARNWICK_DEFAULT_LOCUS_LENGTH; a locus across a window's
+ * edge is split there, each window fitting the part between its edges (the
+ * parts of a window add up to its counts), and the genome-wide fit is that
+ * of every locus, whole, in the fit of loci's default blocks (runs of
+ * consecutive loci). Each window's sub-blocks are the jackknife blocks of its
+ * loci (a part in the sub-block of its first usable site); its intervals are
+ * those the fit of loci trusts (the profile interval, widened by the
+ * jackknife's variance inflation, at Student's t with K - 1 df), ils_lower
+ * and ils_upper the ILS probability's by the delta method; a window with
+ * fewer than TARNWICK_SCAN_FEWEST_LOCI loci is not fitted, and the rooting
+ * columns are NA (docs/scan.md). *mode may be TARNWICK_FIT_ALL_FREE (both
+ * thetas free). *locusLength with the site totals is
+ * TARNWICK_STATUS_BAD_ARGUMENT; loci whose counts are not whole (several
+ * samples of a species averaged) are TARNWICK_STATUS_BAD_DATA. */
+TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *mode, const double *fixedValue, const int *likelihood,
+    const char *const *locusLength, const double *mutationRate, const double *generationTime,
+    const int *threads, const int *format, const char *const *field, const int *stream,
+    const int *progress, const char *const *output, const char *const *genomeOutput,
+    double *genome, double *windowCount, int *status, char *message, const int *messageSize);
+
+/* The fewest loci with usable sites a window of a scan by the full
+ * likelihood of loci is fitted from. */
+#define TARNWICK_SCAN_FEWEST_LOCI 10
+
 /* The columns of tarnwick_scan's TSV, in order, one line each: the name,
  * a tab and its kind, "text", "whole" (whole numbers wherever the input is
  * counted site by site: coordinates, flags, site counts, the class counts

@@ -37,6 +37,7 @@ enum class Argument {
     ThetaInner,
     T12,
     Tau,
+    LocusLength,
 };
 
 struct Spelling {
@@ -73,6 +74,7 @@ inline const Spelling &spellingOf(Argument a) {
         {"--theta-inner", "thetaInner", "theta_inner"},
         {"--t12", "t12", "t12"},
         {"--tau", "tau", "tau"},
+        {"--locus-length", "locus_length", "locus_length"},
     };
     return table[static_cast<int>(a)];
 }

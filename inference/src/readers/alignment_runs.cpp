@@ -336,6 +336,7 @@ public:
         return region + (region.empty() || unused.empty() ? "" : "; ") + unused;
     }
     bool isAlignment() const override { return true; }
+    bool hasLoci() const override { return layout_.loci.size() > 1; }
 
 private:
     // Opens the streams of the next locus; false when the region excludes it.

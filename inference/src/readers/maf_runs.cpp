@@ -211,6 +211,7 @@ public:
     std::uint64_t bytesRead() const override { return lines_.offset(); }
     std::uint64_t bytesTotal() const override { return 0; }
     bool invariantSitesKnown() const override { return true; }
+    bool hasLoci() const override { return true; }
     std::string notice() const override { return unindexedRegionNotice(region_, source_->label()); }
 
 private:

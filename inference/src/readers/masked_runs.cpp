@@ -54,6 +54,7 @@ public:
     std::uint64_t bytesTotal() const override { return inner_->bytesTotal(); }
     bool invariantSitesKnown() const override { return inner_->invariantSitesKnown(); }
     bool isAlignment() const override { return inner_->isAlignment(); }
+    bool hasLoci() const override { return inner_->hasLoci(); }
     std::string notice() const override {
         std::string text = inner_->notice();
         for (const CallableRegions *regions : {&callable_, &mask_}) {

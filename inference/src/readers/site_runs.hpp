@@ -154,6 +154,10 @@ public:
     // a genome (MAF, VCF/BCF): its default blocks are then those of columns
     // (per locus of several, else 100 nearly equal blocks).
     virtual bool isAlignment() const { return false; }
+    // Whether the input has loci of its own (MAF blocks, the loci of a
+    // multi-locus FASTA or PHYLIP file), which the full likelihood of loci
+    // takes as they are; without them its loci are segments of the reference.
+    virtual bool hasLoci() const { return false; }
 };
 
 // Opens any genome input by its content: FASTA, PHYLIP, MAF (plain, gzip

@@ -21,6 +21,7 @@
 #include "scan/scan.hpp"
 #include "scan/table.hpp"
 #include "scan/window_fit.hpp"
+#include "scan/window_loci_fit.hpp"
 #include "tarnwick_inference.h"
 
 #if defined(_WIN32)
@@ -198,6 +199,20 @@ ScanModel modelOf(int mode, double fixedValue) {
     return model;
 }
 
+// The loci of a scan by the full likelihood of loci, as the fit of loci
+// forms them: segments of `length` bases of the reference where it is
+// given, else the input's own loci where it has them, else segments of
+// TARNWICK_DEFAULT_LOCUS_LENGTH.
+void setLoci(WindowLayout &layout, const std::string &length, const RunReader &reader) {
+    if (length.empty() && reader.hasLoci()) {
+        layout.loci = LociUnit::Input;
+        return;
+    }
+    layout.loci = LociUnit::Bases;
+    layout.locusLength =
+        parseLength(length.empty() ? TARNWICK_DEFAULT_LOCUS_LENGTH : length, Argument::LocusLength);
+}
+
 }  // namespace
 }  // namespace tarnwick_inference
 
@@ -245,6 +260,23 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_units(
     const int *stream, const int *progress, const char *const *output,
     const char *const *genomeOutput, double *genome, double *windowCount, int *status,
     char *message, const int *messageSize) {
+    tarnwick_scan_likelihood(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq,
+                             mask, readingFlags, window, step, windowSites, subBlocks, mode,
+                             fixedValue, nullptr, nullptr, mutationRate, generationTime, threads,
+                             format, field, stream, progress, output, genomeOutput, genome,
+                             windowCount, status, message, messageSize);
+}
+
+extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
+    const char *const *path, const char *const *taxa, const char *const *samples,
+    const char *const *region, const char *const *callable, const int *keepFiltered,
+    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
+    const char *const *window, const char *const *step, const double *windowSites,
+    const int *subBlocks, const int *mode, const double *fixedValue, const int *likelihood,
+    const char *const *locusLength, const double *mutationRate, const double *generationTime,
+    const int *threads, const int *format, const char *const *field, const int *stream,
+    const int *progress, const char *const *output, const char *const *genomeOutput,
+    double *genome, double *windowCount, int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         if (mode == nullptr || fixedValue == nullptr) {
@@ -275,7 +307,22 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_units(
                 std::to_string(*threads));
         }
         settings.threads = *threads == 0 ? availableProcessors() : *threads;
-        settings.model = modelOf(*mode, *fixedValue);
+        const int fitted = likelihood == nullptr ? TARNWICK_LIKELIHOOD_SITES : *likelihood;
+        const std::string lociLength = text(locusLength);
+        if (fitted == TARNWICK_LIKELIHOOD_LOCI) {
+            settings.model = {*mode, *fixedValue, TARNWICK_LIKELIHOOD_LOCI};
+            checkLociModel(settings.model);
+        } else if (fitted == TARNWICK_LIKELIHOOD_SITES) {
+            if (!lociLength.empty()) {
+                throw badArgument(
+                    "a locus length applies with the full likelihood of loci only "
+                    "(TARNWICK_LIKELIHOOD_LOCI)");
+            }
+            settings.model = modelOf(*mode, *fixedValue);
+        } else {
+            throw badArgument("likelihood must be 0 (sites) or 1 (loci), not " +
+                              std::to_string(fitted));
+        }
         settings.stream = *stream != 0;
         if (*format < static_cast<int>(ScanFormat::Tsv) ||
             *format > static_cast<int>(ScanFormat::Bed)) {
@@ -322,6 +369,9 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_units(
         }
 
         std::unique_ptr<RunReader> reader = openRuns(options);
+        if (fitted == TARNWICK_LIKELIHOOD_LOCI) {
+            setLoci(settings.layout, lociLength, *reader);
+        }
         // An all-sites VCF or a gVCF says so by its reference records, read
         // with the first window: no row goes out before the reader knows.
         const auto refuseVariantsOnly = [&] {

@@ -15,6 +15,7 @@
 #include "readers/whole_sites.hpp"
 #include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
+#include "scan/window_loci_fit.hpp"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -30,10 +31,15 @@ constexpr std::int64_t kWindowsInFlightPerThread = 4;
 
 WindowRow fittedRow(WindowCounts &&window, const ScanModel &model) {
     WindowRow row;
-    row.fit = fitWindow(window, model);
+    row.fit = model.likelihood == TARNWICK_LIKELIHOOD_LOCI ? fitWindowLoci(window, model)
+                                                            : fitWindow(window, model);
     row.window = std::move(window);
     row.window.subBlocks.clear();
     row.window.subBlocks.shrink_to_fit();
+    row.window.loci.clear();
+    row.window.loci.shrink_to_fit();
+    row.window.locusBlock.clear();
+    row.window.locusBlock.shrink_to_fit();
     return row;
 }
 
@@ -297,7 +303,10 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
     for (const double n : outcome.counts) {
         outcome.sites += n;
     }
-    outcome.genome = genomeFit(tiles, settings.model);
+    // By loci, the genome-wide fit is that of all its loci, whole.
+    outcome.genome = settings.model.likelihood == TARNWICK_LIKELIHOOD_LOCI
+                         ? genomeLociFit(builder.genomeLoci(), settings.model, settings.threads)
+                         : genomeFit(tiles, settings.model);
     if (!settings.stream) {
         for (WindowRow &row : held) {
             setGenomeContrast(row, outcome.genome[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU]);

@@ -24,6 +24,8 @@
 
 namespace tarnwick_inference {
 
+// With model.likelihood TARNWICK_LIKELIHOOD_LOCI, layout.loci says which
+// loci the windows keep (not LociUnit::None).
 struct ScanSettings {
     WindowLayout layout;
     ScanModel model;

@@ -127,41 +127,6 @@ void setIls(WindowFit &f, const double *result, bool jackknife, double critical)
     }
 }
 
-// The symmetry test over the window's blocks. With two or more blocks and a
-// jackknife error s > 0: z = D / s, its p two-sided from Student's t with
-// K - 1 df and the interval D -/+ t s. Otherwise the exact binomial p and
-// D -/+ z s with the binomial error s = sqrt((1 - D^2) / m), m = nYXX +
-// nXYX (D = 2 p - 1 for p = nYXX / m, whose variance is p (1 - p) / m).
-// The interval lies within [-1, 1].
-void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
-    const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
-    double result[TARNWICK_SYMMETRY_RESULT_SIZE];
-    int status = TARNWICK_OK;
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int messageSize = sizeof message;
-    tarnwick_symmetry_test(&count, blocks.data(), result, &status, message, &messageSize);
-    if (status != TARNWICK_OK) {
-        return;
-    }
-    f.d = result[TARNWICK_SYMMETRY_D];
-    f.dPBinomial = result[TARNWICK_SYMMETRY_P];
-    const double jackknife = result[TARNWICK_SYMMETRY_SE_JACKKNIFE];
-    double se = binomialError(f.d, result[TARNWICK_SYMMETRY_M]);
-    double critical = kScanCritical;
-    f.dP = f.dPBinomial;
-    if (count >= 2 && jackknife > 0.0 && std::isfinite(jackknife)) {
-        const double df = count - 1.0;
-        se = jackknife;
-        critical = studentCritical(kScanLevel, df);
-        f.dZ = result[TARNWICK_SYMMETRY_Z];
-        f.dP = studentTwoSided(f.dZ, df);
-    }
-    if (std::isfinite(se)) {
-        f.dLower = std::fmax(-1.0, f.d - critical * se);
-        f.dUpper = std::fmin(1.0, f.d + critical * se);
-    }
-}
-
 bool anyAtBoundary(const double *result) {
     for (int j = 0; j < TARNWICK_PARAMS; ++j) {
         if (result[TARNWICK_FIT_FREE + j] == 1.0 && result[TARNWICK_FIT_AT_BOUNDARY + j] == 1.0) {
@@ -193,6 +158,8 @@ const char *intervalName(IntervalMethod method) {
             return "profile";
         case IntervalMethod::Jackknife:
             return "jackknife";
+        case IntervalMethod::Loci:
+            return "loci";
         case IntervalMethod::None:
             break;
     }
@@ -235,6 +202,41 @@ IlsInterval ilsInterval(double r, double relativeTau, double relativeTheta, doub
 }
 
 double binomialError(double d, double m) { return std::sqrt((1.0 - d * d) / m); }
+
+// The symmetry test over the window's blocks. With two or more blocks and a
+// jackknife error s > 0: z = D / s, its p two-sided from Student's t with
+// K - 1 df and the interval D -/+ t s. Otherwise the exact binomial p and
+// D -/+ z s with the binomial error s = sqrt((1 - D^2) / m), m = nYXX +
+// nXYX (D = 2 p - 1 for p = nYXX / m, whose variance is p (1 - p) / m).
+// The interval lies within [-1, 1].
+void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
+    const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
+    double result[TARNWICK_SYMMETRY_RESULT_SIZE];
+    int status = TARNWICK_OK;
+    char message[TARNWICK_MESSAGE_SIZE];
+    const int messageSize = sizeof message;
+    tarnwick_symmetry_test(&count, blocks.data(), result, &status, message, &messageSize);
+    if (status != TARNWICK_OK) {
+        return;
+    }
+    f.d = result[TARNWICK_SYMMETRY_D];
+    f.dPBinomial = result[TARNWICK_SYMMETRY_P];
+    const double jackknife = result[TARNWICK_SYMMETRY_SE_JACKKNIFE];
+    double se = binomialError(f.d, result[TARNWICK_SYMMETRY_M]);
+    double critical = kScanCritical;
+    f.dP = f.dPBinomial;
+    if (count >= 2 && jackknife > 0.0 && std::isfinite(jackknife)) {
+        const double df = count - 1.0;
+        se = jackknife;
+        critical = studentCritical(kScanLevel, df);
+        f.dZ = result[TARNWICK_SYMMETRY_Z];
+        f.dP = studentTwoSided(f.dZ, df);
+    }
+    if (std::isfinite(se)) {
+        f.dLower = std::fmax(-1.0, f.d - critical * se);
+        f.dUpper = std::fmin(1.0, f.d + critical * se);
+    }
+}
 
 WindowFit fitOfResult(const double *result, int blocks) {
     WindowFit f;

@@ -26,8 +26,9 @@ inline constexpr double kScanCritical = 1.959963984540054;
 
 // Which interval a window reports: the profile-likelihood interval, or the
 // delete-one jackknife over the window's sub-blocks (log scale) where two
-// or more of them hold sites.
-enum class IntervalMethod { None, Profile, Jackknife };
+// or more of them hold sites; with the full likelihood of loci, the
+// interval the fit of loci trusts (scan/window_loci_fit.hpp).
+enum class IntervalMethod { None, Profile, Jackknife, Loci };
 const char *intervalName(IntervalMethod method);
 
 // The interval of the incomplete-lineage-sorting probability P = 2/3
@@ -95,10 +96,13 @@ struct WindowFit {
 };
 
 // The model every window of a scan is fitted in: a TARNWICK_FIT_* mode and
-// the value of its fixed parameter (ignored with one theta).
+// the value of its fixed parameter (ignored with one theta), by the
+// likelihood of the sites' totals or the full likelihood of the window's
+// loci (a TARNWICK_LIKELIHOOD_*; scan/window_loci_fit.hpp).
 struct ScanModel {
     int mode = TARNWICK_FIT_ONE_THETA;
     double fixedValue = 0.0;
+    int likelihood = TARNWICK_LIKELIHOOD_SITES;
 };
 
 // Fits the counts of a window (its sub-blocks as the jackknife's blocks)
@@ -110,6 +114,10 @@ WindowFit fitWindow(const WindowCounts &window, const ScanModel &model = {});
 // A window's fit from the result of tarnwick_fit over `blocks` blocks
 // (the interval from the jackknife with two or more, else the profile).
 WindowFit fitOfResult(const double *result, int blocks);
+
+// Sets the symmetry test's fields of f (d, dP, dPBinomial, dZ, dLower,
+// dUpper) from blocks of counts (counts[5 * b + k]).
+void setSymmetry(WindowFit &f, const std::vector<double> &blocks);
 
 // Calls tarnwick_fit on blocks of counts (counts[5 * b + k]) in `model` at
 // the scan's level, writing result; returns the status.

@@ -59,6 +59,7 @@ WindowBuilder::WindowBuilder(WindowLayout layout, Emit emit)
 
 void WindowBuilder::startChromosome(const std::string &name) {
     inChromosome_ = true;
+    ++sequence_;
     chromosome_ = name;
     const bool inRegion = !layout_.originChromosome.empty() && name == layout_.originChromosome;
     origin_ = inRegion ? layout_.origin : 0;
@@ -89,6 +90,13 @@ void WindowBuilder::add(const RunBatch &batch) {
         }
         if (!empty) {
             clipped.columns = clipped.end - clipped.start;
+        }
+        if (layout_.loci != LociUnit::None && !empty && usable(clipped)) {
+            forEachLocusPart(clipped.start, clipped.end,
+                             [&](std::int64_t locus, std::int64_t from, std::int64_t to) {
+                                 addGenomeLocus(locus, clipped.classes,
+                                                static_cast<double>(to - from));
+                             });
         }
         if (layout_.sites > 0) {
             addSiteRun(clipped);
@@ -171,7 +179,9 @@ bool WindowBuilder::takeSums(const LocusSums &sums) {
     // included: they may lie at its end.
     const std::int64_t low = sums.start;
     const std::int64_t high = unplaced > 0 ? sums.end : std::max(low, sums.end - 1);
-    if (!withinOneTile(low, high, origin)) {
+    if (!withinOneTile(low, high, origin) ||
+        (layout_.loci == LociUnit::Bases && floorDivide(low, layout_.locusLength) !=
+                                                floorDivide(high, layout_.locusLength))) {
         return false;
     }
     if (opens) {
@@ -194,7 +204,17 @@ bool WindowBuilder::takeSums(const LocusSums &sums) {
         skippedColumns += n;
     }
     const double placedSkipped = skippedColumns - static_cast<double>(unplaced);
+    const bool keepLoci = layout_.loci != LociUnit::None && usableSites > 0.0;
+    if (keepLoci) {
+        addGenomeLocus(locusOf(low), sums.classes, 1.0);
+    }
     for (WindowCounts &w : open_) {
+        if (keepLoci) {
+            addLocusPart(w, locusOf(low), sums.classes, 1.0,
+                         w.subBlockSums.empty()
+                             ? 0
+                             : subBlockOf(layout_.width, layout_.subBlocks, low - w.start));
+        }
         w.countSums.add(sums.classes, 1.0);
         w.sites += usableSites;
         w.skipped += placedSkipped;
@@ -250,6 +270,14 @@ void WindowBuilder::addToWindow(WindowCounts &w, std::int64_t from, std::int64_t
     if (!w.subBlockSums.empty()) {
         addToSubBlocks(w.subBlockSums, layout_.width, from - w.start, to - from, run);
     }
+    if (layout_.loci != LociUnit::None) {
+        forEachLocusPart(from, to, [&](std::int64_t locus, std::int64_t a, std::int64_t b) {
+            addLocusPart(w, locus, run.classes, static_cast<double>(b - a),
+                         w.subBlockSums.empty()
+                             ? 0
+                             : subBlockOf(layout_.width, layout_.subBlocks, a - w.start));
+        });
+    }
 }
 
 void WindowBuilder::addCoordinateRun(const SiteRun &run) {
@@ -303,6 +331,15 @@ void WindowBuilder::addSiteRun(const SiteRun &run) {
         if (!w.subBlockSums.empty()) {
             addToSubBlocks(w.subBlockSums, layout_.sites, windowSites_, take, run);
         }
+        if (layout_.loci != LociUnit::None) {
+            forEachLocusPart(at, at + take, [&](std::int64_t locus, std::int64_t a,
+                                                std::int64_t b) {
+                addLocusPart(w, locus, run.classes, static_cast<double>(b - a),
+                             w.subBlockSums.empty() ? 0
+                                                    : subBlockOf(layout_.sites, layout_.subBlocks,
+                                                                 windowSites_ + (a - at)));
+            });
+        }
         windowSites_ += take;
         at += take;
         w.end = at;
@@ -353,5 +390,47 @@ void WindowBuilder::closeChromosome() {
 }
 
 void WindowBuilder::finish() { closeChromosome(); }
+
+std::int64_t WindowBuilder::locusOf(std::int64_t p) const {
+    return layout_.loci == LociUnit::Bases ? floorDivide(p, layout_.locusLength) : locus_;
+}
+
+template <typename Part>
+void WindowBuilder::forEachLocusPart(std::int64_t from, std::int64_t to, Part part) const {
+    if (layout_.loci != LociUnit::Bases) {
+        part(locus_, from, to);
+        return;
+    }
+    for (std::int64_t at = from; at < to;) {
+        const std::int64_t locus = floorDivide(at, layout_.locusLength);
+        const std::int64_t upto = std::min(to, (locus + 1) * layout_.locusLength);
+        part(locus, at, upto);
+        at = upto;
+    }
+}
+
+void WindowBuilder::addLocusPart(WindowCounts &w, std::int64_t locus,
+                                 const std::array<double, 5> &classes, double n, int block) {
+    if (w.loci.empty() || w.lastLocus != locus) {
+        w.loci.push_back({});
+        w.locusBlock.push_back(block);
+        w.lastLocus = locus;
+    }
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+        w.loci.back()[k] += classes[k] * n;
+    }
+}
+
+void WindowBuilder::addGenomeLocus(std::int64_t locus, const std::array<double, 5> &classes,
+                                   double n) {
+    if (genomeLoci_.empty() || genomeSequence_ != sequence_ || genomeLocus_ != locus) {
+        genomeLoci_.push_back({});
+        genomeSequence_ = sequence_;
+        genomeLocus_ = locus;
+    }
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+        genomeLoci_.back()[k] += classes[k] * n;
+    }
+}
 
 }  // namespace tarnwick_inference

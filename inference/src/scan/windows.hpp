@@ -23,6 +23,12 @@ namespace tarnwick_inference {
 
 using ClassCounts = std::array<double, 5>;
 
+// The loci a scan keeps for the full likelihood of loci: none, the input's
+// own (a MAF block, a locus of a multi-locus alignment: RunBatch::locus and
+// LocusSums::locus), or segments of `locusLength` bases of the reference
+// from each sequence's position 0.
+enum class LociUnit { None, Input, Bases };
+
 // How windows are laid out. With `sites` > 0 a window holds that many
 // usable sites and the next one starts where it ends; otherwise windows
 // are `width` positions long and start every `step` positions (step <=
@@ -39,6 +45,8 @@ struct WindowLayout {
     std::string originChromosome;
     std::int64_t origin = 0;
     std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    LociUnit loci = LociUnit::None;
+    std::int64_t locusLength = 0;
 };
 
 // One window as its runs left it. `index` numbers the windows of a scan in
@@ -65,6 +73,15 @@ struct WindowCounts {
     ExactClasses countSums;
     ExactClasses tileSums;
     std::vector<ExactClasses> subBlockSums;
+    // With loci: the usable sites of each locus within the window, in
+    // order. A locus across an edge of the window is split there: each
+    // window holds the part of it between its edges, so that the parts of
+    // one window never overlap and add up to its counts. `locusBlock` is
+    // the sub-block holding each part's first usable site (0 without
+    // sub-blocks); `lastLocus` the locus the last part belongs to.
+    std::vector<ClassCounts> loci;
+    std::vector<int> locusBlock;
+    std::int64_t lastLocus = -1;
 };
 
 // Turns run batches into windows, handing each to `emit` as soon as no
@@ -86,6 +103,10 @@ public:
     bool takeSums(const LocusSums &sums) override;
     // Closes the windows still open; call once at the end of the input.
     void finish();
+    // With loci: every locus of the scanned positions, whole (not split at
+    // window edges), with its usable sites, in genome order: the loci the
+    // fit of loci forms from the same input.
+    const std::vector<ClassCounts> &genomeLoci() const { return genomeLoci_; }
 
 private:
     // Whether a batch starting at `firstStart` begins a sequence of its
@@ -103,6 +124,18 @@ private:
     WindowCounts &openAt(std::int64_t start);
     void addToWindow(WindowCounts &w, std::int64_t from, std::int64_t to, const SiteRun &run);
     void emitFront();
+    // The locus of position p: the batch's for the input's own loci, else
+    // its segment of locusLength bases.
+    std::int64_t locusOf(std::int64_t p) const;
+    // Calls part(locus, from, to) for the pieces of [from, to) that lie in
+    // one locus each.
+    template <typename Part>
+    void forEachLocusPart(std::int64_t from, std::int64_t to, Part part) const;
+    // Adds n sites of `classes` of `locus` to window w's loci (a new part
+    // in sub-block `block` when the locus is not its last part's).
+    static void addLocusPart(WindowCounts &w, std::int64_t locus,
+                             const std::array<double, 5> &classes, double n, int block);
+    void addGenomeLocus(std::int64_t locus, const std::array<double, 5> &classes, double n);
 
     WindowLayout layout_;
     Emit emit_;
@@ -117,6 +150,10 @@ private:
     std::int64_t nextIndex_ = 0;
     std::int64_t locus_ = 0;
     std::deque<WindowCounts> open_;
+    std::int64_t sequence_ = 0;  // sequences begun so far (startChromosome)
+    std::vector<ClassCounts> genomeLoci_;
+    std::int64_t genomeSequence_ = -1;  // the last genome locus's sequence and locus
+    std::int64_t genomeLocus_ = -1;
 };
 
 // Where sub-block j of n begins within a window of `length` units

@@ -1,0 +1,248 @@
+#include "scan/window_loci_fit.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/report.hpp"
+#include "math/normal.hpp"
+#include "math/student_t.hpp"
+
+namespace tarnwick_inference {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The fit of loci's bounds: thetas within [1e-7, 10], tau and t12 within
+// [0, 1] (fit/loci_fit.cpp).
+constexpr double kLeastTheta = 1e-7;
+constexpr double kLargestTheta = 10.0;
+constexpr double kLargestTime = 1.0;
+
+void note(std::string &notes, const std::string &why) {
+    notes += (notes.empty() ? "" : "; ") + why;
+}
+
+bool flagged(const double *result, int field, int j) { return result[field + j] == 1.0; }
+
+bool isTheta(int j) { return j == TARNWICK_PARAM_THETA_ROOT || j == TARNWICK_PARAM_THETA_INNER; }
+
+// Calls tarnwick_fit_loci; a failure other than bad data leaves the
+// status in *status and its message in `message`.
+int callFitLoci(const std::vector<double> &counts, const int *block, const ScanModel &model,
+                double level, int threads, double *result, std::string &message) {
+    const int loci = static_cast<int>(counts.size() / TARNWICK_CLASSES);
+    const int bootstrap = 0;
+    const double seed = 0.0;
+    int status = TARNWICK_OK;
+    char text[TARNWICK_MESSAGE_SIZE] = "";
+    const int textSize = sizeof text;
+    tarnwick_fit_loci(&loci, counts.data(), block, &model.mode, &model.fixedValue, &bootstrap,
+                      &seed, &level, &threads, result, &status, text, &textSize);
+    message = text;
+    if (status == TARNWICK_STATUS_BAD_DATA) {
+        throw badData(message);
+    }
+    return status;
+}
+
+// The window's intervals from the fit's trusted ones, NaN with the reason
+// where the fit trusts none, the ends are not finite or meet, or an end
+// reaches the bound of the parameter's space (the data do not bound it).
+void setIntervals(WindowFit &f, const double *result, bool oneTheta) {
+    static const struct {
+        int index;
+        const char *name;
+    } parameters[] = {{TARNWICK_PARAM_TAU, "tau"},
+                      {TARNWICK_PARAM_T12, "t12"},
+                      {TARNWICK_PARAM_THETA_INNER, "theta"},
+                      {TARNWICK_PARAM_THETA_ROOT, "theta_root"},
+                      {TARNWICK_PARAM_M12, "m12"}};
+    for (const auto &p : parameters) {
+        const auto j = static_cast<std::size_t>(p.index);
+        if (!flagged(result, TARNWICK_FIT_FREE, p.index) ||
+            (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
+            continue;
+        }
+        const double low = result[TARNWICK_FIT_TRUSTED_LOWER + p.index];
+        const double high = result[TARNWICK_FIT_TRUSTED_UPPER + p.index];
+        const double bound = isTheta(p.index) ? kLargestTheta : kLargestTime;
+        std::string why;
+        if (result[TARNWICK_FIT_TRUSTED_METHOD + p.index] == TARNWICK_INTERVAL_NONE) {
+            why = "none that the fit of loci trusts";
+        } else if (!std::isfinite(low) || !std::isfinite(high)) {
+            why = "none with finite ends";
+        } else if (!(high > low)) {
+            why = "degenerate";
+        } else if (p.index != TARNWICK_PARAM_M12 &&
+                   (high >= bound || (isTheta(p.index) && low <= kLeastTheta * (1.0 + 1e-6)))) {
+            why = "reaches the parameter's bound";
+        }
+        if (why.empty()) {
+            f.lower[j] = low;
+            f.upper[j] = high;
+        } else {
+            note(f.notes, std::string(p.name) + " interval: " + why);
+        }
+    }
+    if (oneTheta) {
+        f.lower[TARNWICK_PARAM_THETA_ROOT] = f.lower[TARNWICK_PARAM_THETA_INNER];
+        f.upper[TARNWICK_PARAM_THETA_ROOT] = f.upper[TARNWICK_PARAM_THETA_INNER];
+    }
+}
+
+// The ILS probability P = 2/3 exp(-2 r), r = tau / thetaInner, from the
+// fit of loci, NaN with the reason where theta is at its limit (P would
+// follow the bound); its interval by ilsInterval with a and b the relative
+// errors of tau and thetaInner (the jackknife's over the sub-blocks with
+// two or more, else Wald's; 0 for a fixed one) and rho their correlation
+// from the observed information, none where tau is at 0 (no log scale).
+void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneTheta,
+                double critical) {
+    const double tau = f.estimate[TARNWICK_PARAM_TAU];
+    const double theta = f.estimate[TARNWICK_PARAM_THETA_INNER];
+    if (std::isnan(tau) || std::isnan(theta)) {
+        return;
+    }
+    const bool tauFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_TAU);
+    const bool thetaFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_THETA_INNER);
+    if (thetaFree && (flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_THETA_INNER) ||
+                      theta <= kLeastTheta || theta >= kLargestTheta)) {
+        note(f.notes, "ils: theta at its limit");
+        return;
+    }
+    const double r = tau / theta;
+    f.ils = result[TARNWICK_FIT_ILS];
+    if (!(tau > 0.0)) {
+        note(f.notes, "ils interval: tau at 0");
+        return;
+    }
+    // An interval of tau or theta that is not defensible leaves P's
+    // undefended too.
+    if ((tauFree && std::isnan(f.lower[TARNWICK_PARAM_TAU])) ||
+        (thetaFree && std::isnan(f.lower[TARNWICK_PARAM_THETA_INNER]))) {
+        note(f.notes, "ils interval: none without intervals of tau and theta");
+        return;
+    }
+    const int se = jackknife ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
+    // With one theta the fit writes its correlations under thetaRoot.
+    const int thetaIndex = oneTheta ? TARNWICK_PARAM_THETA_ROOT : TARNWICK_PARAM_THETA_INNER;
+    const double rho =
+        tauFree && thetaFree
+            ? result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU + thetaIndex]
+            : 0.0;
+    const IlsInterval v = ilsInterval(
+        r, tauFree ? result[se + TARNWICK_PARAM_TAU] / tau : 0.0,
+        thetaFree ? result[se + TARNWICK_PARAM_THETA_INNER] / theta : 0.0, rho, critical);
+    f.ilsLower = v.lower;
+    f.ilsUpper = v.upper;
+    if (std::isnan(v.lower)) {
+        note(f.notes, "ils interval: no finite variance of tau / theta");
+    }
+}
+
+bool anyAtBoundary(const double *result) {
+    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+        if (flagged(result, TARNWICK_FIT_FREE, j) && flagged(result, TARNWICK_FIT_AT_BOUNDARY, j)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void checkLociModel(const ScanModel &model) {
+    if (model.mode < TARNWICK_FIT_ONE_THETA || model.mode > TARNWICK_FIT_ALL_FREE) {
+        throw badArgument("mode must be one of the TARNWICK_FIT_* modes (0 to 6), not " +
+                          std::to_string(model.mode));
+    }
+    const bool fixed = model.mode != TARNWICK_FIT_ONE_THETA && model.mode != TARNWICK_FIT_ALL_FREE;
+    if (fixed && !(model.fixedValue >= 0.0 && std::isfinite(model.fixedValue))) {
+        throw badArgument("the fixed parameter must be a finite number >= 0, not " +
+                          numberText(model.fixedValue));
+    }
+    const bool thetaFixed = model.mode == TARNWICK_FIT_FIXED_THETA ||
+                            model.mode == TARNWICK_FIT_FIX_THETA_ROOT ||
+                            model.mode == TARNWICK_FIT_FIX_THETA_INNER;
+    if (thetaFixed && !(model.fixedValue > 0.0)) {
+        throw badArgument("a fixed theta must be > 0, not " + numberText(model.fixedValue));
+    }
+}
+
+WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
+    WindowFit f;
+    setSymmetry(f, fitBlocks(window));
+    note(f.notes, "rootings: the loci are fitted on ((1,2),3) alone");
+    // The loci's blocks numbered from 0 over the sub-blocks that hold loci
+    // (the parts come in the order of their sub-blocks).
+    std::vector<double> counts;
+    std::vector<int> block;
+    int blocks = 0;
+    for (std::size_t i = 0; i < window.loci.size(); ++i) {
+        counts.insert(counts.end(), window.loci[i].begin(), window.loci[i].end());
+        if (i == 0 || window.locusBlock[i] != window.locusBlock[i - 1]) {
+            ++blocks;
+        }
+        block.push_back(blocks - 1);
+    }
+    if (window.sites < kFewestSites) {
+        return f;
+    }
+    if (static_cast<int>(window.loci.size()) < kFewestLoci) {
+        note(f.notes, "loci: fewer than " + std::to_string(kFewestLoci) +
+                          " loci with usable sites");
+        return f;
+    }
+    const bool jackknife = blocks >= 2;
+    // The fit's intervals at the normal quantile of `level`, made Student's t
+    // quantile with K - 1 df for the jackknife over K sub-blocks.
+    const double critical = jackknife ? studentCritical(kScanLevel, blocks - 1.0) : kScanCritical;
+    const double level = 1.0 - 2.0 * normalUpperTail(critical);
+    double result[TARNWICK_FIT_RESULT_SIZE];
+    std::string message;
+    const int status = callFitLoci(counts, jackknife ? block.data() : nullptr, model, level, 1,
+                                   result, message);
+    if (status != TARNWICK_OK) {
+        f.status = WindowStatus::NotIdentifiable;
+        note(f.notes, "loci fit: " + message);
+        return f;
+    }
+    const bool oneTheta = model.mode == TARNWICK_FIT_ONE_THETA;
+    f.interval = IntervalMethod::Loci;
+    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+        f.estimate[static_cast<std::size_t>(j)] = result[TARNWICK_FIT_ESTIMATE + j];
+        f.weak[static_cast<std::size_t>(j)] = result[TARNWICK_FIT_WEAK + j];
+    }
+    setIntervals(f, result, oneTheta);
+    setLociIls(f, result, jackknife, oneTheta, critical);
+    f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
+    f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
+    f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
+    f.tauProfileLower = result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_TAU];
+    f.tauProfileUpper = result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_TAU];
+    f.status = anyAtBoundary(result) ? WindowStatus::Boundary : WindowStatus::Fitted;
+    return f;
+}
+
+FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &model,
+                        int threads) {
+    FitResult genome;
+    genome.fill(kNaN);
+    if (loci.empty()) {
+        return genome;
+    }
+    std::vector<double> counts;
+    counts.reserve(loci.size() * TARNWICK_CLASSES);
+    for (const ClassCounts &c : loci) {
+        counts.insert(counts.end(), c.begin(), c.end());
+    }
+    std::string message;
+    if (callFitLoci(counts, nullptr, model, kScanLevel, threads, genome.data(), message) !=
+        TARNWICK_OK) {
+        genome.fill(kNaN);
+    }
+    return genome;
+}
+
+}  // namespace tarnwick_inference
