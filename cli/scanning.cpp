@@ -143,7 +143,8 @@ int runScan(const CommandLine &c) {
         &pathArgument, &taxaArgument, &samplesArgument, &regionArgument, &callableArgument,
         &keepFiltered, &filters.minDepth, &filters.minGq, &maskArgument, &filters.flags,
         &windowArgument, &stepArgument, &windowSites, &subBlocks, &fixed.mode, &fixed.value,
-        &likelihood, &locusLengthArgument, units.mutationRate != 0.0 ? &units.mutationRate : nullptr, &units.generationTime, &threads,
+        &likelihood, &locusLengthArgument,
+        units.mutationRate != 0.0 ? &units.mutationRate : nullptr, &units.generationTime, &threads,
         &format, &fieldArgument, &stream, &progress, &outputArgument, &genomeArgument, nullptr,
         &windows, &status, message, &messageSize);
     if (status == TARNWICK_STATUS_FILE_ERROR &&

@@ -275,8 +275,8 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
     const int *subBlocks, const int *mode, const double *fixedValue, const int *likelihood,
     const char *const *locusLength, const double *mutationRate, const double *generationTime,
     const int *threads, const int *format, const char *const *field, const int *stream,
-    const int *progress, const char *const *output, const char *const *genomeOutput,
-    double *genome, double *windowCount, int *status, char *message, const int *messageSize) {
+    const int *progress, const char *const *output, const char *const *genomeOutput, double *genome,
+    double *windowCount, int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         if (mode == nullptr || fixedValue == nullptr) {

@@ -32,7 +32,7 @@ constexpr std::int64_t kWindowsInFlightPerThread = 4;
 WindowRow fittedRow(WindowCounts &&window, const ScanModel &model) {
     WindowRow row;
     row.fit = model.likelihood == TARNWICK_LIKELIHOOD_LOCI ? fitWindowLoci(window, model)
-                                                            : fitWindow(window, model);
+                                                           : fitWindow(window, model);
     row.window = std::move(window);
     row.window.subBlocks.clear();
     row.window.subBlocks.shrink_to_fit();

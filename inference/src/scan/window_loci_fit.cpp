@@ -190,8 +190,8 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
         return f;
     }
     if (static_cast<int>(window.loci.size()) < kFewestLoci) {
-        note(f.notes, "loci: fewer than " + std::to_string(kFewestLoci) +
-                          " loci with usable sites");
+        note(f.notes,
+             "loci: fewer than " + std::to_string(kFewestLoci) + " loci with usable sites");
         return f;
     }
     const bool jackknife = blocks >= 2;
@@ -201,8 +201,8 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
     const double level = 1.0 - 2.0 * normalUpperTail(critical);
     double result[TARNWICK_FIT_RESULT_SIZE];
     std::string message;
-    const int status = callFitLoci(counts, jackknife ? block.data() : nullptr, model, level, 1,
-                                   result, message);
+    const int status =
+        callFitLoci(counts, jackknife ? block.data() : nullptr, model, level, 1, result, message);
     if (status != TARNWICK_OK) {
         f.status = WindowStatus::NotIdentifiable;
         note(f.notes, "loci fit: " + message);
@@ -225,8 +225,7 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
     return f;
 }
 
-FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &model,
-                        int threads) {
+FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &model, int threads) {
     FitResult genome;
     genome.fill(kNaN);
     if (loci.empty()) {

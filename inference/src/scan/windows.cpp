@@ -180,8 +180,8 @@ bool WindowBuilder::takeSums(const LocusSums &sums) {
     const std::int64_t low = sums.start;
     const std::int64_t high = unplaced > 0 ? sums.end : std::max(low, sums.end - 1);
     if (!withinOneTile(low, high, origin) ||
-        (layout_.loci == LociUnit::Bases && floorDivide(low, layout_.locusLength) !=
-                                                floorDivide(high, layout_.locusLength))) {
+        (layout_.loci == LociUnit::Bases &&
+         floorDivide(low, layout_.locusLength) != floorDivide(high, layout_.locusLength))) {
         return false;
     }
     if (opens) {
@@ -332,13 +332,14 @@ void WindowBuilder::addSiteRun(const SiteRun &run) {
             addToSubBlocks(w.subBlockSums, layout_.sites, windowSites_, take, run);
         }
         if (layout_.loci != LociUnit::None) {
-            forEachLocusPart(at, at + take, [&](std::int64_t locus, std::int64_t a,
-                                                std::int64_t b) {
-                addLocusPart(w, locus, run.classes, static_cast<double>(b - a),
-                             w.subBlockSums.empty() ? 0
-                                                    : subBlockOf(layout_.sites, layout_.subBlocks,
-                                                                 windowSites_ + (a - at)));
-            });
+            forEachLocusPart(at, at + take,
+                             [&](std::int64_t locus, std::int64_t a, std::int64_t b) {
+                                 addLocusPart(w, locus, run.classes, static_cast<double>(b - a),
+                                              w.subBlockSums.empty()
+                                                  ? 0
+                                                  : subBlockOf(layout_.sites, layout_.subBlocks,
+                                                               windowSites_ + (a - at)));
+                             });
         }
         windowSites_ += take;
         at += take;

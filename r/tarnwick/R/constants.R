@@ -133,6 +133,7 @@ library_layout <- list(
   READ_SOFT_MASK = 2L,
   SCAN_BED = 3L,
   SCAN_BEDGRAPH = 2L,
+  SCAN_FEWEST_LOCI = 10L,
   SCAN_JSON = 1L,
   SCAN_SUB_BLOCKS = 20L,
   SCAN_TSV = 0L,
