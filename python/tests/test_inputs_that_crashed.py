@@ -50,8 +50,8 @@ class InputsThatCrashed(unittest.TestCase):
                 self.assertIn(mentions, str(raised.exception))
 
     def test_a_scan_short_of_threads_runs_on_those_it_has_and_warns(self):
-        # In a child process with 400 MB of address space: a few dozen
-        # threads start, not 300.
+        # In a child process with 400 MB of address space: a few threads
+        # start, not 300 (each with a malloc arena of 64 MB).
         program = (
             "import resource, warnings, tarnwick\n"
             "resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))\n"
@@ -65,6 +65,28 @@ class InputsThatCrashed(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.stdout.startswith("3 "), run.stdout)
         self.assertIn("threads=300: only", run.stdout)  # the argument as Python types it
+
+    def test_a_scan_short_of_threads_never_ends_the_process_at_any_address_space_limit(self):
+        # Where the threads fill the address space depends on the limit: once
+        # every 40 MB or so, a scan that started threads until the system
+        # refused one ended the process from the C library (its thread-local
+        # data had no room). A limit every 15 MB from 300 MB to 525 MB.
+        program = (
+            "import resource, sys, warnings, tarnwick\n"
+            "limit = int(sys.argv[1]) << 20\n"
+            "resource.setrlimit(resource.RLIMIT_AS, (limit, limit))\n"
+            "with warnings.catch_warnings(record=True) as caught:\n"
+            "    warnings.simplefilter('always')\n"
+            f"    rows = tarnwick.scan({EXAMPLE!r}, window='20kb', threads=300)\n"
+            "print(len(rows['tau']), [str(w.message) for w in caught])\n")
+        environment = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+        for megabytes in range(300, 526, 15):
+            with self.subTest(megabytes=megabytes):
+                run = subprocess.run([sys.executable, "-c", program, str(megabytes)],
+                                     capture_output=True, text=True, env=environment, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertTrue(run.stdout.startswith("3 "), run.stdout)
+                self.assertIn("threads=300: only", run.stdout)
 
 
 if __name__ == "__main__":

@@ -193,9 +193,9 @@ TEST(DeclaredSizes, AreCheckedAgainstWhatIsReadBeforeMemoryFollowsThem) {
     }
 }
 
-// With 400 MB of address space a process starts a few dozen threads, not
-// 300: the scan runs on those it has, with the rows of one thread, and
-// says so.
+// With 200 MB of address space a process starts about a hundred threads of
+// the library's 1 MiB stacks, not 300: the scan runs on those it has, with
+// the rows of one thread, and says so.
 TEST(ScanThreads, FewerThreadsThanAskedForStillScanAndSaySo) {
 #if defined(TARNWICK_SHADOW_MEMORY)
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
@@ -209,7 +209,7 @@ TEST(ScanThreads, FewerThreadsThanAskedForStillScanAndSaySo) {
     HostCall many;
     many.args = scan;
     many.args.push_back("300");
-    many.addressSpaceBytes = 400L << 20;
+    many.addressSpaceBytes = 200L << 20;
     const HostRun limited = runHost(many);
     ASSERT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, alone.out);

@@ -5,13 +5,13 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/report.hpp"
 #include "common/spelling.hpp"
+#include "common/threads.hpp"
 #include "readers/whole_sites.hpp"
 #include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
@@ -49,21 +49,14 @@ WindowRow fittedRow(WindowCounts &&window, const ScanModel &model) {
 class FitPool {
 public:
     FitPool(int threads, const ScanModel &model, std::function<void(WindowRow &&)> deliver)
-        : model_(model),
-          deliver_(std::move(deliver)),
-          limit_(kWindowsInFlightPerThread * std::max(1, threads)) {
-        for (int t = 0; t < threads; ++t) {
-            try {
-                workers_.emplace_back([this] { work(); });
-            } catch (const std::system_error &e) {
-                whyFewer_ = e.what();
-                break;
-            }
+        : model_(model), deliver_(std::move(deliver)) {
+        for (int t = 0; t < threads && workers_.start([this] { work(); }); ++t) {
         }
+        limit_ = kWindowsInFlightPerThread * std::max(1, workers_.started());
     }
-    int started() const { return static_cast<int>(workers_.size()); }
+    int started() const { return workers_.started(); }
     // Why fewer workers than asked for were started ("" when all were).
-    const std::string &whyFewer() const { return whyFewer_; }
+    const std::string &whyFewer() const { return workers_.why(); }
     ~FitPool() { stop(); }
     FitPool(const FitPool &) = delete;
     FitPool &operator=(const FitPool &) = delete;
@@ -155,16 +148,12 @@ private:
             queue_.clear();
         }
         work_.notify_all();
-        for (std::thread &t : workers_) {
-            if (t.joinable()) {
-                t.join();
-            }
-        }
+        workers_.join();
     }
 
     const ScanModel model_;
     std::function<void(WindowRow &&)> deliver_;
-    const std::int64_t limit_;
+    std::int64_t limit_ = 0;
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable changed_;
@@ -174,8 +163,8 @@ private:
     std::int64_t delivered_ = 0;
     bool closing_ = false;
     std::exception_ptr failure_;
-    std::string whyFewer_;
-    std::vector<std::thread> workers_;
+    // Last, so that the workers end before what they use goes.
+    ThreadGroup workers_;
 };
 
 // The windows as a taker of sums, keeping the place reached for progress.
