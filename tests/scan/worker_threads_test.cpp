@@ -128,8 +128,8 @@ TEST(WorkerThreads, UnderAnAddressSpaceLimitTheThreadsLeaveTheHeadroomFree) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << megabytes << " MB: ended by signal "
-                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        ASSERT_TRUE(WIFEXITED(status))
+            << megabytes << " MB: ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0) << megabytes << " MB beyond what was mapped";
     }
 }
