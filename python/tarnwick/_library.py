@@ -64,6 +64,8 @@ SIGNATURES = {
     "tarnwick_symmetry_test": [_int_p, _double_p, _double_p, _int_p] + _message,
     "tarnwick_fit_summary": [_double_p, _char_p_p, _char_p_p, _char_p_p, ctypes.c_char_p, _int_p,
                              _int_p, _int_p] + _message,
+    "tarnwick_interval_reason": [_double_p, _int_p, _int_p, ctypes.c_char_p, _int_p, _int_p]
+    + _message,
     "tarnwick_profile": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
                          _double_p, _double_p, _int_p] + _message,
     "tarnwick_scan": [_char_p_p] * 5 + [_int_p, _int_p, _int_p, _char_p_p, _int_p,

@@ -23,6 +23,9 @@ _SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP = (
 _INTERVALS = {kind: (getattr(_layout, f"FIT_{kind.upper()}_LOWER"),
                      getattr(_layout, f"FIT_{kind.upper()}_UPPER"))
               for kind in ("wald", "jackknife", "profile", "bootstrap")}
+# The intervals on the log scale the library withholds with a reason, by
+# their method code.
+_WITHHELD = {kind: _layout.INTERVAL_NAMES.index(kind) for kind in ("wald", "jackknife")}
 _CORRELATION = _layout.FIT_CORRELATION
 _LOGLIK, _DEVIANCE, _DF, _SITES, _BLOCKS = (
     _layout.FIT_LOGLIK, _layout.FIT_DEVIANCE, _layout.FIT_DF, _layout.FIT_SITES,
@@ -106,13 +109,55 @@ class StandardErrors:
     bootstrap: Optional[float]
 
 
+class Interval(tuple):
+    """One confidence interval, the pair (lower, upper) (None for a bound
+    that does not apply), with its reason: None where the interval is
+    given, else the library's text saying why it is not (for the Wald and
+    jackknife intervals, withheld at an estimate on the boundary or where
+    the standard error of the logarithm exceeds 1)."""
+
+    # Read as a named pair by dataclasses.asdict, which rebuilds it from its ends.
+    _fields = ("lower", "upper")
+
+    def __new__(cls, lower, upper, reason=None):
+        interval = super().__new__(cls, (lower, upper))
+        interval._reason = reason
+        return interval
+
+    def __getnewargs__(self):
+        return (self[0], self[1], self._reason)
+
+    def __reduce__(self):
+        return (Interval, (self[0], self[1], self._reason))
+
+    def __deepcopy__(self, memo):
+        return self
+
+    @property
+    def lower(self):
+        return self[0]
+
+    @property
+    def upper(self):
+        return self[1]
+
+    @property
+    def reason(self):
+        return self._reason
+
+    def __repr__(self):
+        shown = f"({self[0]!r}, {self[1]!r})"
+        return shown if self._reason is None else f"{shown} ({self._reason})"
+
+
 @dataclasses.dataclass(frozen=True)
 class Intervals:
     """Confidence intervals (lower, upper) of one estimate at the fit's
-    level; None for a bound that does not apply."""
+    level; None for a bound that does not apply. The Wald and jackknife
+    intervals are Interval pairs whose reason says why one is withheld."""
 
-    wald: Tuple[Optional[float], Optional[float]]
-    jackknife: Tuple[Optional[float], Optional[float]]
+    wald: Interval
+    jackknife: Interval
     profile: Tuple[Optional[float], Optional[float]]
     bootstrap: Tuple[Optional[float], Optional[float]]
 
@@ -148,7 +193,7 @@ class Parameter:
         return {"name": self.name, "estimate": self.estimate, "free": self.free,
                 "weak": self.weak, "boundary": self.boundary,
                 "se": dataclasses.asdict(self.se),
-                "ci": {k: list(v) for k, v in dataclasses.asdict(self.ci).items()},
+                "ci": {k: list(getattr(self.ci, k)) for k in _INTERVALS},
                 "trusted": {"method": self.trusted.method,
                             "interval": [self.trusted.lower, self.trusted.upper]}}
 
@@ -575,9 +620,24 @@ def _trusted(result, j):
                    _number(result[_TRUSTED_UPPER + j]))
 
 
-def _parameter(result, name, j):
+def _withheld_reason(array, j, kind):
+    """The library's reason for giving no `kind` interval of parameter j
+    (None where it gives one)."""
+    text = ctypes.create_string_buffer(_library.MESSAGE_SIZE)
+    call = _library.Call()
+    _library.entries().tarnwick_interval_reason(
+        array, ctypes.byref(ctypes.c_int(j)), ctypes.byref(ctypes.c_int(_WITHHELD[kind])), text,
+        ctypes.byref(ctypes.c_int(_library.MESSAGE_SIZE)), ctypes.byref(call.status),
+        call.buffer, ctypes.byref(call.size))
+    call.raise_failure()
+    return text.value.decode("utf-8", errors="replace") or None
+
+
+def _parameter(result, name, j, array):
     se = StandardErrors(*(_number(result[f + j]) for f in (_SE_WALD, _SE_JACKKNIFE, _SE_BOOTSTRAP)))
-    ci = Intervals(**{kind: (_number(result[lo + j]), _number(result[hi + j]))
+    ci = Intervals(**{kind: Interval(_number(result[lo + j]), _number(result[hi + j]),
+                                     _withheld_reason(array, j, kind) if kind in _WITHHELD
+                                     else None)
                       for kind, (lo, hi) in _INTERVALS.items()})
     return Parameter(name, float(result[_ESTIMATE + j]), result[_FREE + j] == 1.0,
                      result[_WEAK + j] == 1.0, result[_AT_BOUNDARY + j] == 1.0, se, ci,
@@ -606,7 +666,8 @@ def decode_fit(result, warning, taxa=None, rates=False):
     rate fields when `rates`)."""
     mode = int(result[_MODE])
     listed = _ONE_THETA_PARAMETERS if mode in (0, 1) else _TWO_THETA_PARAMETERS
-    parameters = {name: _parameter(result, name, j) for name, j in listed}
+    array = (ctypes.c_double * len(result))(*result)
+    parameters = {name: _parameter(result, name, j, array) for name, j in listed}
     free = [(name, j) for name, j in listed if parameters[name].free]
     matrix = tuple(tuple(_number(result[_CORRELATION + 5 * i + j]) for _, j in free)
                    for _, i in free)

@@ -158,6 +158,30 @@ class FittingRecoversTheModel(unittest.TestCase):
         self.assertIn("tau", result.warning)
         self.assertEqual((result.tau0.statistic, result.tau0.p), (0.0, 1.0))
 
+    def test_a_wald_interval_at_the_boundary_is_withheld_with_the_librarys_reason(self):
+        tau_at_zero = noise_free_counts(0.0, 0.01, 0.01)
+        tau_at_zero[1] *= 0.99
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", tarnwick.FitWarning)
+            cases = ((tarnwick.fit(tau_at_zero), "tau", "the estimate is at the boundary"),
+                     (tarnwick.fit([983283, 10851, 2946, 2871, 49], theta=0.006), "t12",
+                      "the estimate is at the boundary"),
+                     (tarnwick.fit([983283, 10851, 2946, 2871, 49], theta=0.006), "theta",
+                      "the parameter is fixed"),
+                     (tarnwick.fit([952923, 22856, 11933, 11817, 471], theta_inner=0.004),
+                      "thetaRoot", "the standard error of its logarithm exceeds 1, so the ends "
+                      "would lie more than a factor exp(z) (7 at 95 %) from the estimate, where "
+                      "the normal approximation has failed"),
+                     (tarnwick.fit(COUNTS), "tau", None))
+            jackknife = tarnwick.fit(COUNTS)["tau"].ci.jackknife
+        for result, name, reason in cases:
+            with self.subTest(name=name, reason=reason):
+                wald = result[name].ci.wald
+                self.assertEqual(wald.reason, reason)
+                self.assertEqual(wald.lower is None, reason is not None)
+                self.assertEqual(len(wald), 2)
+        self.assertEqual(jackknife.reason, "the jackknife needs two or more blocks")
+
     def test_a_p_distance_of_three_quarters_has_no_estimate(self):
         with self.assertRaises(tarnwick.NoEstimate):
             tarnwick.fit([10, 10, 100, 100, 200])
