@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coalescent_simulator.hpp"
+#include "loci/linked_loci.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct LociFit {
 };
 
 LociFit fitLoci(const std::vector<double> &counts, int mode, double fixedValue = 0.0,
-                int bootstrap = 0) {
+                int bootstrap = 0, const std::vector<int> &blocks = {}) {
     LociFit f;
     const int loci = static_cast<int>(counts.size() / 5);
     const double seed = 3;
@@ -42,8 +43,9 @@ LociFit fitLoci(const std::vector<double> &counts, int mode, double fixedValue =
     const int threads = 2;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int size = sizeof message;
-    tarnwick_fit_loci(&loci, counts.data(), nullptr, &mode, &fixedValue, &bootstrap, &seed, &level,
-                      &threads, f.result.data(), &f.status, message, &size);
+    tarnwick_fit_loci(&loci, counts.data(), blocks.empty() ? nullptr : blocks.data(), &mode,
+                      &fixedValue, &bootstrap, &seed, &level, &threads, f.result.data(), &f.status,
+                      message, &size);
     f.message = message;
     return f;
 }
@@ -94,6 +96,47 @@ TEST(LociFit, TheGoodnessOfFitSeesLociFromTwoSpeciesTreesThatTheTotalsCannot) {
     const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA);
     ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
     EXPECT_LT(f.result[TARNWICK_FIT_GOF_P], 0.01);
+}
+
+TEST(LociFit, LinkedNeighbouringLociWidenTheTrustedIntervalsByTheirJackknife) {
+    // 120 loci in 12 jackknife blocks of 10 consecutive loci; with runs of 6
+    // loci on average sharing one gene tree the blocks vary more than the
+    // information of independent loci says, and the interval to trust is
+    // the profile at the inflated critical value, still holding the truth.
+    std::vector<int> blocks(120);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = static_cast<int>(i / 10);
+    }
+    const double truth[3] = {kTruth.tau, kTruth.t12, kTruth.thetaRoot};
+    for (const double lociPerTree : {1.0, 6.0}) {
+        tarnwick_test::Linkage link;
+        link.atLocus = 1.0 / lociPerTree;
+        const std::vector<double> counts =
+            tarnwick_test::linkedLociCounts(kTruth, 120, 300, link, 3);
+        const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA, 0.0, 0, blocks);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        ASSERT_EQ(f.result[TARNWICK_FIT_BLOCKS], 12.0);
+        for (int k = 0; k < 3; ++k) {
+            const double ratio =
+                f.result[TARNWICK_FIT_SE_JACKKNIFE + k] / f.result[TARNWICK_FIT_SE_WALD + k];
+            if (lociPerTree == 1.0) {
+                EXPECT_LT(ratio, 1.1) << "independent loci, parameter " << k;
+                continue;
+            }
+            EXPECT_GT(ratio, 1.2) << "linked loci, parameter " << k;
+            EXPECT_EQ(f.result[TARNWICK_FIT_TRUSTED_METHOD + k], TARNWICK_INTERVAL_PROFILE_INFLATED)
+                << "parameter " << k;
+            EXPECT_LE(f.result[TARNWICK_FIT_TRUSTED_LOWER + k], truth[k]) << "parameter " << k;
+            EXPECT_GE(f.result[TARNWICK_FIT_TRUSTED_UPPER + k], truth[k]) << "parameter " << k;
+            // The profile's critical value times ratio^2: near its
+            // quadratic part the interval widens by the ratio.
+            const double widening = (f.result[TARNWICK_FIT_TRUSTED_UPPER + k] -
+                                     f.result[TARNWICK_FIT_TRUSTED_LOWER + k]) /
+                                    (f.result[TARNWICK_FIT_PROFILE_UPPER + k] -
+                                     f.result[TARNWICK_FIT_PROFILE_LOWER + k]);
+            EXPECT_NEAR(widening, ratio, 0.1 * ratio) << "parameter " << k;
+        }
+    }
 }
 
 TEST(LociFit, TwoThetasAreBothIdentifiedFromTheSpreadOverLoci) {
