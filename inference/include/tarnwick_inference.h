@@ -618,14 +618,28 @@ enum {
      * leaves out where a bound shows it far below the maximum (and every
      * face, where the interior fits the counts exactly clear of them): the
      * TAU0_* fields are then NaN. */
-    TARNWICK_FIT_OMIT_TAU_ZERO_TEST = 2
+    TARNWICK_FIT_OMIT_TAU_ZERO_TEST = 2,
+    /* The jackknife's fresh fit of every delete-one-block replicate: each
+     * replicate is instead one scoring step from the estimate on its face,
+     * u + I^-1 s with s the score of the other blocks' counts and I their
+     * expected information there (the one-step jackknife, first-order equal
+     * to the refits at the cost of one Jacobian). The SE_JACKKNIFE and
+     * JACKKNIFE_* fields, and what follows from them (the inflation, the
+     * inflated profile and the interval to trust), are then the one-step
+     * jackknife's; a replicate never leaves the face of the estimate. The
+     * two other rootings are then climbed from the estimate and from its star
+     * tree (tau at 0) alone, without the grid of starts: a local maximum,
+     * the same as the full search's in all but a few windows in a thousand
+     * (and then lower by a few parts in a million). */
+    TARNWICK_FIT_OMIT_REFITS = 4
 };
 
 /* tarnwick_fit leaving out the parts whose bits *omit holds (0, or any of
- * TARNWICK_FIT_OMIT_ROOTINGS and TARNWICK_FIT_OMIT_TAU_ZERO_TEST): writes
- * every other field of result but the counts of ITERATIONS and EVALUATIONS,
- * and the status and message, as tarnwick_fit writes them for the same
- * arguments. Any other bit is a bad argument. */
+ * TARNWICK_FIT_OMIT_ROOTINGS, TARNWICK_FIT_OMIT_TAU_ZERO_TEST and
+ * TARNWICK_FIT_OMIT_REFITS): writes every other field of result but the
+ * counts of ITERATIONS and EVALUATIONS, and the status and message, as
+ * tarnwick_fit writes them for the same arguments. Any other bit is a bad
+ * argument. */
 TARNWICK_INFERENCE_API void tarnwick_fit_omitting(const int *blockCount, const double *counts,
                                                   const int *mode, const double *fixedValue,
                                                   const int *bootstrap, const double *seed,

@@ -423,10 +423,71 @@ TEST(FitOmitting, LeavesEveryOtherFieldAndCaveatAsTheFullFit) {
         }
     }
     Settings unknown;
-    unknown.omit = 4;
+    unknown.omit = 8;
     const Fit refused = fitCounts(favoured, unknown);
     EXPECT_EQ(refused.status, TARNWICK_STATUS_BAD_ARGUMENT);
     EXPECT_NE(refused.message.find("omit"), std::string::npos) << refused.message;
+}
+
+// Without refits the jackknife's replicates are one scoring step each from
+// the estimate: over twenty blocks of linked-looking counts (their pair
+// classes swinging from block to block) its standard errors are those of the
+// fresh fits to a few per cent, its rootings' maxima are theirs, and every
+// field that no replicate feeds is the full fit's to the bit.
+TEST(FitOmittingRefits, TheOneStepJackknifeAndRootingsMatchTheRefits) {
+    const Counts mean = expectedCounts({0.004, 0.008, 0.006, 0.006}, 5000.0);
+    const struct {
+        const char *name;
+        std::array<int, 3> pairs;  // the classes xxy, yxx, xyx as the rootings see them
+    } cases[] = {{"((1,2),3)", {1, 2, 3}}, {"((2,3),1)", {2, 3, 1}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Counts> blocks;
+        for (int b = 0; b < 20; ++b) {
+            Counts n = mean;
+            const double swing = 0.3 * std::sin(1.7 * b);
+            n[static_cast<size_t>(c.pairs[0])] = mean[1] * (1.0 + swing);
+            n[static_cast<size_t>(c.pairs[1])] = mean[2] * (1.0 - swing);
+            n[static_cast<size_t>(c.pairs[2])] = mean[3] * (1.0 + 0.5 * swing);
+            n[0] = mean[0] * (1.0 + 0.05 * std::cos(2.3 * b));
+            blocks.push_back(n);
+        }
+        Settings refits;
+        refits.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
+        Settings oneStep;
+        oneStep.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
+        const Fit a = fitBlocks(blocks, refits);
+        const Fit b = fitBlocks(blocks, oneStep);
+        ASSERT_EQ(a.status, TARNWICK_OK) << a.message;
+        ASSERT_EQ(b.status, TARNWICK_OK) << b.message;
+        for (const int i : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
+            if (a[TARNWICK_FIT_AT_BOUNDARY + i] == 1.0) {
+                continue;  // tau at 0 under the other rooting's counts: no error
+            }
+            const double refit = a[TARNWICK_FIT_SE_JACKKNIFE + i];
+            ASSERT_GT(refit, 0.0);
+            EXPECT_NEAR(b[TARNWICK_FIT_SE_JACKKNIFE + i], refit, 0.02 * refit) << i;
+            EXPECT_NEAR(b[TARNWICK_FIT_JACKKNIFE_LOWER + i], a[TARNWICK_FIT_JACKKNIFE_LOWER + i],
+                        0.02 * a[TARNWICK_FIT_JACKKNIFE_LOWER + i])
+                << i;
+        }
+        for (int r = 0; r < 3; ++r) {
+            const double refit = a[TARNWICK_FIT_TREE_LOGLIK + r];
+            EXPECT_NEAR(b[TARNWICK_FIT_TREE_LOGLIK + r], refit, 1e-9 * std::fabs(refit)) << r;
+        }
+        EXPECT_EQ(b[TARNWICK_FIT_TREE_FAVOURED], a[TARNWICK_FIT_TREE_FAVOURED]);
+        for (const int field :
+             {TARNWICK_FIT_ESTIMATE, TARNWICK_FIT_SE_WALD, TARNWICK_FIT_WALD_LOWER,
+              TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER}) {
+            for (int i = 0; i < TARNWICK_PARAMS; ++i) {
+                const double x = a[field + i];
+                EXPECT_TRUE(x == b[field + i] || (std::isnan(x) && std::isnan(b[field + i])))
+                    << field << " " << i;
+            }
+        }
+        EXPECT_EQ(b[TARNWICK_FIT_LOGLIK], a[TARNWICK_FIT_LOGLIK]);
+        EXPECT_EQ(b[TARNWICK_FIT_SYMMETRY_Z], a[TARNWICK_FIT_SYMMETRY_Z]);
+    }
 }
 
 TEST(FitOutput, NoTraceLineReachesStandardOutput) {

@@ -353,7 +353,9 @@ TEST(ScanRows, AreTheFitsOfTheirWindowsAndTheSameForEveryNumberOfThreads) {
                 const ClassCounts n = directCounts(c, r.window.start, r.window.end);
                 blocks.assign(n.begin(), n.end());
             }
-            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks);
+            tarnwick_test::Settings window;
+            window.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
+            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks, window);
             EXPECT_EQ(fit.status, TARNWICK_OK) << fit.message;
             const int lower =
                 subBlocks > 0 ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_PROFILE_LOWER;
@@ -937,7 +939,9 @@ TEST(ScanRows, TheTopologyColumnsAreTheFitsRootingsWhicheverTreeTheCountsFavour)
                 w.subBlocks.clear();
                 blocks.assign(w.counts.begin(), w.counts.end());
             }
-            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks);
+            tarnwick_test::Settings window;
+            window.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
+            const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks, window);
             ASSERT_EQ(fit.status, TARNWICK_OK) << fit.message;
             std::map<std::string, std::string> row = topologyColumns(w);
             EXPECT_EQ(row["tree"], c.tree);

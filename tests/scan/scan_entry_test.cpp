@@ -358,7 +358,11 @@ void expectRowsAreCountAndFit(const std::string &input, const LayoutCase &c) {
         if (blocks.size() < 10) {
             blocks.assign(counts.begin(), counts.end());
         }
-        const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks);
+        // The window's fit leaves out the test of tau = 0, and takes its
+        // jackknife and rootings without refits.
+        tarnwick_test::Settings window;
+        window.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
+        const tarnwick_test::Fit fit = tarnwick_test::fitFlat(blocks, window);
         EXPECT_EQ(fit.status, TARNWICK_OK) << fit.message;
         const bool jackknife = blocks.size() >= 10;
         EXPECT_EQ(row.at("interval"), jackknife ? "jackknife" : "profile") << where;

@@ -661,18 +661,21 @@ Submodel modeSubmodel(int mode, double fixedValue) {
     return m;
 }
 
-Estimate estimate(const Likelihood &data, int mode, double fixedValue, bool tauZeroFaces) {
+Estimate estimate(const Likelihood &data, int mode, double fixedValue, bool tauZeroFaces,
+                  const std::vector<Parameters> *from) {
     Estimate e;
     e.base = modeSubmodel(mode, fixedValue);
     closedForm(data);  // refuses counts without a finite estimate
     std::vector<Parameters> near;
-    if (!e.base.tied) {
+    if (from != nullptr) {
+        near = *from;
+    } else if (!e.base.tied) {
         // The untied modes start from the one-theta estimate too.
         const Estimate one = estimate(data, TARNWICK_FIT_ONE_THETA, 0.0, tauZeroFaces);
         near.push_back(one.best.x);
         e.iterations += one.iterations;
     }
-    const Search search = maximise(data, e.base, near, true, tauZeroFaces);
+    const Search search = maximise(data, e.base, near, from == nullptr, tauZeroFaces);
     e.iterations += search.iterations;
     e.best = search.best;
     e.tauZero = search.tauZero;

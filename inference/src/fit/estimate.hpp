@@ -65,8 +65,11 @@ Submodel modeSubmodel(int mode, double fixedValue);
 // grid of starts, its faces with tau at 0 fitted where `tauZeroFaces` asks
 // (for the test of tau = 0: else tauZero is set only where the star tree's
 // bound could reach the best, and the estimate is the same). Throws a
-// failure for data without a finite estimate.
-Estimate estimate(const Likelihood &data, int mode, double fixedValue, bool tauZeroFaces = true);
+// failure for data without a finite estimate. With `from`, every face is
+// climbed from those points (and its parent faces' maxima) alone, without
+// the grid of starts: a local maximum near them.
+Estimate estimate(const Likelihood &data, int mode, double fixedValue, bool tauZeroFaces = true,
+                  const std::vector<Parameters> *from = nullptr);
 
 // m12 = t12 + (1 - q) thetaInner / 2 + q thetaRoot / 2 with q = exp(-2 tau / thetaInner):
 // lineages 1 and 2 meet after the split t12, in the inner population at rate

@@ -16,6 +16,7 @@
 #include "fit/goodness_of_fit.hpp"
 #include "fit/inflation.hpp"
 #include "fit/interval_reason.hpp"
+#include "fit/one_step.hpp"
 #include "fit/profile.hpp"
 #include "fit/rate_fit.hpp"
 #include "fit/resample.hpp"
@@ -337,7 +338,9 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         full[kReported + i] = estimateOf[i] > 0.0 ? std::log(estimateOf[i]) : kNaN;
     }
     const Statistics statistics = freshFitStatistics(mode, fixedValue, rates);
-    const std::vector<double> jackknife = jackknifeErrors(blocks, total, full, statistics);
+    const bool oneStep = (omit & TARNWICK_FIT_OMIT_REFITS) != 0;
+    const std::vector<double> jackknife = jackknifeErrors(
+        blocks, total, full, oneStep ? oneStepStatistics(data, e.best) : statistics);
     const BootstrapSummary boot =
         replicates > 0 ? bootstrap(blocks, replicates, seed, level, kReported, statistics)
                        : BootstrapSummary{};
@@ -496,7 +499,8 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
     const bool withRootings = (omit & TARNWICK_FIT_OMIT_ROOTINGS) == 0;
     Rootings rootings;
     if (withRootings) {
-        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood, rates);
+        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood, rates,
+                                   oneStep ? &e.best.x : nullptr);
         for (int r = 0; r < kRootings; ++r) {
             result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
         }
@@ -578,10 +582,11 @@ void fitEntry(const int *blockCount, const double *counts, const int *mode,
         Counts total{};
         const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
         checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
-        if ((omit & ~(TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST)) != 0) {
+        if ((omit & ~(TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST |
+                      TARNWICK_FIT_OMIT_REFITS)) != 0) {
             throw badArgument(
-                "omit must hold no bits but TARNWICK_FIT_OMIT_ROOTINGS (1) and "
-                "TARNWICK_FIT_OMIT_TAU_ZERO_TEST (2), not " +
+                "omit must hold no bits but TARNWICK_FIT_OMIT_ROOTINGS (1), "
+                "TARNWICK_FIT_OMIT_TAU_ZERO_TEST (2) and TARNWICK_FIT_OMIT_REFITS (4), not " +
                 std::to_string(omit));
         }
         const TraceLines lines(trace != nullptr && *trace != 0);

@@ -57,14 +57,22 @@ Counts asRooting(const Counts &counts, int rooting) {
 }
 
 Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total, int mode,
-                         double fixedValue, double requested, const RateModel &rates) {
+                         double fixedValue, double requested, const RateModel &rates,
+                         const Parameters *near) {
     Rootings r;
     r.logLikelihood[0] = requested;
+    std::vector<Parameters> from;
+    if (near != nullptr) {
+        Parameters star = *near;
+        star[kTau] = 0.0;
+        from = {*near, star};
+    }
     for (int rooting = 1; rooting < kRootings; ++rooting) {
         double value = -std::numeric_limits<double>::infinity();
         try {
             const Likelihood data(asRooting(total, rooting), rates);
-            value = estimate(data, mode, fixedValue).best.logLikelihood;
+            value = estimate(data, mode, fixedValue, true, near != nullptr ? &from : nullptr)
+                        .best.logLikelihood;
         } catch (const Failure &) {
             // Counts this rooting cannot fit (a p-distance of 3/4 in its pair).
         }

@@ -36,8 +36,13 @@ Counts asRooting(const Counts &counts, int rooting);
 // Fits ((1,3),2) and ((2,3),1) in `mode` (under the same rate model)
 // beside the requested fit, whose maximum is `requested`, and tests the
 // requested rooting.
+//
+// With `near` (the requested fit's estimate), each rooting is climbed from
+// there and from its star tree (tau at 0) alone, without the grid of starts:
+// a local maximum, the full search's in all but about 3 in 1000 (docs/scan.md).
 Rootings compareRootings(const std::vector<Counts> &blocks, const Counts &total, int mode,
-                         double fixedValue, double requested, const RateModel &rates = RateModel{});
+                         double fixedValue, double requested, const RateModel &rates = RateModel{},
+                         const Parameters *near = nullptr);
 
 // The caveat when another rooting is favoured ("" otherwise), naming the
 // taxa to swap by their positions 1 to 3.

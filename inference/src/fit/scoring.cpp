@@ -22,34 +22,6 @@ constexpr int kNewtonSteps = 20;
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
-// d pi / du_i by central differences, one-sided where one side cannot be
-// evaluated. False when neither side can.
-bool probabilityJacobian(const Likelihood &data, const Submodel &model, const Point &u,
-                         const Merged &pi, double (&jacobian)[kMerged][kMaxFree]) {
-    for (int i = 0; i < model.size; ++i) {
-        Point up = u;
-        Point down = u;
-        up[i] += kFirstStep;
-        down[i] -= kFirstStep;
-        Merged piUp{};
-        Merged piDown{};
-        const bool okUp = data.probabilities(model.parameters(up), piUp);
-        const bool okDown = data.probabilities(model.parameters(down), piDown);
-        for (int j = 0; j < kMerged; ++j) {
-            if (okUp && okDown) {
-                jacobian[j][i] = (piUp[j] - piDown[j]) / (2.0 * kFirstStep);
-            } else if (okUp) {
-                jacobian[j][i] = (piUp[j] - pi[j]) / kFirstStep;
-            } else if (okDown) {
-                jacobian[j][i] = (pi[j] - piDown[j]) / kFirstStep;
-            } else {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // The scoring step with some coordinates held still: those that sit on a
 // bound with the score pushing beyond it, those that a step would carry
 // beyond one, and, where the information is singular, the one with the least
@@ -346,6 +318,32 @@ void newtonPolish(const Likelihood &data, const Submodel &model, ClimbState &sta
 }
 
 }  // namespace
+
+bool probabilityJacobian(const Likelihood &data, const Submodel &model, const Point &u,
+                         const Merged &pi, double (&jacobian)[kMerged][kMaxFree]) {
+    for (int i = 0; i < model.size; ++i) {
+        Point up = u;
+        Point down = u;
+        up[i] += kFirstStep;
+        down[i] -= kFirstStep;
+        Merged piUp{};
+        Merged piDown{};
+        const bool okUp = data.probabilities(model.parameters(up), piUp);
+        const bool okDown = data.probabilities(model.parameters(down), piDown);
+        for (int j = 0; j < kMerged; ++j) {
+            if (okUp && okDown) {
+                jacobian[j][i] = (piUp[j] - piDown[j]) / (2.0 * kFirstStep);
+            } else if (okUp) {
+                jacobian[j][i] = (piUp[j] - pi[j]) / kFirstStep;
+            } else if (okDown) {
+                jacobian[j][i] = (pi[j] - piDown[j]) / kFirstStep;
+            } else {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
               const ClimbSettings &settings) {

@@ -40,6 +40,12 @@ struct ClimbSettings {
 Maximum climb(const Likelihood &data, const Submodel &model, const Point &start,
               const ClimbSettings &settings = {});
 
+// d pi_j / du_i at u for the merged classes j (pi their probabilities
+// there), by central differences, one-sided where one side cannot be
+// evaluated. False when neither side can.
+bool probabilityJacobian(const Likelihood &data, const Submodel &model, const Point &u,
+                         const Merged &pi, double (&jacobian)[kMerged][kMaxFree]);
+
 // The observed information -d^2 l / du du' at u, second derivatives of the
 // class probabilities by central differences. False where it cannot be
 // evaluated.

@@ -298,8 +298,10 @@ int callFit(const std::vector<double> &blocks, const ScanModel &model, double *r
     int status = TARNWICK_OK;
     char message[TARNWICK_MESSAGE_SIZE];
     const int messageSize = sizeof message;
-    // A window's row reports no test of tau = 0: the fit leaves it out.
-    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
+    // A window's row reports no test of tau = 0: the fit leaves it out. Its
+    // jackknife over the sub-blocks takes each replicate by one scoring
+    // step from the window's estimate (its calibration in docs/scan.md).
+    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
     tarnwick_fit_omitting(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level,
                           &trace, &omit, result, &status, message, &messageSize);
     return status;
