@@ -35,12 +35,11 @@ struct LociFit {
 };
 
 LociFit fitLoci(const std::vector<double> &counts, int mode, double fixedValue = 0.0,
-                int bootstrap = 0, const std::vector<int> &blocks = {}) {
+                int bootstrap = 0, const std::vector<int> &blocks = {}, int threads = 2) {
     LociFit f;
     const int loci = static_cast<int>(counts.size() / 5);
     const double seed = 3;
     const double level = 0.95;
-    const int threads = 2;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int size = sizeof message;
     tarnwick_fit_loci(&loci, counts.data(), blocks.empty() ? nullptr : blocks.data(), &mode,
@@ -51,6 +50,20 @@ LociFit fitLoci(const std::vector<double> &counts, int mode, double fixedValue =
 }
 
 const tarnwick_test::Species kTruth{0.004, 0.006, 0.01, 0.01};
+
+TEST(LociFit, GivesTheSameBitsOnOneThreadAndOnThree) {
+    const std::vector<double> counts = simulateLoci(kTruth, 30, 200, 5);
+    const LociFit one = fitLoci(counts, TARNWICK_FIT_FIXED_THETA, 0.01, 0, {}, 1);
+    const LociFit three = fitLoci(counts, TARNWICK_FIT_FIXED_THETA, 0.01, 0, {}, 3);
+    ASSERT_EQ(one.status, TARNWICK_OK) << one.message;
+    ASSERT_EQ(three.status, TARNWICK_OK) << three.message;
+    for (int k = 0; k < TARNWICK_FIT_RESULT_SIZE; ++k) {
+        const double a = one.result[static_cast<std::size_t>(k)];
+        const double b = three.result[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b)))
+            << "field " << k << ": " << a << " against " << b;
+    }
+}
 
 TEST(LociFit, OneThetaRecoversEveryParameterWithIntervalsThatHoldIt) {
     const std::vector<double> counts = simulateLoci(kTruth, 60, 300, 11);

@@ -90,6 +90,22 @@ TEST(LocusLikelihood, AgreesWithAnIndependentIntegrationToOnePartIn1e8) {
     }
 }
 
+// A count above 64 in a power class, or one that is not whole, is summed in
+// logs rather than through the table of powers; both ways agree with the
+// reference, and a locus's value does not depend on the loci beside it.
+TEST(LocusLikelihood, CountsBeyondTheTableOfPowersAgreeWithTheReference) {
+    const std::vector<std::array<double, 5>> loci = {
+        {3000, 100, 40, 30, 5}, {3000, 30, 90, 10, 1}, {990.5, 7, 1, 2.5, 0}};
+    const Point &p = kPoints[0];
+    const std::vector<double> together = logLikelihoods(loci, p);
+    for (std::size_t i = 0; i < loci.size(); ++i) {
+        const long double reference = tarnwick_test::referenceLogLikelihood(
+            loci[i], {p.tau, p.t12, p.thetaRoot, p.thetaInner}, 1e-11L);
+        EXPECT_NEAR(together[i] / static_cast<double>(reference), 1.0, 1e-8) << "locus " << i;
+        EXPECT_EQ(logLikelihoods({loci[i]}, p)[0], together[i]) << "locus " << i;
+    }
+}
+
 TEST(LocusLikelihood, RefiningTheRuleLeavesTheLikelihoodInPlace) {
     std::vector<std::array<double, 5>> loci(std::begin(kLoci), std::end(kLoci));
     for (const Point &p : kPoints) {

@@ -11,6 +11,7 @@
 #include "bits.hpp"
 #include "math/binomial.hpp"
 #include "math/chi_square.hpp"
+#include "math/exp_nonpositive.hpp"
 #include "math/incomplete_beta.hpp"
 #include "math/incomplete_gamma.hpp"
 #include "math/log_gamma.hpp"
@@ -275,3 +276,43 @@ TEST(LogGamma, GivesTheSameValuesOnManyThreadsAtOnce) {
 
 }  // namespace
 }  // namespace tarnwick_inference
+
+TEST(ExpNonPositive, IsWithinOneUlpOfExpFromZeroToMinus708AndFlatBelow) {
+    // Arguments across every reduction interval, at the interval edges
+    // +-ln2/2, tiny ones, and an odd count so that the last one is alone.
+    std::vector<double> x = {0.0,
+                             -1e-300,
+                             -1e-17,
+                             -0.34657359027997264,
+                             -0.34657359027997270,
+                             -0.6931471805599453,
+                             -1.0,
+                             -10.5,
+                             -100.25,
+                             -707.9,
+                             -708.0};
+    for (int i = 1; i < 2001; ++i) {
+        x.push_back(-708.0 * i / 2001.0);
+    }
+    const std::vector<double> below = {-708.5, -745.2, -1e5,
+                                       -std::numeric_limits<double>::infinity()};
+    x.insert(x.end(), below.begin(), below.end());
+    if (x.size() % 2 == 0) {
+        x.push_back(-3.5);
+    }
+    std::vector<double> y(x.size());
+    tarnwick_inference::expNonPositive(x.data(), y.data(), x.size());
+    const double floor = std::exp(-708.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double expected = x[i] < -708.0 ? floor : std::exp(x[i]);
+        EXPECT_LE(std::fabs(y[i] - expected),
+                  1.0 * std::numeric_limits<double>::epsilon() * expected)
+            << "at " << x[i];
+    }
+    // In place gives the same bits.
+    std::vector<double> z = x;
+    tarnwick_inference::expNonPositive(z.data(), z.data(), z.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(z[i], y[i]) << "at " << x[i];
+    }
+}

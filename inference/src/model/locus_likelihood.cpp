@@ -1,13 +1,16 @@
 #include "model/locus_likelihood.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "common/report.hpp"
+#include "math/exp_nonpositive.hpp"
 #include "math/incomplete_beta.hpp"
 #include "model/gene_tree_patterns.hpp"
 
@@ -95,16 +98,71 @@ void gaussLaguerre(int m, std::vector<double> &x, std::vector<double> &w) {
 // n log p, 0 for a class the locus does not hold.
 inline double nLog(double n, double logP) { return n > 0.0 ? n * logP : 0.0; }
 
-// One node of the rule in both cases: the log weight and the four class
-// log-probabilities of its gene tree.
-struct Node {
-    double logWeight;
-    double logP[kTreeClasses];
+// A class of sites whose count a case raises its factor to: per node its
+// log factor f_i, F = max_i f_i, and exp(f_i - F), at most 1.
+struct PowerClass {
+    std::vector<double> logFactor;
+    std::vector<double> factor;
+    double largest = kMinusInfinity;
+
+    void finish() {
+        for (const double f : logFactor) {
+            largest = std::max(largest, f);
+        }
+        factor.resize(logFactor.size());
+        for (std::size_t i = 0; i < logFactor.size(); ++i) {
+            factor[i] = std::exp(logFactor[i] - largest);
+        }
+    }
+};
+
+// The rule's nodes in one case at one parameter set, as arrays over the
+// nodes: the log weight, the log-probabilities of the classes a row holds
+// fixed, and the case's power classes. Case I (topology ((1,2),3)): a row
+// holds xxx and xyz, the powers are xxy (log p_pair) and yxx + xyx (log
+// p_other). Case II (three topologies): a row holds xxx, xxy + yxx + xyx at
+// log p_other and xyz, and the one power is the pair of the topology,
+// log p_pair - log p_other.
+struct CaseNodes {
+    std::vector<double> logWeight;
+    std::vector<double> logSame;
+    std::vector<double> logOther;  // in the row's sum (case II)
+    std::vector<double> logDistinct;
+    PowerClass first;
+    PowerClass second;  // case I only
+    bool twoPowers = false;
+    bool finite = true;  // every log-probability finite: the power path applies
+
+    std::size_t size() const { return logWeight.size(); }
+    void add(double logW, const double (&logP)[kTreeClasses]) {
+        logWeight.push_back(logW);
+        logSame.push_back(logP[kTreeSame]);
+        logDistinct.push_back(logP[kTreeDistinct]);
+        if (twoPowers) {
+            first.logFactor.push_back(logP[kTreePair]);
+            second.logFactor.push_back(logP[kTreeOther]);
+        } else {
+            logOther.push_back(logP[kTreeOther]);
+            first.logFactor.push_back(logP[kTreePair] - logP[kTreeOther]);
+        }
+        for (const double v : logP) {
+            finite = finite && std::isfinite(v);
+        }
+        finite = finite && std::isfinite(logW);
+    }
+    void finish() {
+        first.finish();
+        finite = finite && std::isfinite(first.largest);
+        if (twoPowers) {
+            second.finish();
+            finite = finite && std::isfinite(second.largest);
+        }
+    }
 };
 
 struct Nodes {
-    std::vector<Node> caseI;   // topology ((1,2),3), lineages 1 and 2 joined in the inner branch
-    std::vector<Node> caseII;  // all three in the root population, each topology 1/3
+    CaseNodes caseI;   // topology ((1,2),3), lineages 1 and 2 joined in the inner branch
+    CaseNodes caseII;  // all three in the root population, each topology 1/3
 };
 
 // The exponential time of rate `rate` truncated to [0, limit), P(T < limit)
@@ -128,67 +186,92 @@ Nodes nodesAt(const Parameters &x, const QuadratureRule &rule) {
     const double caseIWeight = -std::expm1(-2.0 * tau / x[kThetaInner]);
     const double rootAge = t12 + tau;
     const std::size_t n = rule.nodes.size();
+    double logP[kTreeClasses];
+    nodes.caseI.twoPowers = true;
     if (caseIWeight > 0.0) {
-        nodes.caseI.reserve(n * n);
         for (std::size_t i = 0; i < n; ++i) {
             const double s1 =
                 t12 + truncatedTime(rule.nodes[i], rule.exponential[i], rateInner, caseIWeight);
             for (std::size_t j = 0; j < n; ++j) {
                 const double s2 = rootAge + rule.exponential[j] / rateRoot;
-                Node node{};
-                node.logWeight = std::log(caseIWeight * rule.weights[i] * rule.weights[j]);
-                geneTreeLogPatterns(s1, s2, node.logP);
-                nodes.caseI.push_back(node);
+                geneTreeLogPatterns(s1, s2, logP);
+                nodes.caseI.add(std::log(caseIWeight * rule.weights[i] * rule.weights[j]), logP);
             }
         }
     }
     if (q > 0.0) {
-        nodes.caseII.reserve(n * n);
         for (std::size_t i = 0; i < n; ++i) {
             const double s1 = rootAge + rule.exponential[i] / (3.0 * rateRoot);
             for (std::size_t j = 0; j < n; ++j) {
                 const double s2 = s1 + rule.exponential[j] / rateRoot;
-                Node node{};
-                node.logWeight = std::log(q / 3.0 * rule.weights[i] * rule.weights[j]);
-                geneTreeLogPatterns(s1, s2, node.logP);
-                nodes.caseII.push_back(node);
+                geneTreeLogPatterns(s1, s2, logP);
+                nodes.caseII.add(std::log(q / 3.0 * rule.weights[i] * rule.weights[j]), logP);
             }
         }
     }
+    nodes.caseI.finish();
+    nodes.caseII.finish();
     return nodes;
 }
 
-// log sum over the nodes of weight * F, for counts n (module order): the
-// largest term first, then the sum of exp(term - largest).
-double logLikelihoodOver(const Nodes &nodes, const Counts &n, std::vector<double> &terms) {
-    const double nPairs = n[2] + n[3] + n[1];
-    terms.clear();
-    double largest = kMinusInfinity;
-    for (const Node &node : nodes.caseI) {
-        const double t =
-            node.logWeight + nLog(n[0], node.logP[kTreeSame]) + nLog(n[1], node.logP[kTreePair]) +
-            nLog(n[2] + n[3], node.logP[kTreeOther]) + nLog(n[4], node.logP[kTreeDistinct]);
-        terms.push_back(t);
-        largest = std::max(largest, t);
-    }
-    for (const Node &node : nodes.caseII) {
-        // The three topologies share every class but the pair's: the pair
-        // class of ((1,2),3) is xxy, of ((1,3),2) xyx, of ((2,3),1) yxx.
-        const double common = node.logWeight + nLog(n[0], node.logP[kTreeSame]) +
-                              nLog(nPairs, node.logP[kTreeOther]) +
-                              nLog(n[4], node.logP[kTreeDistinct]);
-        const double shift = node.logP[kTreePair] - node.logP[kTreeOther];
-        for (int k = 1; k <= 3; ++k) {
-            const double t = n[k] > 0.0 ? common + n[k] * shift : common;
-            terms.push_back(t);
-            largest = std::max(largest, t);
+// The loci's integrals by case: a case's term of a locus is
+//   log sum_i exp(A_i + m1 f1_i + m2 f2_i),
+//   A_i = logW_i + n_xxx lS_i + n_rest lO_i + n_xyz lD_i,
+// with m1, m2 the counts of its power classes (CaseNodes). Case I: n_rest =
+// 0, m1 = xxy, m2 = yxx + xyx. Case II: n_rest = xxy + yxx + xyx, and one term
+// for each topology, m1 = xxy, yxx, xyx, m2 = 0. Loci that share (n_xxx,
+// n_rest, n_xyz) share a row, whose terms differ only in their powers.
+struct RowKey {
+    double same;
+    double rest;
+    double distinct;
+    bool operator<(const RowKey &o) const {
+        if (same != o.same) {
+            return same < o.same;
         }
+        if (rest != o.rest) {
+            return rest < o.rest;
+        }
+        return distinct < o.distinct;
+    }
+};
+
+using Powers = std::pair<double, double>;
+
+struct Row {
+    RowKey key;
+    std::vector<Powers> powers;  // the distinct (m1, m2) of the row, ascending
+    std::vector<double> values;  // the term of each
+};
+
+// A whole power up to this is tabled; a larger one, or a count that is not
+// whole, takes the sum of exponentials.
+constexpr double kLargestPower = 64.0;
+// A power sum below 2^-900 may have lost terms to underflow: that term is
+// summed in logs instead.
+const double kSmallestPowerSum = std::ldexp(1.0, -900);
+
+// m f, 0 for m = 0 (whatever f).
+inline double times(double m, double f) { return m > 0.0 ? m * f : 0.0; }
+
+// log sum_i exp(A_i + m1 f1_i + m2 f2_i) by the largest term and the sum of
+// exp(term - largest); terms below exp(-kNegligible) of the largest add less
+// than the rounding of the sum (the rule has fewer than 2^20 of them).
+double logSumOfExponentials(const std::vector<double> &a, const CaseNodes &c, const Powers &m,
+                            std::vector<double> &terms) {
+    const std::size_t n = a.size();
+    terms.resize(n);
+    double largest = kMinusInfinity;
+    for (std::size_t i = 0; i < n; ++i) {
+        terms[i] = a[i] + times(m.first, c.first.logFactor[i]);
+        if (c.twoPowers) {
+            terms[i] += times(m.second, c.second.logFactor[i]);
+        }
+        largest = std::max(largest, terms[i]);
     }
     if (!(largest > kMinusInfinity) || !std::isfinite(largest)) {
         return kMinusInfinity;
     }
-    // Terms below exp(-kNegligible) of the largest add less than the
-    // rounding of the sum (the rule has fewer than 2^20 of them).
     const double floor = largest - kNegligible;
     double sum = 0.0;
     for (const double t : terms) {
@@ -198,6 +281,186 @@ double logLikelihoodOver(const Nodes &nodes, const Counts &n, std::vector<double
     }
     return largest + std::log(sum);
 }
+
+// sum_i base_i first_i (second_i) in four interleaved partial sums (a fixed
+// order, so the same bits on every thread, and vectorised).
+inline double dot(const double *base, const double *first, const double *second, std::size_t n) {
+    double acc[4] = {0.0, 0.0, 0.0, 0.0};
+    std::size_t i = 0;
+    if (second == nullptr) {
+        for (; i + 4 <= n; i += 4) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                acc[k] += base[i + k] * first[i + k];
+            }
+        }
+        for (; i < n; ++i) {
+            acc[0] += base[i] * first[i];
+        }
+    } else {
+        for (; i + 4 <= n; i += 4) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                acc[k] += base[i + k] * first[i + k] * second[i + k];
+            }
+        }
+        for (; i < n; ++i) {
+            acc[0] += base[i] * first[i] * second[i];
+        }
+    }
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+
+// The powers (exp(f_i - F))^m, m = 0 .. kLargestPower, that some row uses,
+// each as an array over the nodes, by repeated multiplication from m = 0 (so
+// that each depends on m alone).
+struct PowerTable {
+    std::vector<int> slot;  // slot[m], -1 where no row uses m
+    std::vector<double> powers;
+    std::size_t n = 0;
+
+    void build(const PowerClass &c, const std::vector<bool> &used) {
+        n = c.factor.size();
+        slot.assign(used.size(), -1);
+        int slots = 0;
+        int last = -1;
+        for (std::size_t m = 0; m < used.size(); ++m) {
+            if (used[m]) {
+                slot[m] = slots++;
+                last = static_cast<int>(m);
+            }
+        }
+        powers.assign(static_cast<std::size_t>(slots) * n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            double p = 1.0;
+            for (int m = 0; m <= last; ++m) {
+                if (m > 0) {
+                    p *= c.factor[i];
+                }
+                const int k = slot[static_cast<std::size_t>(m)];
+                if (k >= 0) {
+                    powers[static_cast<std::size_t>(k) * n + i] = p;
+                }
+            }
+        }
+    }
+    // The array of power m, or null where it is not tabled.
+    const double *at(double m) const {
+        if (slot.empty() || !(m >= 0.0 && m <= kLargestPower) || m != std::floor(m)) {
+            return nullptr;
+        }
+        const int k = slot[static_cast<std::size_t>(m)];
+        return k < 0 ? nullptr : powers.data() + static_cast<std::size_t>(k) * n;
+    }
+};
+
+struct Tables {
+    PowerTable first;
+    PowerTable second;
+};
+
+// Scratch of one thread: a row's exponents A and exp(A - max A).
+struct Scratch {
+    std::vector<double> a;
+    std::vector<double> base;
+    std::vector<double> terms;
+};
+
+// Fills row.values: with M = max_i A_i, a term of whole powers up to
+// kLargestPower is M + m1 F1 + m2 F2 + log sum_i exp(A_i - M) (exp(f1_i -
+// F1))^m1 (exp(f2_i - F2))^m2; every factor is at most 1, so a sum above
+// 2^-900 has every term within 2^-60 of it in normal numbers and the rest
+// below its rounding.
+void fillRow(const CaseNodes &c, const Tables &tables, Row &row, Scratch &w) {
+    const std::size_t n = c.size();
+    w.a.assign(c.logWeight.begin(), c.logWeight.end());
+    const RowKey &k = row.key;
+    const auto addTimes = [&](double count, const std::vector<double> &logP) {
+        if (count > 0.0) {
+            for (std::size_t i = 0; i < n; ++i) {
+                w.a[i] += count * logP[i];
+            }
+        }
+    };
+    addTimes(k.same, c.logSame);
+    addTimes(k.rest, c.logOther);
+    addTimes(k.distinct, c.logDistinct);
+    row.values.assign(row.powers.size(), kMinusInfinity);
+    double largest = kMinusInfinity;
+    for (std::size_t i = 0; i < n; ++i) {
+        largest = std::max(largest, w.a[i]);
+    }
+    const bool powerPath = c.finite && std::isfinite(largest);
+    if (powerPath) {
+        w.base.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            w.base[i] = w.a[i] - largest;
+        }
+        expNonPositive(w.base.data(), w.base.data(), n);
+    }
+    for (std::size_t r = 0; r < row.powers.size(); ++r) {
+        const Powers &m = row.powers[r];
+        const double *first = powerPath ? tables.first.at(m.first) : nullptr;
+        const double *second = c.twoPowers && m.second > 0.0 ? tables.second.at(m.second) : nullptr;
+        if (first != nullptr && (second != nullptr || m.second == 0.0)) {
+            const double sum = dot(w.base.data(), first, second, n);
+            if (sum >= kSmallestPowerSum && std::isfinite(sum)) {
+                row.values[r] = largest + times(m.first, c.first.largest) +
+                                times(m.second, c.second.largest) + std::log(sum);
+                continue;
+            }
+        }
+        row.values[r] = logSumOfExponentials(w.a, c, m, w.terms);
+    }
+}
+
+// The rows of one case, and for each locus the places of its terms.
+struct CaseRows {
+    std::vector<Row> rows;
+    std::map<RowKey, std::size_t> index;
+
+    // The row of `key`, made where it is new.
+    std::size_t rowOf(const RowKey &key) {
+        const auto found = index.emplace(key, rows.size());
+        if (found.second) {
+            rows.push_back(Row{key, {}, {}});
+        }
+        return found.first->second;
+    }
+    void sortPowers() {
+        for (Row &row : rows) {
+            std::sort(row.powers.begin(), row.powers.end());
+            row.powers.erase(std::unique(row.powers.begin(), row.powers.end()), row.powers.end());
+        }
+    }
+    // Which whole powers up to kLargestPower the rows use, of the first or
+    // the second class.
+    std::vector<bool> usedPowers(bool second) const {
+        std::vector<bool> used(static_cast<std::size_t>(kLargestPower) + 1, false);
+        for (const Row &row : rows) {
+            for (const Powers &p : row.powers) {
+                const double m = second ? p.second : p.first;
+                if (m <= kLargestPower && m == std::floor(m)) {
+                    used[static_cast<std::size_t>(m)] = true;
+                }
+            }
+        }
+        return used;
+    }
+    Tables tables(const CaseNodes &c) const {
+        Tables t;
+        if (c.finite) {
+            t.first.build(c.first, usedPowers(false));
+            if (c.twoPowers) {
+                t.second.build(c.second, usedPowers(true));
+            }
+        }
+        return t;
+    }
+    double value(std::size_t row, const Powers &m) const {
+        const Row &r = rows[row];
+        const auto at = std::lower_bound(r.powers.begin(), r.powers.end(), m);
+        return r.values[static_cast<std::size_t>(at - r.powers.begin())];
+    }
+};
 
 }  // namespace
 
@@ -268,26 +531,81 @@ LocusSet::LocusSet(const std::vector<Counts> &loci) {
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
                          const QuadratureRule &rule, std::vector<double> &logL, int threads) {
     const Nodes nodes = nodesAt(x, rule);
-    logL.assign(distinct.size(), kMinusInfinity);
     const std::size_t count = distinct.size();
-    const std::size_t workers =
-        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), count));
-    auto work = [&](std::size_t begin, std::size_t end) {
-        std::vector<double> terms;
-        for (std::size_t i = begin; i < end; ++i) {
-            logL[i] = logLikelihoodOver(nodes, distinct[i], terms);
+    logL.assign(count, kMinusInfinity);
+    // Each locus's row in either case; the three topologies of case II share
+    // one row.
+    CaseRows rowsI;
+    CaseRows rowsII;
+    std::vector<std::size_t> rowI(count);
+    std::vector<std::size_t> rowII(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Counts &n = distinct[i];
+        if (nodes.caseI.size() > 0) {
+            rowI[i] = rowsI.rowOf({n[0], 0.0, n[4]});
+            rowsI.rows[rowI[i]].powers.emplace_back(n[1], n[2] + n[3]);
+        }
+        if (nodes.caseII.size() > 0) {
+            rowII[i] = rowsII.rowOf({n[0], n[1] + n[2] + n[3], n[4]});
+            for (int k = 1; k <= 3; ++k) {
+                rowsII.rows[rowII[i]].powers.emplace_back(n[static_cast<std::size_t>(k)], 0.0);
+            }
+        }
+    }
+    rowsI.sortPowers();
+    rowsII.sortPowers();
+    const Tables tablesI = rowsI.tables(nodes.caseI);
+    const Tables tablesII = rowsII.tables(nodes.caseII);
+    // The rows are the units of work, each filled whole by one thread.
+    const std::size_t units = rowsI.rows.size() + rowsII.rows.size();
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        Scratch scratch;
+        for (std::size_t u = next++; u < units; u = next++) {
+            if (u < rowsI.rows.size()) {
+                fillRow(nodes.caseI, tablesI, rowsI.rows[u], scratch);
+            } else {
+                fillRow(nodes.caseII, tablesII, rowsII.rows[u - rowsI.rows.size()], scratch);
+            }
         }
     };
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), units));
     if (workers == 1) {
-        work(0, count);
-        return;
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < workers; ++t) {
+            pool.emplace_back(work);
+        }
+        for (std::thread &thread : pool) {
+            thread.join();
+        }
     }
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < workers; ++t) {
-        pool.emplace_back(work, count * t / workers, count * (t + 1) / workers);
-    }
-    for (std::thread &thread : pool) {
-        thread.join();
+    // L = the sum of the case terms, in logs.
+    for (std::size_t i = 0; i < count; ++i) {
+        const Counts &n = distinct[i];
+        double terms[4] = {kMinusInfinity, kMinusInfinity, kMinusInfinity, kMinusInfinity};
+        if (nodes.caseI.size() > 0) {
+            terms[0] = rowsI.value(rowI[i], {n[1], n[2] + n[3]});
+        }
+        if (nodes.caseII.size() > 0) {
+            for (int k = 1; k <= 3; ++k) {
+                terms[k] = rowsII.value(rowII[i], {n[static_cast<std::size_t>(k)], 0.0});
+            }
+        }
+        double largest = kMinusInfinity;
+        for (const double t : terms) {
+            largest = std::max(largest, t);
+        }
+        if (!(largest > kMinusInfinity) || !std::isfinite(largest)) {
+            continue;
+        }
+        double sum = 0.0;
+        for (const double t : terms) {
+            sum += std::exp(t - largest);
+        }
+        logL[i] = largest + std::log(sum);
     }
 }
 
@@ -318,11 +636,18 @@ void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Paramet
             }
         }
     }
+    // u depends on the locus through (n, d) alone: each pair once.
+    std::map<std::pair<double, double>, double> done;
     u.assign(distinct.size(), 0.0);
     for (std::size_t k = 0; k < distinct.size(); ++k) {
         const Counts &c = distinct[k];
         const double sites = c[0] + c[1] + c[2] + c[3] + c[4];
         const double d = c[2] + c[3] + c[4];
+        const auto found = done.find({sites, d});
+        if (found != done.end()) {
+            u[k] = found->second;
+            continue;
+        }
         double sum = 0.0;
         for (std::size_t a = 0; a < age.size(); ++a) {
             const double p = 0.75 * -std::expm1(-8.0 / 3.0 * age[a]);
@@ -336,6 +661,7 @@ void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Paramet
             sum += weight[a] * 0.5 * (below(d - 1.0) + below(d));
         }
         u[k] = sum;
+        done.emplace(std::make_pair(sites, d), sum);
     }
 }
 

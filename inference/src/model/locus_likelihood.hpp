@@ -62,8 +62,18 @@ std::vector<Counts> readLoci(const int *locusCount, const double *counts);
 // T2 ~ Exp(2 / thetaRoot). Each exponential time is written through its
 // quantile, T = F^-1(u), so that the density is uniform on the unit square
 // and the integrand is bounded and smooth; the rule's nodes in (u, v) are
-// the product of `rule` with itself. The sum is taken in log space. With
-// threads > 1 the loci are shared among that many threads (the same bits).
+// the product of `rule` with itself. The work shared by loci is done once:
+// the class log-probabilities at every node; for every row of loci that
+// share their counts of the classes a case does not raise to a power (case
+// I: xxx and xyz; case II: xxx, xyz and xxy + yxx + xyx), exp of the row's
+// part of the exponent at every node, scaled by its largest; and per node
+// the powers up to 64 of each power class (case I: p_pair and p_other;
+// case II: p_pair / p_other), by repeated multiplication. A locus's term is
+// then one sum of products over the nodes, taken in logs only where the
+// sum is below 2^-900 (where terms may have underflowed) or a power is not
+// whole or above 64. Each locus's value depends on its counts and x alone,
+// not on the other loci; with threads > 1 the rows are shared among that
+// many threads (the same bits).
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
                          const QuadratureRule &rule, std::vector<double> &logL, int threads = 1);
 
