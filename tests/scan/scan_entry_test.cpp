@@ -550,6 +550,61 @@ TEST(ScanEntry, OutputIsTheSameForOneThreadAndEight) {
     }
 }
 
+// MAF blocks that cross the edges of windows and sub-blocks are taken in
+// pieces cut at the edges by their sums; columns the reference lacks just
+// before an edge, at a block's end and just after an edge go where the runs
+// put them. The rows are those of the same file read through its runs (a
+// region forces them), byte for byte.
+TEST(ScanEntry, BlocksCutAtTheEdgesGiveTheRowsOfTheirRuns) {
+    const std::int64_t length = 40000;
+    const std::array<std::string, 3> rows = simulatedRows(length, 31);
+    const std::string path = temporaryPath("edges.maf");
+    {
+        std::ofstream out(path);
+        out << "##maf version=1\n\n";
+        std::int64_t sourceStart[3] = {0, 0, 0};
+        for (std::int64_t at = 0; at < length; at += 7000) {
+            const std::int64_t size = std::min<std::int64_t>(7000, length - at);
+            std::array<std::string, 3> text;
+            for (int t = 0; t < 3; ++t) {
+                text[static_cast<size_t>(t)] = rows[static_cast<size_t>(t)].substr(
+                    static_cast<size_t>(at), static_cast<size_t>(size));
+            }
+            // Reference gaps before and after the next edge of 2500 bases
+            // (sub-blocks of a 5 kb window in two) and at the block's end.
+            const std::int64_t edge = (at / 2500 + 1) * 2500;
+            for (const std::int64_t cut : {size, edge + 1 - at, edge - at}) {
+                if (cut > 0 && cut <= size) {
+                    text[0].insert(static_cast<size_t>(cut), "--");
+                    text[1].insert(static_cast<size_t>(cut), "AC");
+                    text[2].insert(static_cast<size_t>(cut), "AT");
+                }
+            }
+            out << "a score=0\n";
+            for (int t = 0; t < 3; ++t) {
+                const std::string &row = text[static_cast<size_t>(t)];
+                std::int64_t letters = 0;
+                for (const char ch : row) {
+                    letters += ch != '-' ? 1 : 0;
+                }
+                out << "s " << kSpecies[t] << ".chr1 " << sourceStart[t] << " " << letters << " + "
+                    << length + 100000 << " " << row << "\n";
+                sourceStart[t] += letters;
+            }
+            out << "\n";
+        }
+    }
+    const ScanRun bySums{"5kb", "", 0.0, 2, 1, ""};
+    ScanRun byRuns = bySums;
+    byRuns.region = "chr1:1-" + std::to_string(length + 10);
+    const ScanResult a = scan(path, bySums);
+    const ScanResult b = scan(path, byRuns);
+    ASSERT_EQ(a.status, TARNWICK_OK) << a.message;
+    ASSERT_EQ(b.status, TARNWICK_OK) << b.message;
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_GE(parseTsv(a.text).size(), 8U);
+}
+
 TEST(ScanEntry, TheBundledExampleShowsItsPlantedRegions) {
     ScanRun run{"20kb", "", 0.0, 10, 4, ""};
     const ScanResult result = scan(TARNWICK_SCAN_EXAMPLE, run);

@@ -457,13 +457,59 @@ private:
             sums_.skipped[r] = static_cast<double>(counts.skipped[r]);
         }
         sums_.firstPositioned = !isGapByte(bytes(0)[reference.minus ? n - 1 : 0]);
-        if (!taker.takeSums(sums_)) {
+        sums_.lastPositioned = !isGapByte(bytes(0)[reference.minus ? 0 : n - 1]);
+        if (!taker.takeSums(sums_) && (reference.minus || !offerPieces(taker, bytes))) {
             return false;
         }
         speciesSeen_ = {true, true, true};
         chromosome_ = sums_.chromosome;
         lastEnd_ = sums_.end;
         return true;
+    }
+
+    // Offers the block whose sums are in sums_ (on the forward strand) as
+    // pieces cut at the taker's edges, each classified by the column
+    // kernels: a piece ends with the column of the position before an edge,
+    // so that the columns without a position that precede the edge's go
+    // with it, as the runs give them. False where the taker refuses them.
+    template <typename Bytes>
+    bool offerPieces(SumsTaker &taker, const Bytes &bytes) {
+        const unsigned char *reference = bytes(0);
+        const std::size_t n = static_cast<std::size_t>(sums_.columns);
+        pieces_.clear();
+        std::size_t column = 0;
+        std::int64_t position = sums_.start;
+        while (column < n) {
+            const std::int64_t edge = taker.edgeAfter(sums_.chromosome, position);
+            if (edge <= position) {
+                return false;
+            }
+            LocusSums piece;
+            piece.chromosome = sums_.chromosome;
+            piece.locus = sums_.locus;
+            piece.start = position;
+            std::size_t end = column;
+            while (end < n && position < edge) {
+                position += isGapByte(reference[end]) ? 0 : 1;
+                ++end;
+            }
+            piece.end = position;
+            piece.columns = static_cast<std::int64_t>(end - column);
+            piece.firstPositioned = !isGapByte(reference[column]);
+            piece.lastPositioned = !isGapByte(reference[end - 1]);
+            SiteCounts counts;
+            countColumns(reference + column, bytes(1) + column, bytes(2) + column, end - column,
+                         counts);
+            for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+                piece.classes[k] = static_cast<double>(counts.classes[k]);
+            }
+            for (std::size_t r = 0; r < TARNWICK_SKIP_REASONS; ++r) {
+                piece.skipped[r] = static_cast<double>(counts.skipped[r]);
+            }
+            pieces_.push_back(piece);
+            column = end;
+        }
+        return pieces_.size() > 1 && taker.takePieces(pieces_);
     }
 
     // Classifies the block read into the batch; false when the region
@@ -696,7 +742,8 @@ private:
     std::string chromosome_;
     std::int64_t lastEnd_ = 0;
     std::int64_t unplaced_ = 0;
-    LocusSums sums_;  // of the block offered last, reused from block to block
+    LocusSums sums_;                 // of the block offered last, reused from block to block
+    std::vector<LocusSums> pieces_;  // of the block offered in pieces last
 };
 
 // Counting as a taker of sums: a block within one bin of `blocks`.

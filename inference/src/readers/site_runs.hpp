@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ struct LocusSums {
     std::int64_t end = 0;
     std::int64_t columns = 0;
     bool firstPositioned = true;  // whether the first column has a position
+    // Whether the last column has a position: every column without one then
+    // precedes a positioned one and lies within [start, end - 1].
+    bool lastPositioned = false;
     std::array<double, 5> classes{};
     std::array<double, kSkipReasons> skipped{};
 };
@@ -85,6 +89,16 @@ public:
     // nothing changed, when the runs would need cutting: the reader then
     // gives them as runs.
     virtual bool takeSums(const LocusSums &sums) = 0;
+    // The first position after `position` on `chromosome` where the taker's
+    // bins change, at which a locus must be cut for its pieces to be taken
+    // by their sums; the largest position where the taker takes no pieces.
+    virtual std::int64_t edgeAfter(const std::string &, std::int64_t) const {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    // Consecutive pieces of one locus in order, each cut at the edges: adds
+    // what their runs would add and returns true; or, with nothing changed,
+    // false (the default), and the reader gives the locus as runs.
+    virtual bool takePieces(const std::vector<LocusSums> &) { return false; }
 };
 
 // What RunReader::nextOrSums read.

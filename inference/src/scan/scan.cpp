@@ -179,6 +179,17 @@ public:
         place_.position = sums.end;
         return true;
     }
+    std::int64_t edgeAfter(const std::string &chromosome, std::int64_t position) const override {
+        return builder_.edgeAfter(chromosome, position);
+    }
+    bool takePieces(const std::vector<LocusSums> &pieces) override {
+        if (!builder_.takePieces(pieces)) {
+            return false;
+        }
+        place_.chromosome = pieces.back().chromosome;
+        place_.position = pieces.back().end;
+        return true;
+    }
 
 private:
     WindowBuilder &builder_;

@@ -160,30 +160,91 @@ bool WindowBuilder::withinOneTile(std::int64_t low, std::int64_t high, std::int6
 // locus, so each gets its classes and its positioned skipped columns; the
 // columns without a position go to the first of them, as add gives each
 // to the first window that holds the position it precedes.
-bool WindowBuilder::takeSums(const LocusSums &sums) {
+bool WindowBuilder::admits(const LocusSums &sums, bool following) const {
     const bool inRegion = !layout_.originChromosome.empty();
     if (layout_.sites > 0 || sums.columns <= 0 ||
         (inRegion && sums.chromosome != layout_.originChromosome)) {
         return false;
     }
-    const bool opens = opensSequence(sums.chromosome, sums.locus, sums.start);
+    const bool opens = !following && opensSequence(sums.chromosome, sums.locus, sums.start);
     const std::int64_t origin = inRegion ? layout_.origin : 0;
     const std::int64_t limit = inRegion ? layout_.limit : std::numeric_limits<std::int64_t>::max();
     const std::int64_t positions = sums.end - sums.start;
     const std::int64_t unplaced = sums.columns - positions;
     if (positions < 0 || unplaced < 0 || sums.start < origin || sums.end > limit ||
-        sums.start < (opens ? origin : seenEnd_)) {
+        (!following && sums.start < (opens ? origin : seenEnd_))) {
         return false;
     }
     // The positions the locus's columns lie at, those without a position
-    // included: they may lie at its end.
+    // included: they may lie at its end, unless its last column has one.
     const std::int64_t low = sums.start;
-    const std::int64_t high = unplaced > 0 ? sums.end : std::max(low, sums.end - 1);
-    if (!withinOneTile(low, high, origin) ||
-        (layout_.loci == LociUnit::Bases &&
-         floorDivide(low, layout_.locusLength) != floorDivide(high, layout_.locusLength))) {
+    const std::int64_t high =
+        unplaced > 0 && !sums.lastPositioned ? sums.end : std::max(low, sums.end - 1);
+    return withinOneTile(low, high, origin) &&
+           !(layout_.loci == LociUnit::Bases &&
+             floorDivide(low, layout_.locusLength) != floorDivide(high, layout_.locusLength));
+}
+
+bool WindowBuilder::takeSums(const LocusSums &sums) {
+    if (!admits(sums, false)) {
         return false;
     }
+    addSums(sums);
+    return true;
+}
+
+std::int64_t WindowBuilder::edgeAfter(const std::string &chromosome, std::int64_t position) const {
+    const std::int64_t none = std::numeric_limits<std::int64_t>::max();
+    const bool inRegion = !layout_.originChromosome.empty();
+    if (layout_.sites > 0 || layout_.loci != LociUnit::None ||
+        (inRegion && chromosome != layout_.originChromosome)) {
+        return none;
+    }
+    const std::int64_t origin = inRegion ? layout_.origin : 0;
+    if (position < origin) {
+        return origin;
+    }
+    const std::int64_t step = layout_.step;
+    const std::int64_t width = layout_.width;
+    const std::int64_t last = floorDivide(position - origin, step);
+    const std::int64_t first =
+        std::max<std::int64_t>(0, floorDivide(position - origin - width, step) + 1);
+    // The next window's start, then the next sub-block's start (or the end)
+    // of every window holding the position.
+    std::int64_t edge = origin + (last + 1) * step;
+    const int count = std::max(1, layout_.subBlocks);
+    for (std::int64_t n = first; n <= last; ++n) {
+        const std::int64_t start = origin + n * step;
+        const int j = count > 1 ? subBlockOf(width, count, position - start) + 1 : 1;
+        edge = std::min(edge, start + subBlockStart(width, count, j));
+    }
+    return edge;
+}
+
+bool WindowBuilder::takePieces(const std::vector<LocusSums> &pieces) {
+    if (pieces.empty() || layout_.loci != LociUnit::None) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool following = i > 0;
+        if ((following && (pieces[i].start != pieces[i - 1].end ||
+                           pieces[i].chromosome != pieces[i - 1].chromosome ||
+                           pieces[i].locus != pieces[i - 1].locus)) ||
+            !admits(pieces[i], following)) {
+            return false;
+        }
+    }
+    for (const LocusSums &piece : pieces) {
+        addSums(piece);
+    }
+    return true;
+}
+
+void WindowBuilder::addSums(const LocusSums &sums) {
+    const bool opens = opensSequence(sums.chromosome, sums.locus, sums.start);
+    const std::int64_t positions = sums.end - sums.start;
+    const std::int64_t unplaced = sums.columns - positions;
+    const std::int64_t low = sums.start;
     if (opens) {
         closeChromosome();
         startChromosome(sums.chromosome);
@@ -229,7 +290,6 @@ bool WindowBuilder::takeSums(const LocusSums &sums) {
     }
     open_.front().skipped += static_cast<double>(unplaced);
     seenEnd_ = std::max(seenEnd_, sums.end);
-    return true;
 }
 
 WindowCounts &WindowBuilder::openAt(std::int64_t start) {

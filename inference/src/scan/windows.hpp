@@ -101,6 +101,11 @@ public:
     // nothing changed, for windows by sites, a locus across an edge, outside
     // the scanned positions or going back: then add its runs.
     bool takeSums(const LocusSums &sums) override;
+    // The next edge of any window, step or sub-block after `position` on
+    // coordinates without loci (none by sites or with loci), and the pieces
+    // of a locus cut there, each as takeSums takes it, all or none.
+    std::int64_t edgeAfter(const std::string &chromosome, std::int64_t position) const override;
+    bool takePieces(const std::vector<LocusSums> &pieces) override;
     // Closes the windows still open; call once at the end of the input.
     void finish();
     // With loci: every locus of the scanned positions, whole (not split at
@@ -115,6 +120,10 @@ private:
                        std::int64_t firstStart) const;
     void beginBatch(const std::string &chromosome, std::int64_t locus, std::int64_t firstStart);
     bool withinOneTile(std::int64_t low, std::int64_t high, std::int64_t origin) const;
+    // Whether takeSums may take the locus: with `following`, as the piece
+    // after one just taken (the chromosome and its place then known).
+    bool admits(const LocusSums &sums, bool following) const;
+    void addSums(const LocusSums &sums);
     void startChromosome(const std::string &name);
     void closeChromosome();
     void addCoordinateRun(const SiteRun &run);
