@@ -4,6 +4,7 @@
 #define TARNWICK_CLI_FORMATS_HPP
 
 #include "command_line.hpp"
+#include "tarnwick_inference.h"
 
 namespace tarnwick_cli {
 
@@ -15,7 +16,7 @@ Format formatChoice(const CommandLine &commandLine, bool text = false,
                     Format byDefault = Format::kTsv);
 
 // The site-pattern classes, in the library's order.
-inline constexpr const char *kClassNames[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
+inline constexpr const char *kClassNames[TARNWICK_CLASSES] = {TARNWICK_CLASS_NAMES};
 // Why columns were skipped: TSV columns and JSON keys.
 // The first three are those of alignments, the others of genome inputs
 // (TARNWICK_GENOME_SKIP_*); count's TSV has the first three before the

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "command_line.hpp"
+#include "tarnwick_inference.h"
 
 namespace tarnwick_cli {
 
-inline constexpr int kDefaultGammaCategories = 4;
+inline constexpr int kDefaultGammaCategories = TARNWICK_DEFAULT_GAMMA_CATEGORIES;
 
 struct RateOptions {
     bool given = false;  // any rate option: the mixture replaces one rate

@@ -1,5 +1,11 @@
 #include "usage.hpp"
 
+#include "tarnwick_inference.h"
+
+// The text of a number the library defines, for the help texts.
+#define TARNWICK_CLI_TEXT(x) TARNWICK_CLI_SPELLED(x)
+#define TARNWICK_CLI_SPELLED(x) #x
+
 namespace tarnwick_cli {
 namespace {
 
@@ -60,7 +66,8 @@ constexpr std::string_view kProbs =
     "                  module's probabilities at each category's rate, evaluated\n"
     "                  by the inference library (not with --library)\n"
     "  --gamma-categories K\n"
-    "                  its categories of equal probability, 1 to 64 (default 4),\n"
+    "                  its categories of equal probability, 1 to 64 (default "
+    TARNWICK_CLI_TEXT(TARNWICK_DEFAULT_GAMMA_CATEGORIES) "),\n"
     "                  each at its mean rate\n"
     "  --gamma-median  each category at its median rate instead\n"
     "  --invariant P   a proportion P (0 to 0.99) of sites that never change (they\n"
@@ -176,7 +183,8 @@ constexpr std::string_view kFit =
     "  --threads N         loci: threads evaluating the loci (0: every processor)\n"
     "  --bootstrap B       B block-bootstrap replicates (0: none), drawn from a\n"
     "  --seed S            generator seeded with S (0 to 2^53), needed when B > 0\n"
-    "  --level L           the confidence level of every interval (default 0.95)\n"
+    "  --level L           the confidence level of every interval (default "
+    TARNWICK_CLI_TEXT(TARNWICK_DEFAULT_LEVEL) ")\n"
     "  --mutation-rate MU  also tau, t12 and t12 + tau in generations (t / MU) and\n"
     "                      the thetas as effective sizes theta / (4 MU): lines of\n"
     "                      text, TSV columns, a JSON \"units\" object\n"

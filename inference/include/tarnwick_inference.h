@@ -66,6 +66,10 @@ enum {
     TARNWICK_CLASSES = 5
 };
 
+/* The classes' names in every table and host, in the order of their indices
+ * (for a C array: const char *names[] = {TARNWICK_CLASS_NAMES};). */
+#define TARNWICK_CLASS_NAMES "nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"
+
 /* Why a column is skipped, in this order of precedence: a gap ('-' or '.')
  * in any taxon; else N, '?' or another IUPAC ambiguity code; else any other
  * character. */

@@ -166,6 +166,7 @@ UNITS_SIZE = 16
 UNITS_T12 = 3
 UNITS_TAU = 0
 UNITS_YEARS = 15
+CLASS_NAMES = ('nXXX', 'nXXY', 'nYXX', 'nXYX', 'nXYZ')
 FIT_MODE_NAMES = ('one-theta', 'fixed-theta', 'fixed-thetaRoot', 'fixed-thetaInner', 'fixed-t12', 'fixed-tau', 'two-thetas')
 INTERVAL_NAMES = ('none', 'wald', 'jackknife', 'profile', 'bootstrap', 'profile-inflated')
 ROOTING_NAMES = ('((1,2),3)', '((1,3),2)', '((2,3),1)')

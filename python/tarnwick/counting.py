@@ -10,9 +10,9 @@ import os
 import warnings
 from typing import Optional, Tuple
 
-from . import _arguments, _library
+from . import _arguments, _layout, _library
 
-CLASSES = ("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")
+CLASSES = _layout.CLASS_NAMES
 SKIP_REASONS = ("gap", "ambiguous", "other")
 # The reasons of genome inputs after those of alignments, in the library's
 # order, as Skipped names them and count's JSON spells them.
@@ -21,13 +21,14 @@ GENOME_SKIP_REASONS = SKIP_REASONS + ("missing_species", "paralog", "indel", "sy
 _JSON_SKIP_KEYS = ("gap", "ambiguous", "other", "missingSpecies", "paralog", "indel",
                    "symbolic", "filtered", "noCalledAllele", "notCallable")
 # tarnwick_count_genome's block modes.
-_BLOCKS_ONE, _BLOCKS_PER_LOCUS, _BLOCKS_COLUMNS, _BLOCKS_BASES, _BLOCKS_DEFAULT = range(5)
+_BLOCKS_ONE, _BLOCKS_PER_LOCUS, _BLOCKS_COLUMNS, _BLOCKS_BASES, _BLOCKS_DEFAULT = (
+    _layout.BLOCKS_ONE, _layout.BLOCKS_PER_LOCUS, _layout.BLOCKS_COLUMNS, _layout.BLOCKS_BASES,
+    _layout.BLOCKS_DEFAULT)
 _CHROMOSOMES_SIZE = 1 << 20
 
 # Block choices of the counter besides a positive block length.
-_BLOCK_NONE = 0
-_BLOCK_PER_LOCUS = -1
-_BLOCK_DEFAULT = -2
+_BLOCK_NONE, _BLOCK_PER_LOCUS, _BLOCK_DEFAULT = (
+    _layout.BLOCK_NONE, _layout.BLOCK_PER_LOCUS, _layout.BLOCK_DEFAULT)
 _MAX_INT = 2**31 - 1
 # Room for the default blocks of one alignment (100) at the first call.
 _DEFAULT_CAPACITY = 128
@@ -359,8 +360,8 @@ def _is_path(value):
 
 
 # The reading flags of tarnwick_count_genome and tarnwick_scan (TARNWICK_READ_*).
-_READ_FORCE_SAMPLES = 1
-_READ_SOFT_MASK = 2
+_READ_FORCE_SAMPLES = _layout.READ_FORCE_SAMPLES
+_READ_SOFT_MASK = _layout.READ_SOFT_MASK
 
 _GENOME_OPTIONS = ("samples", "region", "callable", "keep_filtered", "block_size", "min_depth",
                    "min_gq", "mask", "force_samples", "soft_mask")

@@ -294,9 +294,11 @@ class Rates:
         return shown
 
 
-_UNITS_SIZE = 16
-_UNITS_FIELDS = (("tau", 0), ("t12", 3), ("root_age", 6), ("ne_root", 9), ("ne_inner", 12))
-_UNITS_YEARS = 15
+_UNITS_SIZE = _layout.UNITS_SIZE
+_UNITS_FIELDS = (("tau", _layout.UNITS_TAU), ("t12", _layout.UNITS_T12),
+                 ("root_age", _layout.UNITS_ROOT_AGE), ("ne_root", _layout.UNITS_NE_ROOT),
+                 ("ne_inner", _layout.UNITS_NE_INNER))
+_UNITS_YEARS = _layout.UNITS_YEARS
 
 
 @dataclasses.dataclass(frozen=True)

@@ -20,7 +20,7 @@ from . import _arguments, _layout, _library
 from .counting import reading_filters
 from .fitting import _FIXING, _mode
 
-_FORMAT_TSV = 0
+_FORMAT_TSV = _layout.SCAN_TSV
 _FIT_RESULT_SIZE = _layout.FIT_RESULT_SIZE
 _kinds = None
 

@@ -9,6 +9,7 @@
 #include "fit/resample.hpp"
 #include "math/normal.hpp"
 #include "math/tolerances.hpp"
+#include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
 namespace {
@@ -21,7 +22,7 @@ constexpr double kRejectedRooting = 0.05;
 // Where the rooting's classes xxy, yxx, xyx lie among the requested ones.
 constexpr int kClassOf[kRootings][3] = {{1, 2, 3}, {3, 2, 1}, {2, 3, 1}};
 
-const char *const kTree[kRootings] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
+const char *const kTree[kRootings] = {TARNWICK_ROOTING_NAMES};
 const char *const kSwap[kRootings] = {"", "swap taxa 2 and 3 (taxa order 1,3,2)",
                                       "swap taxa 1 and 3 (taxa order 3,2,1)"};
 

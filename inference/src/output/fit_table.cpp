@@ -10,7 +10,7 @@ namespace tarnwick_inference {
 namespace {
 
 // The five classes, as the tables name their counts.
-constexpr const char *kClassNames[TARNWICK_CLASSES] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
+constexpr const char *kClassNames[TARNWICK_CLASSES] = {TARNWICK_CLASS_NAMES};
 
 struct Parameter {
     const char *name;

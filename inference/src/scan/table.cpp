@@ -75,8 +75,7 @@ std::vector<Column> makeColumns() {
         whole("sites", [](const WindowRow &r) { return r.window.sites; }),
         whole("skipped", [](const WindowRow &r) { return r.window.skipped; }),
     };
-    static const char *const classNames[TARNWICK_CLASSES] = {"nXXX", "nXXY", "nYXX", "nXYX",
-                                                             "nXYZ"};
+    static const char *const classNames[TARNWICK_CLASSES] = {TARNWICK_CLASS_NAMES};
     for (size_t k = 0; k < TARNWICK_CLASSES; ++k) {
         list.push_back(
             whole(classNames[k], [k](const WindowRow &r) { return r.window.counts[k]; }));
@@ -110,7 +109,7 @@ std::vector<Column> makeColumns() {
     list.push_back(number("tau_p", [](const WindowRow &r) { return r.tauP; }));
     list.push_back(number("tau_q", [](const WindowRow &r) { return r.tauQ; }));
     list.push_back(number("D_q", [](const WindowRow &r) { return r.dQ; }));
-    static const char *const rootings[3] = {"((1,2),3)", "((1,3),2)", "((2,3),1)"};
+    static const char *const rootings[3] = {TARNWICK_ROOTING_NAMES};
     list.push_back({"tree", nullptr, [](const WindowRow &r) {
                         const int k = r.fit.rootingFavoured;
                         return k >= 0 && k < 3 ? rootings[k] : static_cast<const char *>(nullptr);

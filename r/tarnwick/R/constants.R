@@ -168,6 +168,7 @@ library_layout <- list(
   UNITS_T12 = 3L,
   UNITS_TAU = 0L,
   UNITS_YEARS = 15L,
+  CLASS_NAMES = c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"),
   FIT_MODE_NAMES = c("one-theta", "fixed-theta", "fixed-thetaRoot", "fixed-thetaInner", "fixed-t12", "fixed-tau", "two-thetas"),
   INTERVAL_NAMES = c("none", "wald", "jackknife", "profile", "bootstrap", "profile-inflated"),
   ROOTING_NAMES = c("((1,2),3)", "((1,3),2)", "((2,3),1)"),

@@ -149,13 +149,11 @@ genome_given <- function(genome) {
 }
 
 # Block choices of the library besides a positive block length.
-block_none <- 0L
-block_per_locus <- -1L
-block_default <- -2L
-# The jackknife's default number of blocks of one alignment.
-default_blocks <- 100
+block_none <- library_layout$BLOCK_NONE
+block_per_locus <- library_layout$BLOCK_PER_LOCUS
+block_default <- library_layout$BLOCK_DEFAULT
 
-class_names <- c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")
+class_names <- library_layout$CLASS_NAMES
 skip_names <- c("gap", "ambiguous", "other")
 # How print() names each reason.
 skip_labels <- c(gap = "with a gap", ambiguous = "ambiguous", other = "other",
@@ -168,14 +166,14 @@ genome_skip_names <- c(skip_names, "missingSpecies", "paralog", "indel", "symbol
 genome_skip_columns <- paste0("skipped", toupper(substring(genome_skip_names, 1, 1)),
                               substring(genome_skip_names, 2))
 # tarnwick_count_genome's block modes.
-blocks_one <- 0L
-blocks_per_locus <- 1L
-blocks_columns <- 2L
-blocks_bases <- 3L
-blocks_default <- 4L
+blocks_one <- library_layout$BLOCKS_ONE
+blocks_per_locus <- library_layout$BLOCKS_PER_LOCUS
+blocks_columns <- library_layout$BLOCKS_COLUMNS
+blocks_bases <- library_layout$BLOCKS_BASES
+blocks_default <- library_layout$BLOCKS_DEFAULT
 # The reading flags of tarnwick_count_genome and tarnwick_scan (TARNWICK_READ_*).
-read_force_samples <- 1L
-read_soft_mask <- 2L
+read_force_samples <- library_layout$READ_FORCE_SAMPLES
+read_soft_mask <- library_layout$READ_SOFT_MASK
 chromosomes_size <- 1048576L
 
 count_alignment <- function(x, taxa, block, call, genome = NULL) {
@@ -199,19 +197,17 @@ count_alignment <- function(x, taxa, block, call, genome = NULL) {
 }
 
 # The library's code for `block`, for a file (where loci exist) or for
-# sequences of `columns` columns (where the default is 100 blocks).
+# sequences of `columns` columns (where the library chooses the default
+# blocks of one locus).
 block_code <- function(block, call, columns = NULL) {
   if (is.null(block)) {
     return(block_none)
   }
   if (identical(block, "locus") || identical(block, "default")) {
-    if (is.null(columns)) {
-      return(if (block == "locus") block_per_locus else block_default)
-    }
-    if (block == "locus") {
+    if (!is.null(columns) && block == "locus") {
       abort("block = \"locus\" needs a multi-locus file; x holds one alignment", call = call)
     }
-    return(as.integer(max(1, ceiling(columns / default_blocks))))
+    return(if (block == "locus") block_per_locus else block_default)
   }
   whole_argument(block, "block", call, 1, .Machine$integer.max,
                  "NULL, a whole number of columns per block, \"locus\" or \"default\"")
@@ -252,7 +248,7 @@ count_sequences <- function(sequences, taxa, block, call) {
   three <- unname(sequences[chosen])
   columns <- nchar(gsub("[ \t\r\n]", "", three[[1L]]), type = "bytes")
   code <- block_code(block, call, columns)
-  guess <- if (code > 0L) ceiling(columns / code) + 1 else 1
+  guess <- if (code > 0L) ceiling(columns / code) + 1 else if (code == block_default) 128 else 1
   r <- with_capacity(guess, function(capacity) {
     .C(C_tarnwick_count_sequences, three, code, capacity,
        counts = double(5 * capacity), skipped = double(3 * capacity),

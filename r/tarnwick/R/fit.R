@@ -163,11 +163,13 @@
 #' tarnwick_fit(counts, theta = 0.05, estimate_gamma = TRUE)$rates$gamma_shape
 #' @export
 tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 0, seed = NULL,
-                         taxa = NULL, level = 0.95, trace = FALSE, block_size = NULL,
+                         taxa = NULL, level = library_layout$DEFAULT_LEVEL, trace = FALSE,
+                         block_size = NULL,
                          samples = NULL, region = NULL, callable = NULL, keep_filtered = FALSE,
                          min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
                          soft_mask = FALSE,
-                         blocks = NULL, gamma_shape = NULL, gamma_categories = 4,
+                         blocks = NULL, gamma_shape = NULL,
+                         gamma_categories = library_layout$DEFAULT_GAMMA_CATEGORIES,
                          gamma_median = FALSE, invariant = NULL, estimate_gamma = FALSE,
                          estimate_invariant = FALSE, likelihood = "sites", locus_length = NULL,
                          two_thetas = FALSE, threads = 0, mutation_rate = NULL,
@@ -219,6 +221,10 @@ tarnwick_fit <- function(x, theta = NULL, fix = NULL, block = NULL, bootstrap = 
   fit <- new_fit(outcome, data, settings, call)
   fit_units(fit, mutation_rate, generation_time, call)
 }
+# The signature's defaults from the library, as the values they are, for
+# args() and the manual.
+formals(tarnwick_fit)[c("level", "gamma_categories")] <-
+  list(library_layout$DEFAULT_LEVEL, as.numeric(library_layout$DEFAULT_GAMMA_CATEGORIES))
 
 # The fit with its times in years (or generations) and its thetas as
 # effective sizes, converted by the library; the fit as it is without a
@@ -252,10 +258,13 @@ fit_units <- function(fit, mutation_rate, generation_time, call) {
   fit
 }
 
-units_size <- 16L
-units_years <- 15L
+units_size <- library_layout$UNITS_SIZE
+units_years <- library_layout$UNITS_YEARS
 
-is_one_theta <- function(fit) fit$mode %in% c("one-theta", "fixed-theta")
+# The modes of one theta: the library's codes up to TARNWICK_FIT_FIXED_THETA.
+is_one_theta <- function(fit) {
+  fit$mode %in% library_layout$FIT_MODE_NAMES[seq_len(library_layout$FIT_FIXED_THETA + 1L)]
+}
 
 # A tarnwick_fit from the library's result and caveat (`outcome`), the data
 # and settings it was fitted with, and the user's call.
@@ -274,31 +283,13 @@ new_fit <- function(outcome, data, settings, call) {
 }
 
 # Where the fields lie in the result of the library's tarnwick_fit, counted
-# from 0 (from the library's layout, constants.R): field F of parameter j is
-# result[F + j], a scalar field result[F].
-fit_field <- list(
-  estimate = library_layout$FIT_ESTIMATE, free = library_layout$FIT_FREE, weak = library_layout$FIT_WEAK,
-  boundary = library_layout$FIT_AT_BOUNDARY, se_wald = library_layout$FIT_SE_WALD,
-  se_jackknife = library_layout$FIT_SE_JACKKNIFE, se_bootstrap = library_layout$FIT_SE_BOOTSTRAP,
-  wald_lower = library_layout$FIT_WALD_LOWER, wald_upper = library_layout$FIT_WALD_UPPER,
-  jackknife_lower = library_layout$FIT_JACKKNIFE_LOWER, jackknife_upper = library_layout$FIT_JACKKNIFE_UPPER,
-  profile_lower = library_layout$FIT_PROFILE_LOWER, profile_upper = library_layout$FIT_PROFILE_UPPER,
-  bootstrap_lower = library_layout$FIT_BOOTSTRAP_LOWER, bootstrap_upper = library_layout$FIT_BOOTSTRAP_UPPER,
-  correlation = library_layout$FIT_CORRELATION, loglik = library_layout$FIT_LOGLIK,
-  deviance = library_layout$FIT_DEVIANCE, df = library_layout$FIT_DF, sites = library_layout$FIT_SITES,
-  blocks = library_layout$FIT_BLOCKS, tau0_statistic = library_layout$FIT_TAU0_STATISTIC,
-  tau0_p = library_layout$FIT_TAU0_P, symmetry_D = library_layout$FIT_SYMMETRY_D,
-  symmetry_p = library_layout$FIT_SYMMETRY_P, symmetry_z = library_layout$FIT_SYMMETRY_Z,
-  iterations = library_layout$FIT_ITERATIONS, evaluations = library_layout$FIT_EVALUATIONS,
-  identifiability = library_layout$FIT_IDENTIFIABILITY, level = library_layout$FIT_LEVEL,
-  mode = library_layout$FIT_MODE, replicates = library_layout$FIT_REPLICATES, counts = library_layout$FIT_COUNTS,
-  trusted_method = library_layout$FIT_TRUSTED_METHOD, trusted_lower = library_layout$FIT_TRUSTED_LOWER,
-  trusted_upper = library_layout$FIT_TRUSTED_UPPER, gof_p = library_layout$FIT_GOF_P,
-  gof_p_adjusted = library_layout$FIT_GOF_P_ADJUSTED, tau0_p_adjusted = library_layout$FIT_TAU0_P_ADJUSTED,
-  inflation = library_layout$FIT_INFLATION, tree_loglik = library_layout$FIT_TREE_LOGLIK,
-  tree_favoured = library_layout$FIT_TREE_FAVOURED, tree_p = library_layout$FIT_TREE_P,
-  tree_p_adjusted = library_layout$FIT_TREE_P_ADJUSTED
-)
+# from 0: the layout's TARNWICK_FIT_* offsets (constants.R) by their names in
+# lower case, so TARNWICK_FIT_SE_WALD is fit_field$se_wald. Field F of
+# parameter j is result[F + j], a scalar field result[F].
+fit_field <- local({
+  fields <- library_layout[grep("^FIT_", names(library_layout))]
+  stats::setNames(fields, tolower(sub("^FIT_", "", names(fields))))
+})
 
 # How the library formed the interval to trust (TARNWICK_INTERVAL_*, from 0).
 interval_methods <- library_layout$INTERVAL_NAMES
@@ -338,7 +329,8 @@ parameter_table <- function(result, code) {
                       "wald_lower", "wald_upper", "jackknife_lower", "jackknife_upper",
                       "profile_lower", "profile_upper", "bootstrap_lower", "bootstrap_upper")
   columns <- lapply(stats::setNames(numeric_fields, numeric_fields), per)
-  flags <- lapply(c(free = "free", weak = "weak", boundary = "boundary"), function(f) per(f) == 1)
+  flags <- lapply(c(free = "free", weak = "weak", boundary = "at_boundary"),
+                  function(f) per(f) == 1)
   method <- per("trusted_method")
   trusted <- list(trusted_method = ifelse(is.na(method), NA_character_, interval_methods[method + 1L]),
                   trusted_lower = per("trusted_lower"), trusted_upper = per("trusted_upper"))
@@ -360,7 +352,7 @@ scalar_fields <- function(result, code) {
     blocks = at("blocks"), level = at("level"),
     tau0 = list(statistic = at("tau0_statistic"), p = at("tau0_p"),
                 p_adjusted = at("tau0_p_adjusted")),
-    symmetry = list(D = at("symmetry_D"), p = at("symmetry_p"), z = at("symmetry_z")),
+    symmetry = list(D = at("symmetry_d"), p = at("symmetry_p"), z = at("symmetry_z")),
     gof = list(p = at("gof_p"), p_adjusted = at("gof_p_adjusted")),
     inflation = at("inflation"),
     rooting = list(loglik = stats::setNames(nan_to_na(result[fit_field$tree_loglik + 1:3]),

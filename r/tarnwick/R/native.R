@@ -6,14 +6,12 @@ message_size <- library_layout$MESSAGE_SIZE
 
 # Status codes of the inference library, and the classes of the errors
 # they become (each also of class tarnwick_error).
-status_classes <- c(
-  "1" = "tarnwick_bad_argument",
-  "2" = "tarnwick_bad_data",
-  "3" = "tarnwick_no_estimate",
-  "4" = "tarnwick_file_error",
-  "5" = "tarnwick_too_small"
-)
-status_too_small <- 5L
+status_classes <- stats::setNames(
+  c("tarnwick_bad_argument", "tarnwick_bad_data", "tarnwick_no_estimate", "tarnwick_file_error",
+    "tarnwick_too_small"),
+  with(library_layout, c(STATUS_BAD_ARGUMENT, STATUS_BAD_DATA, STATUS_NO_ESTIMATE,
+                         STATUS_FILE_ERROR, STATUS_TOO_SMALL)))
+status_too_small <- library_layout$STATUS_TOO_SMALL
 
 # The text of a message buffer, up to its first NUL.
 buffer_text <- function(buffer) {
@@ -32,7 +30,7 @@ abort <- function(message, class = "tarnwick_bad_argument", call = NULL) {
 }
 
 # The library's status of a call stopped by an interrupt.
-status_interrupted <- 6L
+status_interrupted <- library_layout$STATUS_INTERRUPTED
 
 # Stops with the library's message unless `status` is the library's success;
 # a call the user interrupted (the library saw R's pending interrupt and

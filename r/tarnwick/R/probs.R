@@ -48,7 +48,8 @@
 #' tarnwick_probs(0.05, 0.1, 0.05, 0.05, gamma_shape = 0.5, invariant = 0.1)
 #' @export
 tarnwick_probs <- function(tau, t12, thetaRoot, thetaInner, trace = FALSE, gamma_shape = NULL,
-                           gamma_categories = 4, gamma_median = FALSE, invariant = NULL) {
+                           gamma_categories = library_layout$DEFAULT_GAMMA_CATEGORIES,
+                           gamma_median = FALSE, invariant = NULL) {
   call <- sys.call()
   parameters <- list(tau = tau, t12 = t12, thetaRoot = thetaRoot, thetaInner = thetaInner)
   for (name in names(parameters)) {
@@ -91,3 +92,5 @@ tarnwick_probs <- function(tau, t12, thetaRoot, thetaInner, trace = FALSE, gamma
   )
   new_data_frame(c(parameters, classes), n)
 }
+# The signature's default from the library, as the value it is.
+formals(tarnwick_probs)$gamma_categories <- as.numeric(library_layout$DEFAULT_GAMMA_CATEGORIES)

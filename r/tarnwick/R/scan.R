@@ -150,7 +150,7 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
             genome = read_scan_table(genome_output), taxa = taxa, call = call)
 }
 
-scan_format_tsv <- 0L
+scan_format_tsv <- library_layout$SCAN_TSV
 fit_result_size <- library_layout$FIT_RESULT_SIZE
 
 # The kind of each column of the library's TSV ("text", "whole" or "real"),

@@ -41,7 +41,7 @@
 "_PACKAGE"
 
 # The library's messages name arguments as R spells them (TARNWICK_HOST_R).
-host_r <- 1L
+host_r <- library_layout$HOST_R
 
 .onLoad <- function(libname, pkgname) {
   .C(C_tarnwick_set_host, host_r)

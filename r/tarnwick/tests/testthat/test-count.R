@@ -43,6 +43,22 @@ test_that("blocks of six columns are counted block by block", {
   }
 })
 
+test_that("the default blocks of sequences are the library's, as a file's and Python's", {
+  # 1050 columns: the library's 100 blocks of 10 or 11 columns, not blocks
+  # of ceiling(1050 / 100) = 11 columns (96 of them).
+  set.seed(4)
+  one <- paste(sample(c("A", "C", "G", "T"), 1050, replace = TRUE), collapse = "")
+  three <- c(a = one, b = one, c = one)
+  counted <- tarnwick_count(three, block = "default")
+  expect_identical(nrow(counted$blocks), 100L)
+  sizes <- rowSums(counted$blocks[c("nXXX", "nXXY", "nYXX", "nXYX", "nXYZ")])
+  expect_true(all(sizes %in% c(10, 11)))
+  path <- tempfile(fileext = ".fa")
+  on.exit(unlink(path))
+  writeLines(paste0(">", names(three), "\n", three), path)
+  expect_identical(nrow(tarnwick_count(path, block = "default")$blocks), 100L)
+})
+
 test_that("a file's blocks carry their place on the first taxon, in BED", {
   counted <- tarnwick_count(fixture("four.fa"), block = 6)
   # one has a gap at column 7 (and none in 1-6): its positions 0-6, 6-11, 11-16.

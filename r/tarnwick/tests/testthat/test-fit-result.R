@@ -20,11 +20,11 @@ synthetic_result <- function(code = 0L) {
   free <- if (code == 0L) c(1, 1, 1, 0, 1) else if (code == 1L) c(1, 1, 0, 0, 1) else c(1, 1, 0, 1, 1)
   per(f$free, free)
   per(f$weak, c(0, 1, 1, 0, 0))
-  per(f$boundary, c(0, 0, 0, 0, 0))
+  per(f$at_boundary, c(0, 0, 0, 0, 0))
   index <- which(free == 1) - 1L
   for (i in index) for (j in index) r[f$correlation + 5L * i + j + 1L] <- if (i == j) 1 else 0.5
   scalars <- c(loglik = -1234.5, deviance = 0.25, df = 5 - sum(free), sites = 50000, blocks = 100,
-               tau0_statistic = 12, tau0_p = 0.001, symmetry_D = -0.03, symmetry_p = 0.4,
+               tau0_statistic = 12, tau0_p = 0.001, symmetry_d = -0.03, symmetry_p = 0.4,
                symmetry_z = -0.8, iterations = 7, evaluations = 140, identifiability = 0,
                level = 0.95, mode = code, replicates = 0)
   for (name in names(scalars)) r[f[[name]] + 1L] <- scalars[[name]]
