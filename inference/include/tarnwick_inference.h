@@ -545,14 +545,16 @@ enum {
     TARNWICK_FIT_LOCI = 162,
     TARNWICK_FIT_DISTINCT_LOCI = 163,
     TARNWICK_FIT_ILS = 164,
-    /* The fit of loci's goodness of fit (its p in TARNWICK_FIT_GOF_P): each
-     * locus's mid-p probability integral transform of its differences
-     * between taxa 1 and 2 under the fitted model, in min(10, loci / 10)
-     * equal bins of (0, 1), Pearson's chi-square against the uniform and
+    /* The fit of loci's goodness of fit: each locus's probability integral
+     * transform of its differences between taxa 1 and 2 under the fitted
+     * model, spread evenly between P(D < d) and P(D <= d), in min(10, loci /
+     * 10) equal bins of (0, 1), Pearson's chi-square against the uniform and
      * its degrees of freedom, bins - 1 (NaN below 20 loci). It sees how the
      * differences spread over loci (a wrong theta or a mixture of trees the
-     * model does not make), which the totals cannot; it treats loci as
-     * independent. */
+     * model does not make), which the totals cannot. Its p in
+     * TARNWICK_FIT_GOF_P takes loci as independent; TARNWICK_FIT_GOF_P_ADJUSTED
+     * divides the statistic by its mean design effect over the jackknife
+     * blocks of linked loci (first-order Rao-Scott; NaN with one block). */
     TARNWICK_FIT_LOCI_GOF_STATISTIC = 165,
     TARNWICK_FIT_LOCI_GOF_DF = 166,
     TARNWICK_FIT_RESULT_SIZE = 192
@@ -885,7 +887,8 @@ enum { TARNWICK_LIKELIHOOD_SITES = 0, TARNWICK_LIKELIHOOD_LOCI = 1 };
  * (SE_jackknife / SE_Wald)^2 when above 1; m12's the Wald or the jackknife's
  * wider), the test of tau = 0 and the fields TARNWICK_FIT_LIKELIHOOD to
  * TARNWICK_FIT_LOCI_GOF_DF with the goodness of fit's p in
- * TARNWICK_FIT_GOF_P; the deviance, symmetry and rooting fields are NaN. A count that is not a
+ * TARNWICK_FIT_GOF_P (and TARNWICK_FIT_GOF_P_ADJUSTED for linked loci); the deviance, symmetry
+ * and rooting fields are NaN. A count that is not a
  * whole number is TARNWICK_STATUS_BAD_DATA with the reason; estimates at a boundary are a caveat in
  * message, as for tarnwick_fit. */
 TARNWICK_INFERENCE_API void tarnwick_fit_loci(const int *locusCount, const double *counts,

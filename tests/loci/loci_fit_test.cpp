@@ -129,6 +129,11 @@ TEST(LociFit, LinkedNeighbouringLociWidenTheTrustedIntervalsByTheirJackknife) {
         const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA, 0.0, 0, blocks);
         ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
         ASSERT_EQ(f.result[TARNWICK_FIT_BLOCKS], 12.0);
+        if (lociPerTree > 1.0) {
+            // Loci on one tree fall in one bin of the goodness of fit
+            // together: its design effect over the blocks exceeds 1.
+            EXPECT_GT(f.result[TARNWICK_FIT_GOF_P_ADJUSTED], f.result[TARNWICK_FIT_GOF_P]);
+        }
         for (int k = 0; k < 3; ++k) {
             const double ratio =
                 f.result[TARNWICK_FIT_SE_JACKKNIFE + k] / f.result[TARNWICK_FIT_SE_WALD + k];
@@ -149,6 +154,21 @@ TEST(LociFit, LinkedNeighbouringLociWidenTheTrustedIntervalsByTheirJackknife) {
                                      f.result[TARNWICK_FIT_PROFILE_LOWER + k]);
             EXPECT_NEAR(widening, ratio, 0.1 * ratio) << "parameter " << k;
         }
+    }
+}
+
+TEST(LociFit, TheGoodnessOfFitHoldsItsLevelOnLociOfFewDifferences) {
+    // 200 loci of 300 sites hold about a dozen 1-2 differences each: the
+    // transform of so discrete a count is a wide step, and its mid-point
+    // would fill the bins unevenly (p below 1e-4 in five of six such data
+    // sets); spread over the step, the bins fill evenly under the model.
+    for (const std::uint64_t seed : {1u, 2u}) {
+        const std::vector<double> counts =
+            tarnwick_test::linkedLociCounts(kTruth, 200, 300, tarnwick_test::Linkage{}, seed);
+        const LociFit f = fitLoci(counts, TARNWICK_FIT_FIXED_THETA, kTruth.thetaRoot);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        EXPECT_GT(f.result[TARNWICK_FIT_GOF_P], 0.05) << "seed " << seed;
+        EXPECT_GT(f.result[TARNWICK_FIT_GOF_P_ADJUSTED], 0.05) << "seed " << seed;
     }
 }
 

@@ -9,9 +9,9 @@
 #include "common/random.hpp"
 #include "common/report.hpp"
 #include "fit/estimate.hpp"
+#include "fit/loci_goodness_of_fit.hpp"
 #include "fit/scoring.hpp"
 #include "math/chi_square.hpp"
-#include "math/incomplete_gamma.hpp"
 #include "math/normal.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
@@ -28,9 +28,6 @@ constexpr double kLeastTheta = 1e-7;
 constexpr double kLargestTheta = 10.0;
 // Relative step of the central differences.
 constexpr double kStep = 1e-4;
-// The goodness of fit's bins: at most this many, one for every kLociPerBin loci.
-constexpr std::size_t kTransformBins = 10;
-constexpr std::size_t kLociPerBin = 10;
 // A climb ends once a Newton step promises less than this gain.
 constexpr double kGainTolerance = 1e-8;
 // A profile end is solved until sqrt(2 (l_max - l_p)) is within this of its
@@ -905,30 +902,23 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
     }
     // The goodness of fit the totals cannot give: the loci's probability
     // integral transforms of their 1-2 differences (pairDifferenceTransforms)
-    // in equal bins of (0, 1), one for every kLociPerBin loci up to
-    // kTransformBins, against the uniform by Pearson's chi-square on bins - 1
-    // degrees of freedom.
+    // against the uniform (lociGoodnessOfFit), adjusted for linked loci by
+    // the jackknife blocks.
     if (data.loci.size() >= 2 * kLociPerBin) {
-        std::vector<double> u;
-        pairDifferenceTransforms(set.distinct(), x, locusRule(), u);
-        const std::size_t bins =
-            std::min<std::size_t>(kTransformBins, data.loci.size() / kLociPerBin);
-        std::vector<double> observed(bins, 0.0);
+        std::vector<double> below;
+        std::vector<double> atMost;
+        pairDifferenceTransforms(set.distinct(), x, locusRule(), below, atMost);
+        std::vector<double> lower(data.loci.size());
+        std::vector<double> upper(data.loci.size());
         for (std::size_t i = 0; i < data.loci.size(); ++i) {
-            const double v = std::min(std::max(u[set.index()[i]], 0.0), 1.0);
-            observed[std::min(bins - 1, static_cast<std::size_t>(v * bins))] += 1.0;
+            lower[i] = below[set.index()[i]];
+            upper[i] = atMost[set.index()[i]];
         }
-        const double expected = static_cast<double>(data.loci.size()) / bins;
-        double statistic = 0.0;
-        for (const double o : observed) {
-            statistic += (o - expected) * (o - expected) / expected;
-        }
-        double lower = 0.0;
-        double upper = 0.0;
-        regularizedGamma(0.5 * (bins - 1.0), 0.5 * statistic, lower, upper);
-        result[TARNWICK_FIT_LOCI_GOF_STATISTIC] = statistic;
-        result[TARNWICK_FIT_LOCI_GOF_DF] = static_cast<double>(bins - 1);
-        result[TARNWICK_FIT_GOF_P] = upper;
+        const LociGoodnessOfFit g = lociGoodnessOfFit(lower, upper, data.block, blocks);
+        result[TARNWICK_FIT_LOCI_GOF_STATISTIC] = g.statistic;
+        result[TARNWICK_FIT_LOCI_GOF_DF] = g.df;
+        result[TARNWICK_FIT_GOF_P] = g.p;
+        result[TARNWICK_FIT_GOF_P_ADJUSTED] = g.adjustedP;
     }
     result[TARNWICK_FIT_REPLICATES] = replicates;
     result[TARNWICK_FIT_LOGLIK] = best.logLikelihood;

@@ -349,13 +349,14 @@ private:
             if (!std::isnan(p)) {
                 line({"spread of 1-2 differences over loci against the model: chi-square ",
                       readable(at(TARNWICK_FIT_LOCI_GOF_STATISTIC)), " on ",
-                      amount(at(TARNWICK_FIT_LOCI_GOF_DF)), " df, goodness of fit p ",
-                      readable(p)});
-                if (p < kAlpha) {
+                      amount(at(TARNWICK_FIT_LOCI_GOF_DF)), " df",
+                      withAdjusted(", goodness of fit p ", p, adjusted)});
+                const double judged = std::isnan(adjusted) ? p : adjusted;
+                if (judged < kAlpha) {
                     warnings_.push_back(
                         cat({"the model does not fit how the differences spread over loci "
                              "(goodness of fit p ",
-                             readable(p),
+                             readable(judged),
                              "): its estimates and intervals describe a model the "
                              "data reject"}));
                 }

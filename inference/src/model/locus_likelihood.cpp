@@ -610,7 +610,8 @@ void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &
 }
 
 void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Parameters &x,
-                              const QuadratureRule &rule, std::vector<double> &u) {
+                              const QuadratureRule &rule, std::vector<double> &below,
+                              std::vector<double> &atMost) {
     // The ages at which 1 and 2 meet, with their weights, over both cases.
     std::vector<double> age;
     std::vector<double> weight;
@@ -636,32 +637,37 @@ void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Paramet
             }
         }
     }
-    // u depends on the locus through (n, d) alone: each pair once.
-    std::map<std::pair<double, double>, double> done;
-    u.assign(distinct.size(), 0.0);
+    // The transform depends on the locus through (n, d) alone: each pair once.
+    std::map<std::pair<double, double>, std::pair<double, double>> done;
+    below.assign(distinct.size(), 0.0);
+    atMost.assign(distinct.size(), 0.0);
     for (std::size_t k = 0; k < distinct.size(); ++k) {
         const Counts &c = distinct[k];
         const double sites = c[0] + c[1] + c[2] + c[3] + c[4];
         const double d = c[2] + c[3] + c[4];
         const auto found = done.find({sites, d});
         if (found != done.end()) {
-            u[k] = found->second;
+            below[k] = found->second.first;
+            atMost[k] = found->second.second;
             continue;
         }
-        double sum = 0.0;
+        double less = 0.0;
+        double most = 0.0;
         for (std::size_t a = 0; a < age.size(); ++a) {
             const double p = 0.75 * -std::expm1(-8.0 / 3.0 * age[a]);
             // P(D <= m) = I_{1-p}(n - m, m + 1), 1 for m >= n.
-            const auto below = [&](double m) {
+            const auto cumulative = [&](double m) {
                 if (m < 0.0) {
                     return 0.0;
                 }
                 return m >= sites ? 1.0 : regularizedBeta(sites - m, m + 1.0, 1.0 - p);
             };
-            sum += weight[a] * 0.5 * (below(d - 1.0) + below(d));
+            less += weight[a] * cumulative(d - 1.0);
+            most += weight[a] * cumulative(d);
         }
-        u[k] = sum;
-        done.emplace(std::make_pair(sites, d), sum);
+        below[k] = less;
+        atMost[k] = most;
+        done.emplace(std::make_pair(sites, d), std::make_pair(less, most));
     }
 }
 

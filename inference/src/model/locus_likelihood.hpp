@@ -77,16 +77,18 @@ std::vector<Counts> readLoci(const int *locusCount, const double *counts);
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
                          const QuadratureRule &rule, std::vector<double> &logL, int threads = 1);
 
-// For each distinct locus, the mid-p probability integral transform of its
-// differences between taxa 1 and 2, d = nYXX + nXYX + nXYZ out of its n
-// sites, under the model at x: u = P(D < d) + P(D = d) / 2, where D given
-// the gene tree is Binomial(n, 3/4 (1 - exp(-8/3 t))), t the age at which
-// lineages 1 and 2 meet (the first coalescence where they join first, else
-// the root), averaged over the gene tree by `rule`. Under the model the u
-// of independent loci are nearly uniform on (0, 1); the totals cannot see
-// how d spreads over loci, u can.
+// For each distinct locus, the ends of the probability integral transform
+// of its differences between taxa 1 and 2, d = nYXX + nXYX + nXYZ out of
+// its n sites, under the model at x: below = P(D < d) and atMost = P(D <=
+// d), where D given the gene tree is Binomial(n, 3/4 (1 - exp(-8/3 t))), t
+// the age at which lineages 1 and 2 meet (the first coalescence where they
+// join first, else the root), averaged over the gene tree by `rule`. A
+// locus's transform is spread evenly over [below, atMost]; under the model
+// the transforms of independent loci so spread fill (0, 1) evenly in
+// expectation. The totals cannot see how d spreads over loci; these can.
 void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Parameters &x,
-                              const QuadratureRule &rule, std::vector<double> &u);
+                              const QuadratureRule &rule, std::vector<double> &below,
+                              std::vector<double> &atMost);
 
 // The log-likelihood of one locus.
 double locusLogLikelihood(const Counts &counts, const Parameters &x, const QuadratureRule &rule);
