@@ -91,6 +91,25 @@ TEST(LociFit, OneThetaRecoversEveryParameterWithIntervalsThatHoldIt) {
     EXPECT_EQ(f.result[TARNWICK_FIT_LOCI_GOF_DF], 5.0);
 }
 
+// theta's profile ends in one theta are where the fit with theta fixed there
+// (the profile's maximum over tau and t12) lies half the critical value
+// below the maximum: sqrt(2 (l_max - l_fixed)) = 1.96 within the profile's
+// tolerance of 1e-3.
+TEST(LociFit, ProfileEndsAreWhereTheFixedThetaFitFallsByHalfTheCriticalValue) {
+    const std::vector<double> counts = simulateLoci(kTruth, 60, 300, 21);
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    const double lmax = f.result[TARNWICK_FIT_LOGLIK];
+    const double z = 1.959963984540054;
+    for (const int field : {TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER}) {
+        const double end = f.result[static_cast<std::size_t>(field + TARNWICK_PARAM_THETA_ROOT)];
+        const LociFit fixed = fitLoci(counts, TARNWICK_FIT_FIXED_THETA, end);
+        ASSERT_EQ(fixed.status, TARNWICK_OK) << fixed.message;
+        const double r = std::sqrt(2.0 * (lmax - fixed.result[TARNWICK_FIT_LOGLIK]));
+        EXPECT_NEAR(r, z, 2e-3) << "theta " << end;
+    }
+}
+
 TEST(LociFit, TheGoodnessOfFitSeesLociFromTwoSpeciesTreesThatTheTotalsCannot) {
     // Half the loci from a shallow tree with small populations, half from
     // the truth: one theta cannot make both spreads of 1-2 differences.

@@ -194,10 +194,12 @@ double valueAt(const Objective &f, const Space &s, const Vector &u,
     return f.total(s.parameters(u), weights);
 }
 
-// Gradient and Hessian of l by central differences over the coordinates not held.
+// Gradient and Hessian of l by central differences over the coordinates not
+// held (the gradient alone where gradientOnly, 2 evaluations a coordinate);
+// `valueAtU` is l(u) where known (NaN otherwise), not evaluated again.
 bool derivatives(const Objective &f, const Space &s, const Vector &u,
                  const std::array<bool, kMaxCoordinates> &held, const std::vector<double> &w,
-                 Vector &g, Matrix &hessian) {
+                 Vector &g, Matrix &hessian, double valueAtU = kNaN, bool gradientOnly = false) {
     const Differences d = differencesAt(s, u);
     Vector c = u;
     for (int j = 0; j < s.size; ++j) {
@@ -205,8 +207,11 @@ bool derivatives(const Objective &f, const Space &s, const Vector &u,
             c[static_cast<std::size_t>(j)] = d.centre[static_cast<std::size_t>(j)];
         }
     }
-    const double f0 = valueAt(f, s, c, w);
-    if (!std::isfinite(f0)) {
+    double f0 = valueAtU;
+    if (!gradientOnly && (c != u || std::isnan(f0))) {
+        f0 = valueAt(f, s, c, w);
+    }
+    if (!gradientOnly && !std::isfinite(f0)) {
         return false;
     }
     g = Vector{};
@@ -227,7 +232,7 @@ bool derivatives(const Objective &f, const Space &s, const Vector &u,
         g[a] = (plus[a] - minus[a]) / (2.0 * d.h[a]);
         hessian[a][a] = (plus[a] - 2.0 * f0 + minus[a]) / (d.h[a] * d.h[a]);
     }
-    for (int i = 0; i < s.size; ++i) {
+    for (int i = 0; i < s.size && !gradientOnly; ++i) {
         for (int j = i + 1; j < s.size; ++j) {
             const auto a = static_cast<std::size_t>(i);
             const auto b = static_cast<std::size_t>(j);
@@ -295,10 +300,13 @@ Vector newtonStep(const Space &s, const Matrix &information, const Vector &g,
 }
 
 // Newton's method from `start`, holding the coordinates `fixedHeld` and any
-// that reaches its lower bound with the gradient pointing below it.
+// that reaches its lower bound with the gradient pointing below it. With
+// `fixedInformation` (the information at the estimate, for a profile's climb
+// near it) every step solves with that matrix and only the gradient is
+// differenced.
 Climb climbFrom(const Objective &f, const Space &s, const Vector &start,
                 const std::array<bool, kMaxCoordinates> &fixedHeld, const std::vector<double> &w,
-                int maxIterations = 60) {
+                int maxIterations = 60, const Matrix *fixedInformation = nullptr) {
     Climb c;
     c.u = s.clamp(start);
     c.logLikelihood = valueAt(f, s, c.u, w);
@@ -309,7 +317,7 @@ Climb climbFrom(const Objective &f, const Space &s, const Vector &start,
         std::array<bool, kMaxCoordinates> none = fixedHeld;
         Vector g{};
         Matrix h{};
-        if (!derivatives(f, s, c.u, none, w, g, h)) {
+        if (!derivatives(f, s, c.u, none, w, g, h, c.logLikelihood, fixedInformation != nullptr)) {
             return c;
         }
         std::array<bool, kMaxCoordinates> held = fixedHeld;
@@ -323,7 +331,10 @@ Climb climbFrom(const Objective &f, const Space &s, const Vector &start,
         for (int i = 0; i < s.size; ++i) {
             for (int j = 0; j < s.size; ++j) {
                 information[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                    -h[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+                    fixedInformation != nullptr
+                        ? (*fixedInformation)[static_cast<std::size_t>(i)]
+                                             [static_cast<std::size_t>(j)]
+                        : -h[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
             }
         }
         c.information = information;
@@ -424,14 +435,26 @@ Matrix covariance(const Space &s, const Climb &c) {
 }
 
 // The profile log-likelihood with coordinate j held at v, climbing the others
-// from `from` (updated to the profile's maximiser).
-double profileAt(const Objective &f, const Space &s, int j, double v, Vector &from,
-                 const std::vector<double> &w) {
+// from `from` (updated to the profile's maximiser) moved along the
+// estimate's profile line, u_k + cov_kj / cov_jj (v - u_j) (the profile's
+// path where l is quadratic), with the estimate's information as the
+// climb's matrix.
+double profileAt(const Objective &f, const Space &s, const Climb &best, const Matrix &cov, int j,
+                 double v, Vector &from, const std::vector<double> &w) {
+    const auto a = static_cast<std::size_t>(j);
     std::array<bool, kMaxCoordinates> held{};
-    held[static_cast<std::size_t>(j)] = true;
+    held[a] = true;
     Vector start = from;
-    start[static_cast<std::size_t>(j)] = v;
-    const Climb c = climbFrom(f, s, start, held, w, 8);
+    for (int k = 0; k < s.size; ++k) {
+        const auto b = static_cast<std::size_t>(k);
+        const double slope = cov[b][a] / cov[a][a];
+        if (b != a && !best.held[b] && std::isfinite(slope)) {
+            start[b] += slope * (v - from[a]);
+        }
+    }
+    start[a] = v;
+    const bool informed = std::isfinite(cov[a][a]) && cov[a][a] > 0.0;
+    const Climb c = climbFrom(f, s, start, held, w, 8, informed ? &best.information : nullptr);
     if (!std::isfinite(c.logLikelihood)) {
         return kMinusInfinity;
     }
@@ -443,8 +466,8 @@ double profileAt(const Objective &f, const Space &s, int j, double v, Vector &fr
 // `drop` below the maximum, searched from the estimate in `direction` (+1 or
 // -1) with the first trial `guess` away. The bound itself where the profile
 // stays above it there; NaN where it cannot be evaluated.
-double profileEnd(const Objective &f, const Space &s, const Climb &best, int j, double direction,
-                  double guess, double drop, const std::vector<double> &w) {
+double profileEnd(const Objective &f, const Space &s, const Climb &best, const Matrix &cov, int j,
+                  double direction, double guess, double drop, const std::vector<double> &w) {
     const auto a = static_cast<std::size_t>(j);
     const double bound = direction < 0 ? s.lower(j) : s.upper(j);
     double inside = best.u[a];  // profile above the target
@@ -461,8 +484,11 @@ double profileEnd(const Objective &f, const Space &s, const Climb &best, int j, 
             v = bound;
             atBound = true;
         }
-        const double lp = profileAt(f, s, j, v, from, w);
+        const double lp = profileAt(f, s, best, cov, j, v, from, w);
         const double r = std::sqrt(std::max(0.0, 2.0 * (best.logLikelihood - lp)));
+        if (std::isfinite(lp) && std::fabs(r - target) < kProfileTolerance && !atBound) {
+            return v;
+        }
         if (!std::isfinite(lp) || r >= target) {
             outside = v;
             outsideValue = std::isfinite(lp) ? r : kNaN;
@@ -473,7 +499,9 @@ double profileEnd(const Objective &f, const Space &s, const Climb &best, int j, 
         if (atBound) {
             return bound;
         }
-        step *= 2.0;
+        // r grows about linearly away from the estimate: the next trial
+        // just beyond where that line reaches the target, at most twice as far.
+        step *= r > 0.0 ? std::min(2.0, std::max(1.05, 1.02 * target / r)) : 2.0;
     }
     if (std::isnan(outside)) {
         return kNaN;
@@ -483,10 +511,10 @@ double profileEnd(const Objective &f, const Space &s, const Climb &best, int j, 
         double v = 0.5 * (inside + outside);
         if (std::isfinite(outsideValue) && outsideValue > insideValue) {
             const double t = (target - insideValue) / (outsideValue - insideValue);
-            v = inside + std::min(0.95, std::max(0.05, t)) * (outside - inside);
+            v = inside + std::min(0.99, std::max(0.01, t)) * (outside - inside);
         }
         Vector start = from;
-        const double lp = profileAt(f, s, j, v, start, w);
+        const double lp = profileAt(f, s, best, cov, j, v, start, w);
         const double r = std::sqrt(std::max(0.0, 2.0 * (best.logLikelihood - lp)));
         if (std::isfinite(lp) && std::fabs(r - target) < kProfileTolerance) {
             return v;
@@ -621,7 +649,7 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         for (int j = 0; j < s.size; ++j) {
             held[static_cast<std::size_t>(j)] = best.u[static_cast<std::size_t>(j)] <= s.lower(j);
         }
-        if (derivatives(f, s, best.u, held, weights, g, h)) {
+        if (derivatives(f, s, best.u, held, weights, g, h, best.logLikelihood)) {
             for (int i = 0; i < s.size; ++i) {
                 for (int j = 0; j < s.size; ++j) {
                     best.information[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
@@ -720,8 +748,8 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         // SE_Wald)^2 with linked blocks: the interval to trust.
         const double guess = std::isfinite(seU) && seU > 0.0 ? std::sqrt(critical) * seU
                                                              : (theta ? 0.5 : 0.1 * value + 1e-6);
-        const double lo = profileEnd(f, s, best, j, -1.0, guess, critical / 2.0, weights);
-        const double hi = profileEnd(f, s, best, j, 1.0, guess, critical / 2.0, weights);
+        const double lo = profileEnd(f, s, best, cov, j, -1.0, guess, critical / 2.0, weights);
+        const double hi = profileEnd(f, s, best, cov, j, 1.0, guess, critical / 2.0, weights);
         result[TARNWICK_FIT_PROFILE_LOWER + k] = std::isnan(lo) ? kNaN : naturalOf(s, j, lo);
         result[TARNWICK_FIT_PROFILE_UPPER + k] = std::isnan(hi) ? kNaN : naturalOf(s, j, hi);
         double inflation = 1.0;
@@ -731,9 +759,9 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         double tlo = lo;
         double thi = hi;
         if (inflation > 1.0) {
-            tlo = profileEnd(f, s, best, j, -1.0, guess * std::sqrt(inflation),
+            tlo = profileEnd(f, s, best, cov, j, -1.0, guess * std::sqrt(inflation),
                              critical * inflation / 2.0, weights);
-            thi = profileEnd(f, s, best, j, 1.0, guess * std::sqrt(inflation),
+            thi = profileEnd(f, s, best, cov, j, 1.0, guess * std::sqrt(inflation),
                              critical * inflation / 2.0, weights);
         }
         const bool trusted = std::isfinite(tlo) && std::isfinite(thi);
