@@ -551,11 +551,11 @@ TEST(ScanEntry, OutputIsTheSameForOneThreadAndEight) {
 }
 
 // MAF blocks that cross the edges of windows and sub-blocks are taken in
-// pieces cut at the edges by their sums; columns the reference lacks just
-// before an edge, at a block's end and just after an edge go where the runs
-// put them. The rows are those of the same file read through its runs (a
-// region forces them), byte for byte.
-TEST(ScanEntry, BlocksCutAtTheEdgesGiveTheRowsOfTheirRuns) {
+// pieces cut at the edges by their sums, and a FASTA locus's columns end at
+// an edge; columns the reference lacks just before an edge, at a block's end
+// and just after an edge go where the runs put them. The rows are those of
+// the same file read through its runs (a region forces them), byte for byte.
+TEST(ScanEntry, ColumnsCutAtTheEdgesGiveTheRowsOfTheirRuns) {
     const std::int64_t length = 40000;
     const std::array<std::string, 3> rows = simulatedRows(length, 31);
     const std::string path = temporaryPath("edges.maf");
@@ -594,15 +594,33 @@ TEST(ScanEntry, BlocksCutAtTheEdgesGiveTheRowsOfTheirRuns) {
             out << "\n";
         }
     }
-    const ScanRun bySums{"5kb", "", 0.0, 2, 1, ""};
-    ScanRun byRuns = bySums;
-    byRuns.region = "chr1:1-" + std::to_string(length + 10);
-    const ScanResult a = scan(path, bySums);
-    const ScanResult b = scan(path, byRuns);
-    ASSERT_EQ(a.status, TARNWICK_OK) << a.message;
-    ASSERT_EQ(b.status, TARNWICK_OK) << b.message;
-    EXPECT_EQ(a.text, b.text);
-    EXPECT_GE(parseTsv(a.text).size(), 8U);
+    // The same columns as one FASTA locus, read 1024 columns at a time:
+    // pieces that reach an edge end before it.
+    const std::string fasta = temporaryPath("edges.fa");
+    {
+        std::array<std::string, 3> text = rows;
+        for (std::int64_t edge = 40000 - 2500; edge > 0; edge -= 2500) {
+            for (const std::int64_t cut : {edge + 1, edge}) {
+                text[0].insert(static_cast<size_t>(cut), "--");
+                text[1].insert(static_cast<size_t>(cut), "AC");
+                text[2].insert(static_cast<size_t>(cut), "AT");
+            }
+        }
+        std::ofstream out(fasta);
+        out << ">chr1\n" << text[0] << "\n>chimp\n" << text[1] << "\n>gorilla\n" << text[2] << "\n";
+    }
+    for (const std::string &input : {path, fasta}) {
+        SCOPED_TRACE(input);
+        const ScanRun bySums{"5kb", "", 0.0, 2, 1, ""};
+        ScanRun byRuns = bySums;
+        byRuns.region = "chr1:1-" + std::to_string(length + 10);
+        const ScanResult a = scan(input, bySums);
+        const ScanResult b = scan(input, byRuns);
+        ASSERT_EQ(a.status, TARNWICK_OK) << a.message;
+        ASSERT_EQ(b.status, TARNWICK_OK) << b.message;
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_GE(parseTsv(a.text).size(), 8U);
+    }
 }
 
 TEST(ScanEntry, TheBundledExampleShowsItsPlantedRegions) {

@@ -236,6 +236,17 @@ public:
         }
         if (n > 0) {
             const unsigned char *a = streams_[0]->data();
+            // The columns end with the position before the taker's next
+            // edge, where they reach it, so that they lie within one of its
+            // bins; the columns without a position before the edge's go on.
+            const std::int64_t edge = taker.edgeAfter(chromosome_, position_);
+            if (edge > position_ && edge - position_ < static_cast<std::int64_t>(n)) {
+                std::size_t end = 0;
+                for (std::int64_t p = position_; end < n && p < edge; ++end) {
+                    p += isGapByte(a[end]) ? 0 : 1;
+                }
+                n = end;
+            }
             SiteCounts counts;
             countColumns(a, streams_[1]->data(), streams_[2]->data(), n, counts);
             sums_.chromosome = chromosome_;
@@ -244,6 +255,7 @@ public:
             sums_.end = position_ + static_cast<std::int64_t>(n - countGaps(a, n));
             sums_.columns = static_cast<std::int64_t>(n);
             sums_.firstPositioned = !isGapByte(a[0]);
+            sums_.lastPositioned = !isGapByte(a[n - 1]);
             for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
                 sums_.classes[k] = static_cast<double>(counts.classes[k]);
             }
