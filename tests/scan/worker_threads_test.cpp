@@ -67,7 +67,8 @@ std::size_t mappedBytes() {
 // In a child under a limit of `extra` bytes beyond what it has mapped:
 // threads asked for until one is refused, all held running. The child's
 // exit status: 0 when some but not all started, the reason was given and
-// the headroom is still free while they run; another number for each fault.
+// the headroom is still free while they run, and when work shared over more
+// threads than there is room for is done whole; another number for each fault.
 int startUnderLimit(std::size_t extra) {
     const std::size_t limit = mappedBytes() + extra;
     const rlimit space{limit, limit};
@@ -107,6 +108,31 @@ int startUnderLimit(std::size_t extra) {
         }
         released.notify_all();
         group.join();
+    }
+    if (status == 0) {
+        // Asked for more than there is room for, the shared work is still
+        // done whole, on fewer threads.
+        constexpr int kUnits = 100000;
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+        std::atomic<bool> cramped{false};
+        const int ran = runOnThreads(4000, [&] {
+            void *room = mmap(nullptr, kThreadHeadroomBytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (room == MAP_FAILED) {
+                cramped = true;
+            } else {
+                munmap(room, kThreadHeadroomBytes);
+            }
+            for (int u = next++; u < kUnits; u = next++) {
+                ++done;
+            }
+        });
+        if (ran >= 4000 || done.load() != kUnits) {
+            status = 14;
+        } else if (cramped) {
+            status = 15;
+        }
     }
     return status;
 }

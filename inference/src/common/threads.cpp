@@ -90,6 +90,38 @@ ThreadGroup::~ThreadGroup() {
 }
 
 bool ThreadGroup::start(std::function<void()> work) {
+#if !defined(_WIN32)
+    if (!hasRoomFor(1)) {
+        why_ = "the address space has no room for another thread's stack and the " +
+               std::to_string(kThreadHeadroomBytes >> 20) + " MiB its work may need";
+        return false;
+    }
+#endif
+    Thread *const thread = launch(std::move(work));
+    if (thread == nullptr) {
+        return false;
+    }
+    // The next start() sees the room this thread's own allocations left.
+    std::unique_lock<std::mutex> lock(thread->mutex);
+    thread->changed.wait(lock, [&] { return thread->ready; });
+    return true;
+}
+
+bool ThreadGroup::startUnchecked(std::function<void()> work) {
+    return launch(std::move(work)) != nullptr;
+}
+
+bool ThreadGroup::hasRoomFor(int threads) {
+#if defined(_WIN32)
+    (void)threads;
+    return true;
+#else
+    return addressSpaceHasRoom(static_cast<std::size_t>(threads) * kThreadStackBytes +
+                               kThreadHeadroomBytes);
+#endif
+}
+
+ThreadGroup::Thread *ThreadGroup::launch(std::function<void()> work) {
     std::unique_ptr<Thread> thread;
     try {
         thread = std::make_unique<Thread>();
@@ -97,21 +129,16 @@ bool ThreadGroup::start(std::function<void()> work) {
         threads_.reserve(threads_.size() + 1);
     } catch (const std::bad_alloc &) {
         why_ = "no memory for another thread";
-        return false;
+        return nullptr;
     }
 #if defined(_WIN32)
     try {
         thread->handle = std::thread(runWork, std::ref(*thread));
     } catch (const std::system_error &e) {
         why_ = e.what();
-        return false;
+        return nullptr;
     }
 #else
-    if (!addressSpaceHasRoom(kThreadStackBytes + kThreadHeadroomBytes)) {
-        why_ = "the address space has no room for another thread's stack and the " +
-               std::to_string(kThreadHeadroomBytes >> 20) + " MiB its work may need";
-        return false;
-    }
     pthread_attr_t attributes;
     int status = pthread_attr_init(&attributes);
     if (status == 0) {
@@ -123,17 +150,12 @@ bool ThreadGroup::start(std::function<void()> work) {
     }
     if (status != 0) {
         why_ = std::system_category().message(status);
-        return false;
+        return nullptr;
     }
 #endif
     thread->running = true;
-    // The next start() sees the room this thread's own allocations left.
-    {
-        std::unique_lock<std::mutex> lock(thread->mutex);
-        thread->changed.wait(lock, [&] { return thread->ready; });
-    }
     threads_.push_back(std::move(thread));
-    return true;
+    return threads_.back().get();
 }
 
 void ThreadGroup::join() {
@@ -159,7 +181,10 @@ void ThreadGroup::join() {
 
 int runOnThreads(int threads, const std::function<void()> &work) {
     ThreadGroup group;
-    for (int t = 1; t < threads && group.start(work); ++t) {
+    // Room for them all, checked at once, spares each thread its own check;
+    // short of it, each is checked as it starts.
+    const bool room = threads > 1 && ThreadGroup::hasRoomFor(threads - 1);
+    for (int t = 1; t < threads && (room ? group.startUnchecked(work) : group.start(work)); ++t) {
     }
     std::exception_ptr failure;
     try {

@@ -46,6 +46,13 @@ public:
     // for that stack and kThreadHeadroomBytes beside it or the system
     // refuses the thread; why() then says which. Never throws.
     bool start(std::function<void()> work);
+    // Starts `work` as start() does, without its check of the address space
+    // or its wait for the thread to begin: one of several threads whose room
+    // hasRoomFor() checked together.
+    bool startUnchecked(std::function<void()> work);
+    // Whether the address space has room for `threads` more stacks and
+    // kThreadHeadroomBytes beside them (always true where it is not checked).
+    static bool hasRoomFor(int threads);
     // The number of threads started.
     int started() const { return static_cast<int>(threads_.size()); }
     // Why the last start() returned false ("" while none has).
@@ -57,6 +64,9 @@ public:
     struct Thread;
 
 private:
+    // The thread started, or nullptr with why_ set.
+    Thread *launch(std::function<void()> work);
+
     std::vector<std::unique_ptr<Thread>> threads_;
     std::string why_;
 };

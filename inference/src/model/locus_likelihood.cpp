@@ -6,10 +6,10 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "common/report.hpp"
+#include "common/threads.hpp"
 #include "math/exp_nonpositive.hpp"
 #include "math/incomplete_beta.hpp"
 #include "model/gene_tree_patterns.hpp"
@@ -571,17 +571,8 @@ void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &
     };
     const std::size_t workers =
         std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), units));
-    if (workers == 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (std::size_t t = 0; t < workers; ++t) {
-            pool.emplace_back(work);
-        }
-        for (std::thread &thread : pool) {
-            thread.join();
-        }
-    }
+    // A thread the system refuses leaves its rows to the others.
+    runOnThreads(static_cast<int>(workers), work);
     // L = the sum of the case terms, in logs.
     for (std::size_t i = 0; i < count; ++i) {
         const Counts &n = distinct[i];
