@@ -41,6 +41,35 @@ constexpr size_t kBatchRuns = 4096;
 // BGZF blocks decompressed ahead of the parsing by this many threads.
 constexpr int kDecompressionThreads = 2;
 
+// Allele p of sample i's call as bcf_get_genotypes gives it (an int32 with
+// htslib's codes for a missing allele and the end of a shorter call), read
+// in place from the record's GT field of any integer width.
+std::int32_t genotypeAt(const bcf_fmt_t &gt, int i, int p) {
+    const std::uint8_t *at = gt.p + static_cast<std::size_t>(i) * static_cast<std::size_t>(gt.size);
+    switch (gt.type) {
+        case BCF_BT_INT8: {
+            const auto v = static_cast<std::int8_t>(at[p]);
+            return v == bcf_int8_vector_end ? bcf_int32_vector_end
+                   : v == bcf_int8_missing  ? bcf_int32_missing
+                                            : v;
+        }
+        case BCF_BT_INT16: {
+            std::int16_t v;
+            std::memcpy(&v, at + 2 * p, sizeof v);
+            return v == bcf_int16_vector_end ? bcf_int32_vector_end
+                   : v == bcf_int16_missing  ? bcf_int32_missing
+                                             : v;
+        }
+        case BCF_BT_INT32: {
+            std::int32_t v;
+            std::memcpy(&v, at + 4 * p, sizeof v);
+            return v;
+        }
+        default:
+            return bcf_int32_missing;
+    }
+}
+
 std::uint64_t fileSize(const std::string &path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -99,7 +128,6 @@ public:
     // Reads options.path, or `opened` (standard input) when given.
     VariantCallReader(const ReaderOptions &options, htsFile *opened);
     ~VariantCallReader() override {
-        std::free(genotypes_);
         std::free(depths_);
         std::free(qualities_);
         ks_free(&line_);
@@ -170,8 +198,6 @@ private:
     // Species (0, 1, 2) of each sample htslib keeps, -1 for the others.
     std::vector<int> speciesOfSample_;
     int passFilter_ = 0;
-    std::int32_t *genotypes_ = nullptr;
-    int genotypeCapacity_ = 0;
     // Genotype filters: FORMAT/MIN_DP (else DP) and GQ of each sample.
     int minDepth_ = 0;
     int minGq_ = 0;
@@ -1030,22 +1056,28 @@ SiteRun VariantCallReader::classify() {
         }
         sameAllele_[static_cast<size_t>(a)] = first;
     }
-    const int entries = bcf_get_genotypes(header_.get(), record, &genotypes_, &genotypeCapacity_);
+    // The genotypes read in place from the record's FORMAT field, without
+    // copying them out (bcf_get_genotypes converts every sample's).
+    const bcf_fmt_t *gt = bcf_get_fmt(header_.get(), record, "GT");
     const int samples = static_cast<int>(speciesOfSample_.size());
-    if (entries > 0 && samples > 0) {
-        const int ploidy = entries / samples;
+    if (gt != nullptr && gt->p != nullptr && gt->n > 0 && samples > 0 &&
+        samples <= static_cast<int>(record->n_sample)) {
+        const int ploidy = gt->n;
         markFailingCalls(samples);
         for (int i = 0; i < samples; ++i) {
             const int s = speciesOfSample_[static_cast<size_t>(i)];
             if (s < 0 || failsFilters_[static_cast<size_t>(i)] != 0) {
                 continue;
             }
-            const std::int32_t *call = genotypes_ + static_cast<std::ptrdiff_t>(i) * ploidy;
-            for (int p = 0; p < ploidy && call[p] != bcf_int32_vector_end; ++p) {
-                if (bcf_gt_is_missing(call[p])) {
+            for (int p = 0; p < ploidy; ++p) {
+                const std::int32_t call = genotypeAt(*gt, i, p);
+                if (call == bcf_int32_vector_end) {
+                    break;
+                }
+                if (bcf_gt_is_missing(call)) {
                     continue;
                 }
-                const int a = bcf_gt_allele(call[p]);
+                const int a = bcf_gt_allele(call);
                 if (a < 0 || a >= alleles) {
                     throw badData(label_ + ": " + chromosome_ + ":" +
                                   std::to_string(record->pos + 1) + ": sample '" +
