@@ -965,4 +965,42 @@ TEST(ScanRows, TheTopologyColumnsAreTheFitsRootingsWhicheverTreeTheCountsFavour)
     }
 }
 
+// A window is fitted by the fit's stages themselves: what they give is,
+// bit for bit, what the public entry gives the same blocks in the scan's
+// model, at its level and without the test of tau = 0, in every mode.
+TEST(ScanRows, AWindowsFitIsThePublicEntrysFitOfItsBlocks) {
+    const std::vector<double> blocks = {9000, 300, 120, 100, 20, 8800, 320, 110, 105, 22,
+                                        9100, 290, 130, 95,  18, 8900, 310, 118, 99,  25};
+    const int count = 4;
+    const int bootstrap = 0;
+    const double seed = 0.0;
+    const double level = tarnwick_inference::kScanLevel;
+    const int trace = 0;
+    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
+    for (const tarnwick_inference::ScanModel model :
+         {tarnwick_inference::ScanModel{TARNWICK_FIT_ONE_THETA, 0.0},
+          tarnwick_inference::ScanModel{TARNWICK_FIT_FIXED_THETA, 0.02},
+          tarnwick_inference::ScanModel{TARNWICK_FIT_FIX_TAU, 0.01}}) {
+        std::vector<double> entry(TARNWICK_FIT_RESULT_SIZE, 0.0);
+        int status = -1;
+        char message[TARNWICK_MESSAGE_SIZE];
+        const int messageSize = sizeof message;
+        tarnwick_fit_omitting(&count, blocks.data(), &model.mode, &model.fixedValue, &bootstrap,
+                              &seed, &level, &trace, &omit, entry.data(), &status, message,
+                              &messageSize);
+        ASSERT_EQ(status, TARNWICK_OK) << message;
+        std::vector<double> direct(TARNWICK_FIT_RESULT_SIZE, 0.0);
+        ASSERT_EQ(tarnwick_inference::callFit(blocks, model, direct.data()), TARNWICK_OK);
+        for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
+            EXPECT_TRUE(direct[i] == entry[i] || (std::isnan(direct[i]) && std::isnan(entry[i])))
+                << "mode " << model.mode << " slot " << i << ": " << direct[i] << " against "
+                << entry[i];
+        }
+    }
+    // A model the fit refuses is refused with the fit's status.
+    std::vector<double> result(TARNWICK_FIT_RESULT_SIZE);
+    EXPECT_EQ(tarnwick_inference::callFit(blocks, {TARNWICK_FIT_FIXED_THETA, -1.0}, result.data()),
+              TARNWICK_STATUS_BAD_ARGUMENT);
+}
+
 }  // namespace

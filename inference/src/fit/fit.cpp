@@ -3,6 +3,7 @@
 // goodness of fit and the comparison of the three rootings.
 #include "fit/fit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "fit/profile.hpp"
 #include "fit/rate_fit.hpp"
 #include "fit/resample.hpp"
+#include "fit/result_layout.hpp"
 #include "fit/rootings.hpp"
 #include "fit/scoring.hpp"
 #include "fit/symmetry.hpp"
@@ -188,31 +190,29 @@ Uncertainty waldCovariance(const Likelihood &data, const Estimate &e, const Para
 // With theta fixed m12 = t12 + theta / 2 identically: every error of m12 is
 // t12's, every interval t12's shifted by theta / 2, and m12 is at its least,
 // theta / 2, where t12 is at 0.
-constexpr int kSameErrors[] = {TARNWICK_FIT_WEAK, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_FIT_SE_WALD,
-                               TARNWICK_FIT_SE_JACKKNIFE, TARNWICK_FIT_SE_BOOTSTRAP};
-constexpr int kShiftedEnds[] = {TARNWICK_FIT_WALD_LOWER,      TARNWICK_FIT_WALD_UPPER,
-                                TARNWICK_FIT_JACKKNIFE_LOWER, TARNWICK_FIT_JACKKNIFE_UPPER,
-                                TARNWICK_FIT_PROFILE_LOWER,   TARNWICK_FIT_PROFILE_UPPER,
-                                TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER};
+Interval shifted(const Interval &v, double by) { return {v.lower + by, v.upper + by}; }
 
-void shiftToMeanAge(double theta, Interval (&inflated)[kReported], double *result) {
+void shiftToMeanAge(double theta, Interval (&inflated)[kReported], ParameterFits &parameters) {
     const double half = 0.5 * theta;
-    for (const int field : kSameErrors) {
-        result[field + TARNWICK_PARAM_M12] = result[field + TARNWICK_PARAM_T12];
-    }
-    for (const int field : kShiftedEnds) {
-        result[field + TARNWICK_PARAM_M12] = result[field + TARNWICK_PARAM_T12] + half;
-    }
-    inflated[TARNWICK_PARAM_M12] = {inflated[TARNWICK_PARAM_T12].lower + half,
-                                    inflated[TARNWICK_PARAM_T12].upper + half};
+    const ParameterFit &t12 = parameters[TARNWICK_PARAM_T12];
+    ParameterFit &m12 = parameters[TARNWICK_PARAM_M12];
+    m12.weak = t12.weak;
+    m12.atBoundary = t12.atBoundary;
+    m12.seWald = t12.seWald;
+    m12.seJackknife = t12.seJackknife;
+    m12.seBootstrap = t12.seBootstrap;
+    m12.wald = shifted(t12.wald, half);
+    m12.jackknife = shifted(t12.jackknife, half);
+    m12.profile = shifted(t12.profile, half);
+    m12.bootstrap = shifted(t12.bootstrap, half);
+    inflated[TARNWICK_PARAM_M12] = shifted(inflated[TARNWICK_PARAM_T12], half);
 }
 
-void shiftTrustedToMeanAge(double theta, double *result) {
-    result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_M12] =
-        result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_T12];
-    for (const int field : {TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER}) {
-        result[field + TARNWICK_PARAM_M12] = result[field + TARNWICK_PARAM_T12] + 0.5 * theta;
-    }
+void shiftTrustedToMeanAge(double theta, ParameterFits &parameters) {
+    const ParameterFit &t12 = parameters[TARNWICK_PARAM_T12];
+    ParameterFit &m12 = parameters[TARNWICK_PARAM_M12];
+    m12.trustedMethod = t12.trustedMethod;
+    m12.trusted = shifted(t12.trusted, 0.5 * theta);
 }
 
 // A jackknife over fewer blocks than this gives unsteady standard errors.
@@ -296,70 +296,33 @@ std::string ridgeCaveat(int mode, const Parameters &x, double tauRelativeError) 
            "profile interval stands";
 }
 
-void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, double fixedValue,
-         int replicates, std::uint64_t seed, double level, const RateModel &rates,
-         int rateParameters, int omit, double *result, std::string &caveat) {
-    for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {
-        result[i] = kNaN;
-    }
-    const long evaluationsBefore = evaluationCount();
-    const Likelihood data(total, rates);
-    if (!(data.sites() > 0.0)) {
-        throw badData("the counts hold no site");
-    }
-    const bool withTauZeroTest = (omit & TARNWICK_FIT_OMIT_TAU_ZERO_TEST) == 0;
-    const Estimate e = estimate(data, mode, fixedValue, withTauZeroTest);
-    const Parameters x = e.best.x;
-    const double z = normalQuantile(0.5 + level / 2.0);
-    // The jackknife's intervals over B blocks stand on Student's t with B - 1
-    // degrees of freedom: with ten blocks the normal quantile covers 89-93 %.
-    const double zJackknife = studentCritical(level, static_cast<double>(blocks.size()) - 1.0);
-
-    bool isFree[kReported] = {};
-    for (int i = 0; i < kNaturals; ++i) {
-        isFree[i] = e.base.isFree(i);
-    }
-    isFree[TARNWICK_PARAM_M12] = true;
-    double estimateOf[kReported];
-    for (int i = 0; i < kNaturals; ++i) {
-        estimateOf[i] = x[i];
-    }
-    // m12 of the point the fit evaluates: a theta "at 0" there is the least
-    // theta of the region, and what it divides (q = exp(-2 tau / thetaInner))
-    // keeps its value.
-    estimateOf[TARNWICK_PARAM_M12] = meanCoalescenceAge(e.best.x);
-    // With t12 and the thetas at 0, m12 is the least theta's trace: at 0.
-    const bool m12AtZero = estimateOf[TARNWICK_PARAM_M12] < kM12Zero * zeroTheta();
-
-    const Uncertainty wald = waldCovariance(data, e, e.best.x);
-    std::vector<double> full(2 * kReported, kNaN);
+// Each parameter's estimate (m12's that of the point the fit evaluates: a
+// theta "at 0" there is the least theta of the region, and what it divides,
+// q = exp(-2 tau / thetaInner), keeps its value), whether it is free and at
+// 0, and for a free one its Wald, jackknife and bootstrap errors and
+// intervals; `tooUncertain` receives the names of well-determined
+// parameters whose Wald or jackknife interval is withheld.
+ParameterFits errorsAndIntervals(const Estimate &e, const Uncertainty &wald,
+                                 const std::vector<double> &jackknife, const BootstrapSummary *boot,
+                                 double z, double zJackknife,
+                                 std::vector<std::string> &tooUncertain) {
+    ParameterFits parameters;
+    const double m12 = meanCoalescenceAge(e.best.x);
     for (int i = 0; i < kReported; ++i) {
-        full[i] = estimateOf[i];
-        full[kReported + i] = estimateOf[i] > 0.0 ? std::log(estimateOf[i]) : kNaN;
-    }
-    const Statistics statistics = freshFitStatistics(mode, fixedValue, rates);
-    const bool oneStep = (omit & TARNWICK_FIT_OMIT_REFITS) != 0;
-    const std::vector<double> jackknife = jackknifeErrors(
-        blocks, total, full, oneStep ? oneStepStatistics(data, e.best) : statistics);
-    const BootstrapSummary boot =
-        replicates > 0 ? bootstrap(blocks, replicates, seed, level, kReported, statistics)
-                       : BootstrapSummary{};
-
-    std::vector<std::string> tooUncertain;
-    for (int i = 0; i < kReported; ++i) {
-        const double value = estimateOf[i];
-        result[TARNWICK_FIT_ESTIMATE + i] = value;
-        result[TARNWICK_FIT_FREE + i] = isFree[i] ? 1.0 : 0.0;
-        const bool zero = i < kNaturals ? e.atZero[i] : m12AtZero;
-        result[TARNWICK_FIT_AT_BOUNDARY + i] = zero ? 1.0 : 0.0;
-        if (!isFree[i]) {
-            result[TARNWICK_FIT_WEAK + i] = 0.0;
+        ParameterFit &p = parameters[static_cast<std::size_t>(i)];
+        const bool m12Row = i == TARNWICK_PARAM_M12;
+        p.estimate = m12Row ? m12 : e.best.x[static_cast<std::size_t>(i)];
+        p.free = m12Row || e.base.isFree(i);
+        // With t12 and the thetas at 0, m12 is the least theta's trace: at 0.
+        p.atBoundary = m12Row ? m12 < kM12Zero * zeroTheta() : e.atZero[i];
+        if (!p.free) {
             continue;
         }
-        const double se = wald.ok && !zero ? std::sqrt(wald.covariance[i][i]) : kNaN;
-        result[TARNWICK_FIT_SE_WALD + i] = se;
-        const double relative = se / value;
-        result[TARNWICK_FIT_WEAK + i] = !(relative <= kWeakRelativeError) ? 1.0 : 0.0;
+        const double value = p.estimate;
+        const bool zero = p.atBoundary;
+        p.seWald = wald.ok && !zero ? std::sqrt(wald.covariance[i][i]) : kNaN;
+        const double relative = p.seWald / value;
+        p.weak = !(relative <= kWeakRelativeError);
         // Intervals on the log scale, value exp(+-z SE(log)), only where
         // they mean something: off 0, with a positive error no larger
         // than the estimate.
@@ -369,64 +332,67 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             !zero && logJackknife > 0.0 && logJackknife <= kDefensibleLogError;
         // A weakly determined parameter's are withheld as a rule (its
         // profile interval stands); a well-determined one's is news.
-        if (!zero && result[TARNWICK_FIT_WEAK + i] == 0.0 &&
+        if (!zero && !p.weak &&
             (relative > kDefensibleLogError || logJackknife > kDefensibleLogError) &&
             !(e.base.tied && i == kThetaInner)) {
             tooUncertain.push_back(e.base.tied && i == kThetaRoot ? "theta" : kNames[i]);
         }
         if (waldDefensible) {
-            result[TARNWICK_FIT_WALD_LOWER + i] = value * std::exp(-z * relative);
-            result[TARNWICK_FIT_WALD_UPPER + i] = value * std::exp(z * relative);
+            p.wald = {value * std::exp(-z * relative), value * std::exp(z * relative)};
         }
-        result[TARNWICK_FIT_SE_JACKKNIFE + i] = zero ? kNaN : jackknife[i];
+        p.seJackknife = zero ? kNaN : jackknife[i];
         if (jackknifeDefensible) {
-            result[TARNWICK_FIT_JACKKNIFE_LOWER + i] = value * std::exp(-zJackknife * logJackknife);
-            result[TARNWICK_FIT_JACKKNIFE_UPPER + i] = value * std::exp(zJackknife * logJackknife);
+            p.jackknife = {value * std::exp(-zJackknife * logJackknife),
+                           value * std::exp(zJackknife * logJackknife)};
         }
-        if (replicates > 0) {
-            result[TARNWICK_FIT_SE_BOOTSTRAP + i] = boot.error[i];
-            result[TARNWICK_FIT_BOOTSTRAP_LOWER + i] = boot.lower[i];
-            result[TARNWICK_FIT_BOOTSTRAP_UPPER + i] = boot.upper[i];
+        if (boot != nullptr) {
+            p.seBootstrap = boot->error[i];
+            p.bootstrap = {boot->lower[i], boot->upper[i]};
         }
     }
-    // Profile intervals of the free model parameters (a tied theta once, for
-    // both) and, with one theta, of m12, a coordinate of its own there (s / 2,
-    // or t12 + theta / 2 for a fixed theta): at the chi-square critical value,
-    // and for a well-determined parameter of linked blocks at that value
-    // times the parameter's variance inflation.
-    const double inflation = varianceInflation(blocks.size(), result);
-    Interval inflated[kReported];
+    return parameters;
+}
+
+// Profile intervals of the free model parameters (a tied theta once, for
+// both) and, with one theta, of m12, a coordinate of its own there (s / 2,
+// or t12 + theta / 2 for a fixed theta, shifted from t12's afterwards): at
+// the chi-square critical value z^2, and for a well-determined parameter of
+// linked blocks at zJackknife^2 times the parameter's variance inflation,
+// a weak one's at that times `inflation` (written to `inflated`, NaN where
+// not computed). A parameter whose profile interval is wide becomes weak.
+void profileIntervals(const Likelihood &data, const Estimate &e, double z, double zJackknife,
+                      std::size_t blocks, double inflation, ParameterFits &parameters,
+                      Interval (&inflated)[kReported]) {
     for (Interval &v : inflated) {
-        v = {kNaN, kNaN};
+        v = kNoInterval;
     }
+    const ParameterFit &m12 = parameters[TARNWICK_PARAM_M12];
     Submodel probe;
-    // With theta fixed m12's profile is t12's, shifted (below).
-    const bool m12Profile = e.base.withMeanAge(estimateOf[TARNWICK_PARAM_M12], probe) &&
-                            !m12AtZero && e.base.isFree(kThetaRoot);
+    const bool m12Profile =
+        e.base.withMeanAge(m12.estimate, probe) && !m12.atBoundary && e.base.isFree(kThetaRoot);
     for (int i = 0; i < kReported; ++i) {
         const bool profiled = i == TARNWICK_PARAM_M12 ? m12Profile : e.base.isFreeAxis(i);
         if (!profiled) {
             continue;
         }
+        ParameterFit &p = parameters[static_cast<std::size_t>(i)];
         const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
-        const double logError = result[TARNWICK_FIT_SE_WALD + i] / estimateOf[i];
+        const double logError = p.seWald / p.estimate;
         ProfileMaxima maxima;
         const Interval interval = profileInterval(data, e, natural, z * z, logError, &maxima);
         // Weak: a profile interval that reaches 0, is wider than the estimate,
         // or is far wider than the Wald interval (the likelihood is then far
         // from its quadratic approximation, as where another parameter sits
         // at 0 and the Wald error is that of the face).
-        const double waldWidth =
-            result[TARNWICK_FIT_WALD_UPPER + i] - result[TARNWICK_FIT_WALD_LOWER + i];
+        const double waldWidth = p.wald.upper - p.wald.lower;
         const double width = interval.upper - interval.lower;
-        const bool wide = !(interval.lower > 0.0) ||
-                          !(width / estimateOf[i] <= kWeakRelativeWidth) ||
+        const bool wide = !(interval.lower > 0.0) || !(width / p.estimate <= kWeakRelativeWidth) ||
                           !(width <= kWeakProfileToWald * waldWidth);
         for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
-            result[TARNWICK_FIT_PROFILE_LOWER + j] = interval.lower;
-            result[TARNWICK_FIT_PROFILE_UPPER + j] = interval.upper;
+            ParameterFit &q = parameters[static_cast<std::size_t>(j)];
+            q.profile = interval;
             if (wide && i != TARNWICK_PARAM_M12) {
-                result[TARNWICK_FIT_WEAK + j] = 1.0;
+                q.weak = true;
             }
         }
         // Linked blocks: the profile at the critical value times the
@@ -434,8 +400,7 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         // SE_Wald)^2, a weak one's that of the well-determined directions.
         // The inflation is itself a jackknife estimate over B blocks: the
         // critical value is Student's t on B - 1 df, squared.
-        const bool weak = result[TARNWICK_FIT_WEAK + i] != 0.0;
-        const double own = weak ? inflation : ownInflation(blocks.size(), result, i);
+        const double own = p.weak ? inflation : ownInflation(blocks, p);
         if (own > 1.0) {
             inflated[i] =
                 profileInterval(data, e, natural, zJackknife * zJackknife * own, logError, &maxima);
@@ -444,117 +409,47 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
             }
         }
     }
-    const bool fixedTheta = e.base.tied && !e.base.isFree(kThetaRoot);
-    if (fixedTheta) {
-        shiftToMeanAge(x[kThetaRoot], inflated, result);
-    }
-    trustedIntervals(blocks.size(), inflated, e.base.tied && !fixedTheta, result);
-    if (fixedTheta) {
-        shiftTrustedToMeanAge(x[kThetaRoot], result);
-    }
+}
+
+// The Wald correlations c_ij / sqrt(c_ii c_jj) of the free parameters.
+void setCorrelations(const Uncertainty &wald, const ParameterFits &parameters, FitValues &fit) {
     for (int i = 0; i < kReported; ++i) {
         for (int j = 0; j < kReported; ++j) {
             const double c =
                 wald.covariance[i][j] / std::sqrt(wald.covariance[i][i] * wald.covariance[j][j]);
-            result[TARNWICK_FIT_CORRELATION + kReported * i + j] =
-                isFree[i] && isFree[j] && wald.ok ? c : kNaN;
+            fit.correlation[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                parameters[static_cast<std::size_t>(i)].free &&
+                        parameters[static_cast<std::size_t>(j)].free && wald.ok
+                    ? c
+                    : kNaN;
         }
     }
+}
 
-    const double logLikelihood = e.best.logLikelihood;
-    // An estimated rate parameter is free too (the rate fit's own).
-    const int freeCount = e.base.size + rateParameters;
-    result[TARNWICK_FIT_LOGLIK] = logLikelihood;
-    result[TARNWICK_FIT_DEVIANCE] = std::fmax(0.0, 2.0 * (data.saturated() - logLikelihood));
-    result[TARNWICK_FIT_SITES] = data.sites();
-    result[TARNWICK_FIT_BLOCKS] = static_cast<double>(blocks.size());
-    result[TARNWICK_FIT_INFLATION] = inflation;
-    const double tauInflation = tauContrastInflation(blocks, total);
-    const TauZeroTest tauZero =
-        withTauZeroTest ? tauZeroTest(data, e, tauInflation) : TauZeroTest{};
-    if (tauZero.applies) {
-        result[TARNWICK_FIT_TAU0_STATISTIC] = tauZero.statistic;
-        result[TARNWICK_FIT_TAU0_P] = tauZero.p;
-        result[TARNWICK_FIT_TAU0_P_ADJUSTED] = tauZero.adjustedP;
+void addCaveat(std::string &caveat, const std::string &note) {
+    if (!note.empty()) {
+        caveat += (caveat.empty() ? "" : "; ") + note;
     }
-    double pairInflation = kNaN;
-    if (total[2] + total[3] > 0.0) {
-        const Symmetry s = symmetryTest(blocks, total);
-        result[TARNWICK_FIT_SYMMETRY_D] = s.d;
-        result[TARNWICK_FIT_SYMMETRY_P] = s.p;
-        result[TARNWICK_FIT_SYMMETRY_Z] = s.z;
-        pairInflation = s.m * s.error * s.error;
-    }
-    // A free parameter at 0 is held there: it adds a degree of freedom, and
-    // the df printed are those of the p.
-    int goodnessDf = 4 - freeCount;
-    for (int i = 0; i < kNaturals; ++i) {
-        goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
-    }
-    result[TARNWICK_FIT_DF] = goodnessDf;
-    const GoodnessOfFit fitOfModel = goodnessOfFit(result[TARNWICK_FIT_DEVIANCE], goodnessDf, total,
-                                                   pairInflation, tauInflation);
-    result[TARNWICK_FIT_GOF_P] = fitOfModel.p;
-    result[TARNWICK_FIT_GOF_P_ADJUSTED] = fitOfModel.adjustedP;
-    const bool withRootings = (omit & TARNWICK_FIT_OMIT_ROOTINGS) == 0;
-    Rootings rootings;
-    if (withRootings) {
-        rootings = compareRootings(blocks, total, mode, fixedValue, logLikelihood, rates,
-                                   oneStep ? &e.best.x : nullptr);
-        for (int r = 0; r < kRootings; ++r) {
-            result[TARNWICK_FIT_TREE_LOGLIK + r] = rootings.logLikelihood[r];
-        }
-        result[TARNWICK_FIT_TREE_FAVOURED] = rootings.favoured;
-        result[TARNWICK_FIT_TREE_P] = rootings.p;
-        result[TARNWICK_FIT_TREE_P_ADJUSTED] = rootings.adjustedP;
-    }
-    result[TARNWICK_FIT_ITERATIONS] = e.iterations;
-    std::string why;
-    const double tauRelativeError =
-        e.atZero[kTau]
-            ? 0.0
-            : result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_TAU] / estimateOf[TARNWICK_PARAM_TAU];
-    const bool lost = identifiabilityLost(mode, x, e, wald.ok, tauRelativeError, why);
-    result[TARNWICK_FIT_IDENTIFIABILITY] = lost ? 1.0 : 0.0;
-    const std::string ridge = lost ? std::string() : ridgeCaveat(mode, x, tauRelativeError);
-    result[TARNWICK_FIT_LEVEL] = level;
-    result[TARNWICK_FIT_MODE] = mode;
-    result[TARNWICK_FIT_REPLICATES] = replicates > 0 ? boot.replicates : 0;
-    for (int k = 0; k < 5; ++k) {
-        result[TARNWICK_FIT_COUNTS + k] = total[k];
-    }
-    result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(evaluationCount() - evaluationsBefore);
+}
 
-    // The tree and the model come first: every other caveat presumes them.
-    caveat = withRootings ? rootingCaveat(rootings) : std::string();
-    const std::string few = fewBlocksCaveat(blocks.size());
-    if (!few.empty()) {
-        caveat += (caveat.empty() ? "" : "; ") + few;
+// The caveat of withheld Wald and jackknife intervals, "" for none.
+std::string withheldCaveat(const std::vector<std::string> &tooUncertain) {
+    if (tooUncertain.empty()) {
+        return std::string();
     }
-    if (fitOfModel.rejected) {
-        caveat += (caveat.empty() ? "" : "; ") +
-                  goodnessOfFitCaveat(fitOfModel, result[TARNWICK_FIT_DEVIANCE]);
+    std::string names;
+    for (std::size_t k = 0; k < tooUncertain.size(); ++k) {
+        names += (k == 0 ? "" : k + 1 == tooUncertain.size() ? " and " : ", ") + tooUncertain[k];
     }
-    if (lost) {
-        caveat += (caveat.empty() ? "" : "; ") + why;
-    }
-    if (!ridge.empty()) {
-        caveat += (caveat.empty() ? "" : "; ") + ridge;
-    }
-    if (!tooUncertain.empty()) {
-        std::string names;
-        for (std::size_t k = 0; k < tooUncertain.size(); ++k) {
-            names += (k == 0                         ? ""
-                      : k + 1 == tooUncertain.size() ? " and "
-                                                     : ", ") +
-                     tooUncertain[k];
-        }
-        caveat += (caveat.empty() ? "" : "; ") + std::string("no Wald or jackknife interval of ") +
-                  names +
-                  ": its jackknife error of the logarithm exceeds 1, which puts the ends of "
-                  "such an interval more than a factor 7 from the estimate, where its normal "
-                  "approximation has failed";
-    }
+    return "no Wald or jackknife interval of " + names +
+           ": its jackknife error of the logarithm exceeds 1, which puts the ends of such an "
+           "interval more than a factor 7 from the estimate, where its normal approximation "
+           "has failed";
+}
+
+// The caveats of the estimates at the boundary.
+std::string boundaryCaveat(const Estimate &e) {
+    std::string caveat;
     for (int i = 0; i < kNaturals; ++i) {
         if (!e.atZero[i] || (e.base.tied && i == kThetaInner)) {
             continue;
@@ -563,16 +458,186 @@ void fit(const std::vector<Counts> &blocks, const Counts &total, int mode, doubl
         // A theta at the boundary is reported as the least theta the module
         // evaluates, so the message names that value rather than 0.
         const bool theta = i == kThetaRoot || i == kThetaInner;
-        caveat += (caveat.empty() ? "" : "; ") + std::string("the estimate of ") + name +
-                  " is at the boundary " + name + " = " +
-                  (theta ? numberText(zeroTheta()) + ", the least the model evaluates" : "0");
+        addCaveat(caveat,
+                  "the estimate of " + name + " is at the boundary " + name + " = " +
+                      (theta ? numberText(zeroTheta()) + ", the least the model evaluates" : "0"));
     }
+    return caveat;
+}
+
+// What the tests leave for the caveats: the goodness of fit, and the
+// caveat of the rootings ("" where none or not compared).
+struct TestOutcome {
+    GoodnessOfFit model{};
+    std::string rootings;
+};
+
+// The tests of the fit: tau = 0 (unless omitted), the symmetry of taxa 1
+// and 2, the goodness of fit on 4 - `freeCount` df plus one for each free
+// parameter held at 0, and the rootings (unless omitted; climbed from the
+// estimate without refits), written into `fit`.
+TestOutcome fitTests(const std::vector<Counts> &blocks, const Counts &total, const Likelihood &data,
+                     const Estimate &e, const FitSettings &settings, const RateModel &rates,
+                     int freeCount, FitValues &fit) {
+    const int omit = settings.omit;
+    TestOutcome outcome;
+    const double tauInflation = tauContrastInflation(blocks, total);
+    const TauZeroTest tauZero = (omit & TARNWICK_FIT_OMIT_TAU_ZERO_TEST) == 0
+                                    ? tauZeroTest(data, e, tauInflation)
+                                    : TauZeroTest{};
+    if (tauZero.applies) {
+        fit.tauZero = {tauZero.statistic, tauZero.p, tauZero.adjustedP};
+    }
+    double pairInflation = kNaN;
+    if (total[2] + total[3] > 0.0) {
+        const Symmetry s = symmetryTest(blocks, total);
+        fit.symmetry = {s.d, s.p, s.z};
+        pairInflation = s.m * s.error * s.error;
+    }
+    // A free parameter at 0 is held there: it adds a degree of freedom, and
+    // the df printed are those of the p.
+    int goodnessDf = 4 - freeCount;
+    for (int i = 0; i < kNaturals; ++i) {
+        goodnessDf += e.atZero[i] && !(e.base.tied && i == kThetaInner) ? 1 : 0;
+    }
+    fit.df = goodnessDf;
+    outcome.model = goodnessOfFit(fit.deviance, goodnessDf, total, pairInflation, tauInflation);
+    fit.goodnessP = outcome.model.p;
+    fit.goodnessAdjustedP = outcome.model.adjustedP;
+    if ((omit & TARNWICK_FIT_OMIT_ROOTINGS) == 0) {
+        const bool oneStep = (omit & TARNWICK_FIT_OMIT_REFITS) != 0;
+        const Rootings rootings =
+            compareRootings(blocks, total, settings.mode, settings.fixedValue, fit.logLikelihood,
+                            rates, oneStep ? &e.best.x : nullptr);
+        std::copy(rootings.logLikelihood.begin(), rootings.logLikelihood.end(),
+                  fit.rootings.logLikelihood.begin());
+        fit.rootings.favoured = rootings.favoured;
+        fit.rootings.p = rootings.p;
+        fit.rootings.adjustedP = rootings.adjustedP;
+        outcome.rootings = rootingCaveat(rootings);
+    }
+    return outcome;
+}
+
+// The fit of blocks of counts (and their sum `total`) under the rate model
+// `rates` with `rateParameters` rate parameters estimated.
+FitValues fit(const std::vector<Counts> &blocks, const Counts &total, const FitSettings &settings,
+              const RateModel &rates, int rateParameters, std::string &caveat) {
+    const int mode = settings.mode;
+    const double level = settings.level;
+    const int replicates = settings.replicates;
+    const long evaluationsBefore = evaluationCount();
+    const Likelihood data(total, rates);
+    if (!(data.sites() > 0.0)) {
+        throw badData("the counts hold no site");
+    }
+    const bool withTauZeroTest = (settings.omit & TARNWICK_FIT_OMIT_TAU_ZERO_TEST) == 0;
+    const Estimate e = estimate(data, mode, settings.fixedValue, withTauZeroTest);
+    const Parameters x = e.best.x;
+    const double z = normalQuantile(0.5 + level / 2.0);
+    // The jackknife's intervals over B blocks stand on Student's t with B - 1
+    // degrees of freedom: with ten blocks the normal quantile covers 89-93 %.
+    const double zJackknife = studentCritical(level, static_cast<double>(blocks.size()) - 1.0);
+
+    FitValues values;
+    const Uncertainty wald = waldCovariance(data, e, e.best.x);
+    std::vector<double> full(2 * kReported, kNaN);
+    full[TARNWICK_PARAM_M12] = meanCoalescenceAge(e.best.x);
+    for (int i = 0; i < kReported; ++i) {
+        if (i < kNaturals) {
+            full[i] = x[i];
+        }
+        full[kReported + i] = full[i] > 0.0 ? std::log(full[i]) : kNaN;
+    }
+    const Statistics statistics = freshFitStatistics(mode, settings.fixedValue, rates);
+    const bool oneStep = (settings.omit & TARNWICK_FIT_OMIT_REFITS) != 0;
+    const std::vector<double> jackknife = jackknifeErrors(
+        blocks, total, full, oneStep ? oneStepStatistics(data, e.best) : statistics);
+    const BootstrapSummary boot =
+        replicates > 0 ? bootstrap(blocks, replicates, static_cast<std::uint64_t>(settings.seed),
+                                   level, kReported, statistics)
+                       : BootstrapSummary{};
+
+    std::vector<std::string> tooUncertain;
+    ParameterFits &parameters = values.parameters;
+    parameters = errorsAndIntervals(e, wald, jackknife, replicates > 0 ? &boot : nullptr, z,
+                                    zJackknife, tooUncertain);
+    values.inflation = varianceInflation(blocks.size(), parameters);
+    Interval inflated[kReported];
+    profileIntervals(data, e, z, zJackknife, blocks.size(), values.inflation, parameters, inflated);
+    const bool fixedTheta = e.base.tied && !e.base.isFree(kThetaRoot);
+    if (fixedTheta) {
+        shiftToMeanAge(x[kThetaRoot], inflated, parameters);
+    }
+    trustedIntervals(blocks.size(), inflated, e.base.tied && !fixedTheta, parameters);
+    if (fixedTheta) {
+        shiftTrustedToMeanAge(x[kThetaRoot], parameters);
+    }
+    setCorrelations(wald, parameters, values);
+
+    values.logLikelihood = e.best.logLikelihood;
+    values.deviance = std::fmax(0.0, 2.0 * (data.saturated() - values.logLikelihood));
+    values.sites = data.sites();
+    values.blocks = static_cast<double>(blocks.size());
+    // An estimated rate parameter is free too (the rate fit's own).
+    const TestOutcome tests =
+        fitTests(blocks, total, data, e, settings, rates, e.base.size + rateParameters, values);
+    values.iterations = e.iterations;
+    std::string why;
+    const double tauRelativeError = e.atZero[kTau] ? 0.0
+                                                   : parameters[TARNWICK_PARAM_TAU].seWald /
+                                                         parameters[TARNWICK_PARAM_TAU].estimate;
+    values.identifiabilityLost = identifiabilityLost(mode, x, e, wald.ok, tauRelativeError, why);
+    values.level = level;
+    values.mode = mode;
+    values.replicates = replicates > 0 ? boot.replicates : 0;
+    std::copy(total.begin(), total.end(), values.counts.begin());
+    values.evaluations = static_cast<double>(evaluationCount() - evaluationsBefore);
+
+    // The tree and the model come first: every other caveat presumes them.
+    addCaveat(caveat, tests.rootings);
+    addCaveat(caveat, fewBlocksCaveat(blocks.size()));
+    if (tests.model.rejected) {
+        addCaveat(caveat, goodnessOfFitCaveat(tests.model, values.deviance));
+    }
+    if (values.identifiabilityLost) {
+        addCaveat(caveat, why);
+    } else {
+        addCaveat(caveat, ridgeCaveat(mode, x, tauRelativeError));
+    }
+    addCaveat(caveat, withheldCaveat(tooUncertain));
+    addCaveat(caveat, boundaryCaveat(e));
+    return values;
 }
 
 }  // namespace
 
+FitValues fitCounts(const std::vector<Counts> &blocks, const Counts &total,
+                    const FitSettings &settings, std::string &caveat) {
+    checkSettings(settings.mode, settings.fixedValue, settings.replicates, settings.seed,
+                  settings.level, blocks.size());
+    if ((settings.omit & ~(TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST |
+                           TARNWICK_FIT_OMIT_REFITS)) != 0) {
+        throw badArgument(
+            "omit must hold no bits but TARNWICK_FIT_OMIT_ROOTINGS (1), "
+            "TARNWICK_FIT_OMIT_TAU_ZERO_TEST (2) and TARNWICK_FIT_OMIT_REFITS (4), not " +
+            std::to_string(settings.omit));
+    }
+    const TraceLines lines(settings.trace);
+    caveat.clear();
+    const RateFit rates =
+        settings.rates != nullptr
+            ? fitRates(total, settings.mode, settings.fixedValue, settings.level, *settings.rates)
+            : RateFit{};
+    FitValues values = fit(blocks, total, settings, rates.model, rates.freeParameters(), caveat);
+    if (settings.rates != nullptr) {
+        writeRateFields(rates, values, caveat);
+    }
+    return values;
+}
+
 // The fit entries' one body; without a rate request one rate, and the rate
-// fields are left NaN.
+// fields are left NaN. A fit that fails writes no field.
 void fitEntry(const int *blockCount, const double *counts, const int *mode,
               const double *fixedValue, const int *bootstrap, const double *seed,
               const double *level, const int *trace, const RateRequest *request, int omit,
@@ -581,23 +646,17 @@ void fitEntry(const int *blockCount, const double *counts, const int *mode,
     report.run([&] {
         Counts total{};
         const std::vector<Counts> blocks = readBlocks(blockCount, counts, total);
-        checkSettings(*mode, *fixedValue, *bootstrap, *seed, *level, blocks.size());
-        if ((omit & ~(TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST |
-                      TARNWICK_FIT_OMIT_REFITS)) != 0) {
-            throw badArgument(
-                "omit must hold no bits but TARNWICK_FIT_OMIT_ROOTINGS (1), "
-                "TARNWICK_FIT_OMIT_TAU_ZERO_TEST (2) and TARNWICK_FIT_OMIT_REFITS (4), not " +
-                std::to_string(omit));
-        }
-        const TraceLines lines(trace != nullptr && *trace != 0);
+        FitSettings settings;
+        settings.mode = *mode;
+        settings.fixedValue = *fixedValue;
+        settings.replicates = *bootstrap;
+        settings.seed = *seed;
+        settings.level = *level;
+        settings.omit = omit;
+        settings.rates = request;
+        settings.trace = trace != nullptr && *trace != 0;
         std::string caveat;
-        const RateFit rates =
-            request != nullptr ? fitRates(total, *mode, *fixedValue, *level, *request) : RateFit{};
-        fit(blocks, total, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
-            *level, rates.model, rates.freeParameters(), omit, result, caveat);
-        if (request != nullptr) {
-            writeRateFields(rates, result, caveat);
-        }
+        packFit(fitCounts(blocks, total, settings, caveat), result);
         report.set(TARNWICK_OK, caveat);
     });
 }

@@ -10,13 +10,13 @@ namespace tarnwick_inference {
 
 namespace {
 
-// (SE_jackknife / SE_Wald)^2 of parameter j, or NaN where j is fixed, at 0
+// (SE_jackknife / SE_Wald)^2 of a parameter, or NaN where it is fixed, at 0
 // or without a finite positive error of either kind.
-double squaredRatio(const double *result, int j) {
-    const double wald = result[TARNWICK_FIT_SE_WALD + j];
-    const double jackknife = result[TARNWICK_FIT_SE_JACKKNIFE + j];
-    if (result[TARNWICK_FIT_FREE + j] == 0.0 || result[TARNWICK_FIT_AT_BOUNDARY + j] != 0.0 ||
-        !(wald > 0.0) || !(jackknife > 0.0) || !std::isfinite(wald) || !std::isfinite(jackknife)) {
+double squaredRatio(const ParameterFit &p) {
+    const double wald = p.seWald;
+    const double jackknife = p.seJackknife;
+    if (!p.free || p.atBoundary || !(wald > 0.0) || !(jackknife > 0.0) || !std::isfinite(wald) ||
+        !std::isfinite(jackknife)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     const double ratio = jackknife / wald;
@@ -25,7 +25,7 @@ double squaredRatio(const double *result, int j) {
 
 }  // namespace
 
-double varianceInflation(std::size_t blocks, const double *result) {
+double varianceInflation(std::size_t blocks, const ParameterFits &parameters) {
     if (blocks < 2) {
         return 1.0;
     }
@@ -34,7 +34,7 @@ double varianceInflation(std::size_t blocks, const double *result) {
     double sum = 0.0;
     int directions = 0;
     for (const int j : {TARNWICK_PARAM_TAU, TARNWICK_PARAM_M12}) {
-        const double r = squaredRatio(result, j);
+        const double r = squaredRatio(parameters[static_cast<std::size_t>(j)]);
         if (!std::isnan(r)) {
             sum += r;
             ++directions;
@@ -46,11 +46,11 @@ double varianceInflation(std::size_t blocks, const double *result) {
     return std::fmax(1.0, sum / directions);
 }
 
-double ownInflation(std::size_t blocks, const double *result, int j) {
+double ownInflation(std::size_t blocks, const ParameterFit &parameter) {
     if (blocks < 2) {
         return 1.0;
     }
-    const double r = squaredRatio(result, j);
+    const double r = squaredRatio(parameter);
     return std::isnan(r) ? r : std::fmax(1.0, r);
 }
 

@@ -230,35 +230,26 @@ RateFit fitRates(const Counts &total, int mode, double fixedValue, double level,
     return f;
 }
 
-void writeRateFields(const RateFit &f, double *result, std::string &caveat) {
+void writeRateFields(const RateFit &f, FitValues &fit, std::string &caveat) {
     const RateRequest &r = f.request;
     const bool gammaEstimated = r.estimate == TARNWICK_RATES_ESTIMATE_GAMMA;
-    result[TARNWICK_FIT_GAMMA_SHAPE] = f.model.shape;
-    result[TARNWICK_FIT_INVARIANT] = f.model.invariant;
-    for (const int field :
-         {TARNWICK_FIT_GAMMA_SE, TARNWICK_FIT_GAMMA_LOWER, TARNWICK_FIT_GAMMA_UPPER,
-          TARNWICK_FIT_INVARIANT_SE, TARNWICK_FIT_INVARIANT_LOWER, TARNWICK_FIT_INVARIANT_UPPER}) {
-        result[field] = kNaN;
-    }
+    RateValues &v = fit.rates.emplace();
+    v.gammaShape = f.model.shape;
+    v.invariant = f.model.invariant;
     if (r.estimate != TARNWICK_RATES_ESTIMATE_NONE) {
-        const int base = gammaEstimated ? TARNWICK_FIT_GAMMA_SE : TARNWICK_FIT_INVARIANT_SE;
-        result[base] = f.error;
-        result[base + 1] = f.lower;
-        result[base + 2] = f.upper;
+        (gammaEstimated ? v.gammaError : v.invariantError) = f.error;
+        (gammaEstimated ? v.gammaInterval : v.invariantInterval) = {f.lower, f.upper};
     }
-    result[TARNWICK_FIT_GAMMA_CATEGORIES] = f.model.categories;
-    result[TARNWICK_FIT_GAMMA_MEDIAN] = f.model.median ? 1.0 : 0.0;
-    result[TARNWICK_FIT_RATES_ESTIMATED] = r.estimate;
+    v.categories = f.model.categories;
+    v.median = f.model.median;
+    v.estimated = r.estimate;
     const bool estimated = r.estimate != TARNWICK_RATES_ESTIMATE_NONE;
-    const double logLikelihood = estimated ? f.logLikelihood : result[TARNWICK_FIT_LOGLIK];
-    const double nullLogLikelihood =
-        f.model.uniform() && !estimated ? logLikelihood : f.nullLogLikelihood;
-    result[TARNWICK_FIT_RATES_NULL_LOGLIK] = nullLogLikelihood;
-    const double statistic = 2.0 * (logLikelihood - nullLogLikelihood);
-    result[TARNWICK_FIT_RATES_STATISTIC] = statistic;
-    result[TARNWICK_FIT_RATES_P] = kNaN;
-    result[TARNWICK_FIT_RATES_WEAK] = 0.0;
-    result[TARNWICK_FIT_EVALUATIONS] += static_cast<double>(f.evaluations);
+    const double logLikelihood = estimated ? f.logLikelihood : fit.logLikelihood;
+    v.nullLogLikelihood = f.model.uniform() && !estimated ? logLikelihood : f.nullLogLikelihood;
+    const double statistic = 2.0 * (logLikelihood - v.nullLogLikelihood);
+    v.test.statistic = statistic;
+    v.weak = false;
+    fit.evaluations += static_cast<double>(f.evaluations);
     if (r.estimate == TARNWICK_RATES_ESTIMATE_NONE) {
         return;
     }
@@ -266,9 +257,9 @@ void writeRateFields(const RateFit &f, double *result, std::string &caveat) {
     // the parameter's range: the statistic is a 50:50 mixture of chi2_0 and
     // chi2_1 under it.
     const double positive = std::fmax(0.0, statistic);
-    result[TARNWICK_FIT_RATES_STATISTIC] = positive;
-    result[TARNWICK_FIT_RATES_P] = positive > 0.0 ? 0.5 * chiSquare1UpperTail(positive) : 1.0;
-    result[TARNWICK_FIT_RATES_WEAK] = f.weak ? 1.0 : 0.0;
+    v.test.statistic = positive;
+    v.test.p = positive > 0.0 ? 0.5 * chiSquare1UpperTail(positive) : 1.0;
+    v.weak = f.weak;
     const std::string name = gammaEstimated ? "alpha" : "the proportion of invariant sites";
     std::string note;
     if (f.atBoundary) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fit/fit_values.hpp"
 #include "model/likelihood.hpp"
 #include "model/rate_mixture.hpp"
 
@@ -46,8 +47,9 @@ struct RateFit {
 RateFit fitRates(const Counts &total, int mode, double fixedValue, double level,
                  const RateRequest &request);
 
-// Writes the rate fields of the fit's result and adds their caveats.
-void writeRateFields(const RateFit &fit, double *result, std::string &caveat);
+// Sets the rate model of `fit` (and adds the profile's evaluations to its
+// count) and adds the caveats of the rate fit.
+void writeRateFields(const RateFit &rates, FitValues &fit, std::string &caveat);
 
 // The lines of a fit's summary for its rate fields: the rate model, and for
 // an estimated rate parameter its interval and the test against one rate,

@@ -13,6 +13,7 @@
 #include "common/spelling.hpp"
 #include "fit/inflation.hpp"
 #include "fit/rate_fit.hpp"
+#include "fit/result_layout.hpp"
 #include "math/student_t.hpp"
 #include "tarnwick_inference.h"
 
@@ -263,7 +264,8 @@ private:
         // critical value is Student's t on B - 1 df.
         const double factor =
             weak ? at(TARNWICK_FIT_INFLATION)
-                 : ownInflation(static_cast<std::size_t>(at(TARNWICK_FIT_BLOCKS)), r_, p.index);
+                 : ownInflation(static_cast<std::size_t>(at(TARNWICK_FIT_BLOCKS)),
+                                unpackFit(r_).parameters[static_cast<std::size_t>(p.index)]);
         const bool inflated = method == TARNWICK_INTERVAL_PROFILE_INFLATED && std::isfinite(factor);
         return cat({padded(cat({"[", readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)), ", ",
                                 readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)), "]"}),

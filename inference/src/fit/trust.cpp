@@ -15,69 +15,65 @@ constexpr double kUninformative = 0.9;
 
 }  // namespace
 
-void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool oneTheta,
-                      double *result) {
+void trustedIntervals(std::size_t blocks, const Interval (&inflated)[TARNWICK_PARAMS],
+                      bool oneTheta, ParameterFits &parameters) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const bool linked = blocks >= 2;
     for (int j = 0; j < TARNWICK_PARAMS; ++j) {
+        ParameterFit &p = parameters[static_cast<std::size_t>(j)];
         int method = TARNWICK_INTERVAL_NONE;
         double lower = nan;
         double upper = nan;
-        const bool weak = result[TARNWICK_FIT_WEAK + j] != 0.0;
-        const double profileLower = result[TARNWICK_FIT_PROFILE_LOWER + j];
-        const double profileUpper = result[TARNWICK_FIT_PROFILE_UPPER + j];
-        const bool profile = std::isfinite(profileUpper) && !std::isnan(profileLower);
+        const bool profile = std::isfinite(p.profile.upper) && !std::isnan(p.profile.lower);
         const bool widened = std::isfinite(inflated[j].upper) && !std::isnan(inflated[j].lower);
-        if (result[TARNWICK_FIT_FREE + j] == 0.0) {
+        if (!p.free) {
             // fixed: nothing to trust
         } else if (linked && widened) {
             method = TARNWICK_INTERVAL_PROFILE_INFLATED;
             lower = inflated[j].lower;
             upper = inflated[j].upper;
-        } else if (profile && (weak || !linked || ownInflation(blocks, result, j) <= 1.0)) {
+        } else if (profile && (p.weak || !linked || ownInflation(blocks, p) <= 1.0)) {
             method = TARNWICK_INTERVAL_PROFILE;
-            lower = profileLower;
-            upper = profileUpper;
-        } else if (!weak) {
-            const int from = linked ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_WALD_LOWER;
-            const int to = linked ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_WALD_UPPER;
-            if (std::isfinite(result[from + j]) && std::isfinite(result[to + j])) {
+            lower = p.profile.lower;
+            upper = p.profile.upper;
+        } else if (!p.weak) {
+            const Interval &normal = linked ? p.jackknife : p.wald;
+            if (std::isfinite(normal.lower) && std::isfinite(normal.upper)) {
                 method = linked ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD;
-                lower = result[from + j];
-                upper = result[to + j];
+                lower = normal.lower;
+                upper = normal.upper;
             }
         }
         if (method != TARNWICK_INTERVAL_NONE) {
             lower = std::fmax(lower, 0.0);
         }
-        result[TARNWICK_FIT_TRUSTED_METHOD + j] = method;
-        result[TARNWICK_FIT_TRUSTED_LOWER + j] = lower;
-        result[TARNWICK_FIT_TRUSTED_UPPER + j] = upper;
+        p.trustedMethod = method;
+        p.trusted = {lower, upper};
     }
     // m12 = t12 + (the mean wait for coalescence) bounds t12 from above in
     // every mode, and with one free theta m12 = t12 + theta / 2 bounds theta
     // by 2 m12. Only trusted ends are bounded: a fixed parameter has none.
-    const double m12Upper = result[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_M12];
+    const double m12Upper = parameters[TARNWICK_PARAM_M12].trusted.upper;
     if (!std::isfinite(m12Upper)) {
         return;
     }
     const double bound[] = {0.0, m12Upper, 2.0 * m12Upper, 2.0 * m12Upper};
     for (int j = TARNWICK_PARAM_T12;
          j <= (oneTheta ? TARNWICK_PARAM_THETA_INNER : TARNWICK_PARAM_T12); ++j) {
-        if (result[TARNWICK_FIT_TRUSTED_METHOD + j] == TARNWICK_INTERVAL_NONE) {
+        ParameterFit &p = parameters[static_cast<std::size_t>(j)];
+        if (p.trustedMethod == TARNWICK_INTERVAL_NONE) {
             continue;
         }
-        double &lower = result[TARNWICK_FIT_TRUSTED_LOWER + j];
-        double &upper = result[TARNWICK_FIT_TRUSTED_UPPER + j];
+        double &lower = p.trusted.lower;
+        double &upper = p.trusted.upper;
         upper = std::fmin(upper, bound[j]);
         lower = std::fmin(lower, upper);
         // A weak interval from 0 to nearly the bound says only what the
         // model says anyway: the data do not split m12 into t12 and
         // theta. Such intervals cover by construction (100 % where they
         // are common), so none is trusted.
-        if (oneTheta && result[TARNWICK_FIT_WEAK + j] != 0.0 && !(lower > 0.0) &&
-            upper >= kUninformative * bound[j]) {
-            result[TARNWICK_FIT_TRUSTED_METHOD + j] = TARNWICK_INTERVAL_NONE;
+        if (oneTheta && p.weak && !(lower > 0.0) && upper >= kUninformative * bound[j]) {
+            p.trustedMethod = TARNWICK_INTERVAL_NONE;
             lower = nan;
             upper = nan;
         }

@@ -5,12 +5,12 @@
 
 #include <cstddef>
 
-#include "fit/profile.hpp"
+#include "fit/fit_values.hpp"
 
 namespace tarnwick_inference {
 
-// Writes TARNWICK_FIT_TRUSTED_METHOD, _LOWER and _UPPER from the other
-// result fields (free, weak, the Wald, jackknife and profile intervals, the
+// Sets each parameter's trusted interval and its method from its other
+// fields (free, weak, the Wald, jackknife and profile intervals, the
 // errors) and, for well-determined parameters of linked blocks, the profile
 // intervals at the critical value times the parameter's own inflation
 // (`inflated`, NaN where not computed). The rule, chosen by the coverage
@@ -19,7 +19,7 @@ namespace tarnwick_inference {
 // - a weak parameter (t12 and theta, as a rule): its profile interval with
 //   independent sites; with linked blocks the profile at the critical value
 //   times the variance inflation of the well-determined directions
-//   (TARNWICK_FIT_INFLATION); none where the profile has no finite upper end;
+//   (varianceInflation); none where the profile has no finite upper end;
 // - a well-determined one (tau, m12) of independent sites: its profile
 //   interval, else Wald's;
 // - a well-determined one of linked blocks: the profile at the critical
@@ -29,8 +29,8 @@ namespace tarnwick_inference {
 // there too; a weak t12 or theta of one free theta whose interval then
 // reaches from 0 to 0.9 of that bound or more says no more than the model
 // does (the data do not split m12): none. A fixed parameter keeps no end.
-void trustedIntervals(std::size_t blocks, const Interval (&inflated)[5], bool oneTheta,
-                      double *result);
+void trustedIntervals(std::size_t blocks, const Interval (&inflated)[TARNWICK_PARAMS],
+                      bool oneTheta, ParameterFits &parameters);
 
 }  // namespace tarnwick_inference
 

@@ -4,6 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "common/report.hpp"
+#include "fit/fit.hpp"
+#include "fit/result_layout.hpp"
 #include "math/student_t.hpp"
 
 namespace tarnwick_inference {
@@ -19,14 +22,12 @@ void note(std::string &notes, const std::string &why) {
     notes += (notes.empty() ? "" : "; ") + why;
 }
 
-bool flagged(const double *result, int field, int j) { return result[field + j] == 1.0; }
-
 // The intervals nobody should read, set to NaN with the reason: none where
 // an estimate at 0 has no log scale, or the ends are not finite or meet; a
 // weakly identified t12 or theta's; one that reaches beyond what m12's upper
 // end allows (t12 <= m12, theta <= 2 m12). A fixed parameter has none and
 // needs no reason; with one theta, thetaRoot's interval is thetaInner's.
-void screenIntervals(WindowFit &f, const double *result) {
+void screenIntervals(WindowFit &f, const FitValues &fit) {
     static const struct {
         int index;
         const char *name;
@@ -36,13 +37,13 @@ void screenIntervals(WindowFit &f, const double *result) {
                       {TARNWICK_PARAM_T12, "t12", 1.0},
                       {TARNWICK_PARAM_THETA_INNER, "theta", 2.0},
                       {TARNWICK_PARAM_THETA_ROOT, "theta_root", 2.0}};
-    const double mode = result[TARNWICK_FIT_MODE];
+    const double mode = fit.mode;
     const bool oneTheta = mode == TARNWICK_FIT_ONE_THETA || mode == TARNWICK_FIT_FIXED_THETA;
     const double m12Upper = f.upper[TARNWICK_PARAM_M12];
     for (const auto &p : parameters) {
         const auto j = static_cast<size_t>(p.index);
         const double value = f.estimate[j];
-        if (std::isnan(value) || result[TARNWICK_FIT_FREE + p.index] != 1.0 ||
+        if (std::isnan(value) || !fit.parameters[j].free ||
             (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
             continue;
         }
@@ -80,23 +81,25 @@ void screenIntervals(WindowFit &f, const double *result) {
 // when the window has sub-blocks (at the t quantile with K - 1 df), else
 // from the observed information, and their correlation from the observed
 // information.
-void setIls(WindowFit &f, const double *result, bool jackknife, double critical) {
+void setIls(WindowFit &f, const FitValues &fit, bool jackknife, double critical) {
     const double tau = f.estimate[TARNWICK_PARAM_TAU];
     const double theta = f.estimate[TARNWICK_PARAM_THETA_INNER];
     if (std::isnan(tau) || std::isnan(theta)) {
         return;
     }
-    const bool thetaFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_THETA_INNER);
-    const bool tauFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_TAU);
-    if (thetaFree && flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_THETA_INNER)) {
+    const ParameterFit &tauFit = fit.parameters[TARNWICK_PARAM_TAU];
+    const ParameterFit &thetaFit = fit.parameters[TARNWICK_PARAM_THETA_INNER];
+    const bool thetaFree = thetaFit.free;
+    const bool tauFree = tauFit.free;
+    if (thetaFree && thetaFit.atBoundary) {
         note(f.notes, "ils: theta at its limit");
         return;
     }
-    if (thetaFree && flagged(result, TARNWICK_FIT_WEAK, TARNWICK_PARAM_THETA_INNER)) {
+    if (thetaFree && thetaFit.weak) {
         note(f.notes, "ils: theta weakly identified");
         return;
     }
-    if (thetaFree && flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_T12)) {
+    if (thetaFree && fit.parameters[TARNWICK_PARAM_T12].atBoundary) {
         note(f.notes, "ils: t12 at its limit, so theta takes all of m12");
         return;
     }
@@ -111,15 +114,13 @@ void setIls(WindowFit &f, const double *result, bool jackknife, double critical)
         return;
     }
     // A fixed parameter has no error: the other's alone makes the interval.
-    const int se = jackknife ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
-    const double rho =
-        tauFree && thetaFree
-            ? result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU +
-                     TARNWICK_PARAM_THETA_INNER]
-            : 0.0;
-    const IlsInterval v = ilsInterval(
-        r, tauFree ? result[se + TARNWICK_PARAM_TAU] / tau : 0.0,
-        thetaFree ? result[se + TARNWICK_PARAM_THETA_INNER] / theta : 0.0, rho, critical);
+    const double tauSe = jackknife ? tauFit.seJackknife : tauFit.seWald;
+    const double thetaSe = jackknife ? thetaFit.seJackknife : thetaFit.seWald;
+    const double rho = tauFree && thetaFree
+                           ? fit.correlation[TARNWICK_PARAM_TAU][TARNWICK_PARAM_THETA_INNER]
+                           : 0.0;
+    const IlsInterval v = ilsInterval(r, tauFree ? tauSe / tau : 0.0,
+                                      thetaFree ? thetaSe / theta : 0.0, rho, critical);
     f.ilsLower = v.lower;
     f.ilsUpper = v.upper;
     if (std::isnan(v.lower)) {
@@ -127,9 +128,9 @@ void setIls(WindowFit &f, const double *result, bool jackknife, double critical)
     }
 }
 
-bool anyAtBoundary(const double *result) {
-    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
-        if (result[TARNWICK_FIT_FREE + j] == 1.0 && result[TARNWICK_FIT_AT_BOUNDARY + j] == 1.0) {
+bool anyAtBoundary(const FitValues &fit) {
+    for (const ParameterFit &p : fit.parameters) {
+        if (p.free && p.atBoundary) {
             return true;
         }
     }
@@ -238,35 +239,34 @@ void setSymmetry(WindowFit &f, const std::vector<double> &blocks) {
     }
 }
 
-WindowFit fitOfResult(const double *result, int blocks) {
+WindowFit fitOf(const FitValues &fit, int blocks) {
     WindowFit f;
     const bool jackknife = blocks >= 2;
     f.interval = jackknife ? IntervalMethod::Jackknife : IntervalMethod::Profile;
-    const int lower = jackknife ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_PROFILE_LOWER;
-    const int upper = jackknife ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_PROFILE_UPPER;
-    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
-        f.estimate[j] = result[TARNWICK_FIT_ESTIMATE + j];
-        f.lower[j] = result[lower + j];
-        f.upper[j] = result[upper + j];
-        f.weak[j] = result[TARNWICK_FIT_WEAK + j];
+    for (size_t j = 0; j < TARNWICK_PARAMS; ++j) {
+        const ParameterFit &p = fit.parameters[j];
+        const Interval &v = jackknife ? p.jackknife : p.profile;
+        f.estimate[j] = p.estimate;
+        f.lower[j] = v.lower;
+        f.upper[j] = v.upper;
+        f.weak[j] = p.weak ? 1.0 : 0.0;
     }
-    f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
+    const ParameterFit &tau = fit.parameters[TARNWICK_PARAM_TAU];
+    f.tauTrusted = tau.trustedMethod;
     const double critical = jackknife ? studentCritical(kScanLevel, blocks - 1.0) : kScanCritical;
-    screenIntervals(f, result);
-    setIls(f, result, jackknife, critical);
-    f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
+    screenIntervals(f, fit);
+    setIls(f, fit, jackknife, critical);
+    f.tauSe = jackknife ? tau.seJackknife : kNaN;
     f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
-    f.tauProfileLower = result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_TAU];
-    f.tauProfileUpper = result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_TAU];
-    for (size_t k = 0; k < f.rootingLoglik.size(); ++k) {
-        f.rootingLoglik[k] = result[TARNWICK_FIT_TREE_LOGLIK + k];
-    }
-    const double favoured = result[TARNWICK_FIT_TREE_FAVOURED];
+    f.tauProfileLower = tau.profile.lower;
+    f.tauProfileUpper = tau.profile.upper;
+    f.rootingLoglik = fit.rootings.logLikelihood;
+    const double favoured = fit.rootings.favoured;
     f.rootingFavoured = std::isfinite(favoured) ? static_cast<int>(favoured) : -1;
-    f.rootingP = result[jackknife ? TARNWICK_FIT_TREE_P_ADJUSTED : TARNWICK_FIT_TREE_P];
-    if (result[TARNWICK_FIT_IDENTIFIABILITY] == 1.0) {
+    f.rootingP = jackknife ? fit.rootings.adjustedP : fit.rootings.p;
+    if (fit.identifiabilityLost) {
         f.status = WindowStatus::NotIdentifiable;
-    } else if (anyAtBoundary(result)) {
+    } else if (anyAtBoundary(fit)) {
         f.status = WindowStatus::Boundary;
     } else {
         f.status = WindowStatus::Fitted;
@@ -287,23 +287,35 @@ std::vector<double> fitBlocks(const WindowCounts &window) {
     return blocks;
 }
 
-int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result) {
-    const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
-    const int mode = model.mode;
-    const double fixedValue = model.fixedValue;
-    const int bootstrap = 0;
-    const double seed = 0.0;
-    const double level = kScanLevel;
-    const int trace = 0;
+WindowFit fitOfResult(const double *result, int blocks) { return fitOf(unpackFit(result), blocks); }
+
+int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, FitValues &fit) {
     int status = TARNWICK_OK;
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int messageSize = sizeof message;
-    // A window's row reports no test of tau = 0: the fit leaves it out. Its
-    // jackknife over the sub-blocks takes each replicate by one scoring
-    // step from the window's estimate (its calibration in docs/scan.md).
-    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
-    tarnwick_fit_omitting(&count, blocks.data(), &mode, &fixedValue, &bootstrap, &seed, &level,
-                          &trace, &omit, result, &status, message, &messageSize);
+    Report report(&status, nullptr, nullptr);
+    report.run([&] {
+        const int count = static_cast<int>(blocks.size() / TARNWICK_CLASSES);
+        Counts total{};
+        const std::vector<Counts> counts = readBlocks(&count, blocks.data(), total);
+        FitSettings settings;
+        settings.mode = model.mode;
+        settings.fixedValue = model.fixedValue;
+        settings.level = kScanLevel;
+        // A window's row reports no test of tau = 0: the fit leaves it out. Its
+        // jackknife over the sub-blocks takes each replicate by one scoring
+        // step from the window's estimate (its calibration in docs/scan.md).
+        settings.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
+        std::string caveat;
+        fit = fitCounts(counts, total, settings, caveat);
+    });
+    return status;
+}
+
+int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result) {
+    FitValues fit;
+    const int status = fitOfBlocks(blocks, model, fit);
+    if (status == TARNWICK_OK) {
+        packFit(fit, result);
+    }
     return status;
 }
 
@@ -311,10 +323,10 @@ WindowFit fitWindow(const WindowCounts &window, const ScanModel &model) {
     const std::vector<double> blocks = fitBlocks(window);
     WindowFit f;
     if (window.sites >= kFewestSites) {
-        double result[TARNWICK_FIT_RESULT_SIZE];
-        const int status = callFit(blocks, model, result);
+        FitValues fit;
+        const int status = fitOfBlocks(blocks, model, fit);
         if (status == TARNWICK_OK) {
-            f = fitOfResult(result, static_cast<int>(blocks.size() / TARNWICK_CLASSES));
+            f = fitOf(fit, static_cast<int>(blocks.size() / TARNWICK_CLASSES));
         } else if (status == TARNWICK_STATUS_NO_ESTIMATE) {
             f.status = WindowStatus::NotIdentifiable;
         }

@@ -13,6 +13,8 @@
 
 namespace tarnwick_inference {
 
+struct FitValues;  // fit/fit_values.hpp
+
 enum class WindowStatus { Fitted, Boundary, TooFewSites, NotIdentifiable };
 const char *statusName(WindowStatus status);
 
@@ -106,21 +108,27 @@ struct ScanModel {
 };
 
 // Fits the counts of a window (its sub-blocks as the jackknife's blocks)
-// through the library's public entries, tarnwick_fit and
-// tarnwick_symmetry_test. Never fails: a window that cannot be fitted
+// by the library's fit (fitCounts) and its public symmetry test
+// (tarnwick_symmetry_test). Never fails: a window that cannot be fitted
 // keeps its status and NaN estimates.
 WindowFit fitWindow(const WindowCounts &window, const ScanModel &model = {});
 
-// A window's fit from the result of tarnwick_fit over `blocks` blocks
-// (the interval from the jackknife with two or more, else the profile).
+// A window's fit from a fit over `blocks` blocks (the interval from the
+// jackknife with two or more, else the profile); fitOfResult reads the fit
+// from tarnwick_fit's result.
+WindowFit fitOf(const FitValues &fit, int blocks);
 WindowFit fitOfResult(const double *result, int blocks);
 
 // Sets the symmetry test's fields of f (d, dP, dPBinomial, dZ, dLower,
 // dUpper) from blocks of counts (counts[5 * b + k]).
 void setSymmetry(WindowFit &f, const std::vector<double> &blocks);
 
-// Calls tarnwick_fit on blocks of counts (counts[5 * b + k]) in `model` at
-// the scan's level, writing result; returns the status.
+// Fits blocks of counts (counts[5 * b + k]) in `model` at the scan's level
+// without the test of tau = 0, as fitCounts does: writes `fit` and returns
+// TARNWICK_OK, or returns the failure's status.
+int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, FitValues &fit);
+
+// fitOfBlocks, writing the fit in tarnwick_fit's result layout.
 int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result);
 
 // The blocks a window's fit uses, counts[5 * b + k]: its sub-blocks that
