@@ -292,31 +292,31 @@ std::string shortText(double value) {
 
 }  // namespace
 
-std::string rateSummaryText(const double *r) {
-    const double shape = r[TARNWICK_FIT_GAMMA_SHAPE];
-    if (std::isnan(shape)) {
+std::string rateSummaryText(const FitValues &fit) {
+    if (!fit.rates || std::isnan(fit.rates->gammaShape)) {
         return "";
     }
-    const double estimated = r[TARNWICK_FIT_RATES_ESTIMATED];
+    const RateValues &r = *fit.rates;
+    const double shape = r.gammaShape;
     std::string text = "rates: ";
-    text += std::isinf(shape) ? std::string("one rate")
-                              : "gamma shape " + shortText(shape) + " in " +
-                                    shortText(r[TARNWICK_FIT_GAMMA_CATEGORIES]) + " categories" +
-                                    (r[TARNWICK_FIT_GAMMA_MEDIAN] == 1.0 ? " (median rates)" : "");
-    text += ", invariant sites " + shortText(r[TARNWICK_FIT_INVARIANT]) + "\n";
-    if (estimated != TARNWICK_RATES_ESTIMATE_NONE) {
-        const bool gamma = estimated == TARNWICK_RATES_ESTIMATE_GAMMA;
-        const int se = gamma ? TARNWICK_FIT_GAMMA_SE : TARNWICK_FIT_INVARIANT_SE;
+    text += std::isinf(shape)
+                ? std::string("one rate")
+                : "gamma shape " + shortText(shape) + " in " + shortText(r.categories) +
+                      " categories" + (r.median ? " (median rates)" : "");
+    text += ", invariant sites " + shortText(r.invariant) + "\n";
+    if (r.estimated != TARNWICK_RATES_ESTIMATE_NONE) {
+        const bool gamma = r.estimated == TARNWICK_RATES_ESTIMATE_GAMMA;
+        const Interval &interval = gamma ? r.gammaInterval : r.invariantInterval;
         text += std::string(gamma ? "alpha" : "invariant proportion") + " estimated: SE " +
-                shortText(r[se]) + ", profile interval [" + shortText(r[se + 1]) + ", " +
-                shortText(r[se + 2]) + "]" +
-                (r[TARNWICK_FIT_RATES_WEAK] == 1.0 ? ", weakly identified" : "") + "\n";
+                shortText(gamma ? r.gammaError : r.invariantError) + ", profile interval [" +
+                shortText(interval.lower) + ", " + shortText(interval.upper) + "]" +
+                (r.weak ? ", weakly identified" : "") + "\n";
         text += std::string("one rate against ") + (gamma ? "gamma" : "invariant sites") +
-                ": likelihood ratio " + shortText(r[TARNWICK_FIT_RATES_STATISTIC]) + ", p " +
-                shortText(r[TARNWICK_FIT_RATES_P]) + " (half chi-square 0, half chi-square 1)\n";
+                ": likelihood ratio " + shortText(r.test.statistic) + ", p " + shortText(r.test.p) +
+                " (half chi-square 0, half chi-square 1)\n";
     } else {
         char gain[32];
-        std::snprintf(gain, sizeof gain, "%.2f", 0.5 * r[TARNWICK_FIT_RATES_STATISTIC]);
+        std::snprintf(gain, sizeof gain, "%.2f", 0.5 * r.test.statistic);
         text += std::string("log-likelihood gain over one rate ") + gain + "\n";
     }
     return text;

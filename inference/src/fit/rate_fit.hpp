@@ -55,7 +55,7 @@ void writeRateFields(const RateFit &rates, FitValues &fit, std::string &caveat);
 // an estimated rate parameter its interval and the test against one rate,
 // else the log-likelihood gained over one rate; "" for a fit without a
 // rate model (the fields NaN).
-std::string rateSummaryText(const double *result);
+std::string rateSummaryText(const FitValues &fit);
 
 }  // namespace tarnwick_inference
 

@@ -172,7 +172,7 @@ constexpr const char *kRelabelled[3] = {"", "nXXX,nXYX,nYXX,nXXY,nXYZ", "nXXX,nY
 
 class Summary {
 public:
-    explicit Summary(const SummaryInput &in) : in_(in), r_(in.result) {
+    explicit Summary(const SummaryInput &in) : in_(in), r_(in.result), fit_(unpackFit(in.result)) {
         const double mode = r_[TARNWICK_FIT_MODE];
         // Four free parameters are a fit of loci only.
         const int last = r_[TARNWICK_FIT_LIKELIHOOD] == TARNWICK_LIKELIHOOD_LOCI
@@ -197,7 +197,7 @@ public:
         tauZero();
         symmetry();
         rooting();
-        out_ += rateSummaryText(r_);
+        out_ += rateSummaryText(fit_);
         for (const std::string &w : warnings_) {
             line({"warning: ", w});
         }
@@ -265,7 +265,7 @@ private:
         const double factor =
             weak ? at(TARNWICK_FIT_INFLATION)
                  : ownInflation(static_cast<std::size_t>(at(TARNWICK_FIT_BLOCKS)),
-                                unpackFit(r_).parameters[static_cast<std::size_t>(p.index)]);
+                                fit_.parameters[static_cast<std::size_t>(p.index)]);
         const bool inflated = method == TARNWICK_INTERVAL_PROFILE_INFLATED && std::isfinite(factor);
         return cat({padded(cat({"[", readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)), ", ",
                                 readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)), "]"}),
@@ -450,6 +450,7 @@ private:
 
     const SummaryInput &in_;
     const double *r_;
+    const FitValues fit_;
     int mode_ = 0;
     std::string taxa_[3];
     std::string out_;
