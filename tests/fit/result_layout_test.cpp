@@ -1,6 +1,8 @@
 // The one writer of a fit's C layout and its reader: every slot the header
 // names is written, each field is read back from where it was written, and
 // the slots no field names stay NaN.
+#include "fit/result_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "fit/fit_values.hpp"
-#include "fit/result_layout.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
@@ -53,15 +54,37 @@ FitValues distinctFit() {
             c = value();
         }
     }
-    for (double *field :
-         {&fit.logLikelihood, &fit.deviance, &fit.df, &fit.sites, &fit.blocks, &fit.inflation,
-          &fit.tauZero.statistic, &fit.tauZero.p, &fit.tauZero.adjustedP, &fit.symmetry.d,
-          &fit.symmetry.p, &fit.symmetry.z, &fit.goodnessP, &fit.goodnessAdjustedP,
-          &fit.rootings.logLikelihood[0], &fit.rootings.logLikelihood[1],
-          &fit.rootings.logLikelihood[2], &fit.rootings.favoured, &fit.rootings.p,
-          &fit.rootings.adjustedP, &fit.iterations, &fit.evaluations, &fit.level, &fit.mode,
-          &fit.replicates, &fit.loci.likelihood, &fit.loci.loci, &fit.loci.distinctLoci,
-          &fit.loci.ils, &fit.loci.goodnessStatistic, &fit.loci.goodnessDf}) {
+    for (double *field : {&fit.logLikelihood,
+                          &fit.deviance,
+                          &fit.df,
+                          &fit.sites,
+                          &fit.blocks,
+                          &fit.inflation,
+                          &fit.tauZero.statistic,
+                          &fit.tauZero.p,
+                          &fit.tauZero.adjustedP,
+                          &fit.symmetry.d,
+                          &fit.symmetry.p,
+                          &fit.symmetry.z,
+                          &fit.goodnessP,
+                          &fit.goodnessAdjustedP,
+                          &fit.rootings.logLikelihood[0],
+                          &fit.rootings.logLikelihood[1],
+                          &fit.rootings.logLikelihood[2],
+                          &fit.rootings.favoured,
+                          &fit.rootings.p,
+                          &fit.rootings.adjustedP,
+                          &fit.iterations,
+                          &fit.evaluations,
+                          &fit.level,
+                          &fit.mode,
+                          &fit.replicates,
+                          &fit.loci.likelihood,
+                          &fit.loci.loci,
+                          &fit.loci.distinctLoci,
+                          &fit.loci.ils,
+                          &fit.loci.goodnessStatistic,
+                          &fit.loci.goodnessDf}) {
         *field = value();
     }
     for (double &n : fit.counts) {
@@ -69,10 +92,10 @@ FitValues distinctFit() {
     }
     fit.identifiabilityLost = true;
     RateValues &r = fit.rates.emplace();
-    for (double *field : {&r.gammaShape, &r.gammaError, &r.gammaInterval.lower,
-                          &r.gammaInterval.upper, &r.invariant, &r.invariantError,
-                          &r.invariantInterval.lower, &r.invariantInterval.upper, &r.categories,
-                          &r.nullLogLikelihood, &r.test.statistic, &r.test.p}) {
+    for (double *field :
+         {&r.gammaShape, &r.gammaError, &r.gammaInterval.lower, &r.gammaInterval.upper,
+          &r.invariant, &r.invariantError, &r.invariantInterval.lower, &r.invariantInterval.upper,
+          &r.categories, &r.nullLogLikelihood, &r.test.statistic, &r.test.p}) {
         *field = value();
     }
     r.median = true;

@@ -967,7 +967,8 @@ TEST(ScanRows, TheTopologyColumnsAreTheFitsRootingsWhicheverTreeTheCountsFavour)
 
 // A window is fitted by the fit's stages themselves: what they give is,
 // bit for bit, what the public entry gives the same blocks in the scan's
-// model, at its level and without the test of tau = 0, in every mode.
+// model, at its level, without the test of tau = 0 and with the jackknife
+// by one scoring step, in every mode.
 TEST(ScanRows, AWindowsFitIsThePublicEntrysFitOfItsBlocks) {
     const std::vector<double> blocks = {9000, 300, 120, 100, 20, 8800, 320, 110, 105, 22,
                                         9100, 290, 130, 95,  18, 8900, 310, 118, 99,  25};
@@ -976,7 +977,7 @@ TEST(ScanRows, AWindowsFitIsThePublicEntrysFitOfItsBlocks) {
     const double seed = 0.0;
     const double level = tarnwick_inference::kScanLevel;
     const int trace = 0;
-    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST;
+    const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
     for (const tarnwick_inference::ScanModel model :
          {tarnwick_inference::ScanModel{TARNWICK_FIT_ONE_THETA, 0.0},
           tarnwick_inference::ScanModel{TARNWICK_FIT_FIXED_THETA, 0.02},
