@@ -6,7 +6,9 @@
 // and the probability of incomplete lineage sorting, the coverage of the
 // interval each fit trusts, the mean relative bias with its Monte Carlo
 // error and the relative root mean squared error. Built, not run by CTest:
-//   loci_calibration REPLICATES LOCI SITES one|two WORKERS LINKAGE [VALUE]
+//   loci_calibration REPLICATES LOCI SITES one|two WORKERS BLOCK LINKAGE [VALUE]
+// BLOCK is the number of consecutive loci in each jackknife block of the fit
+// of loci (0: the library's default blocks).
 // LINKAGE says how gene trees change along the chromosome
 // (linkedLociCounts): `independent` (a new tree at every locus), `linked K`
 // (at a locus boundary with probability 1 / K, so that runs of K loci on
@@ -73,9 +75,9 @@ Row rowOf(const std::vector<double> &r, bool oneTheta) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 7 && argc != 8) {
+    if (argc != 8 && argc != 9) {
         std::fprintf(stderr,
-                     "usage: loci_calibration REPLICATES LOCI SITES one|two WORKERS "
+                     "usage: loci_calibration REPLICATES LOCI SITES one|two WORKERS BLOCK "
                      "independent|linked K|recombining RHO\n");
         return 2;
     }
@@ -84,8 +86,13 @@ int main(int argc, char **argv) {
     const int sites = std::atoi(argv[3]);
     const bool two = std::string(argv[4]) == "two";
     const int workers = std::atoi(argv[5]);
-    const std::string linkage = argv[6];
-    const double value = argc == 8 ? std::atof(argv[7]) : 0.0;
+    const int lociPerBlock = std::atoi(argv[6]);
+    const std::string linkage = argv[7];
+    const double value = argc == 9 ? std::atof(argv[8]) : 0.0;
+    std::vector<int> blocks;
+    for (int i = 0; lociPerBlock > 0 && i < loci; ++i) {
+        blocks.push_back(i / lociPerBlock);
+    }
     tarnwick_test::Linkage link;
     if (linkage == "linked" && value >= 1.0) {
         link.atLocus = 1.0 / value;
@@ -118,12 +125,25 @@ int main(int argc, char **argv) {
                 int mode = TARNWICK_FIT_ONE_THETA;
                 if (which == 0) {
                     mode = two ? TARNWICK_FIT_ALL_FREE : TARNWICK_FIT_ONE_THETA;
-                    tarnwick_fit_loci(&loci, counts.data(), nullptr, &mode, &fixed, &bootstrap,
-                                      &seed, &level, &threads, result.data(), &status, message,
-                                      &size);
+                    tarnwick_fit_loci(&loci, counts.data(),
+                                      blocks.empty() ? nullptr : blocks.data(), &mode, &fixed,
+                                      &bootstrap, &seed, &level, &threads, result.data(), &status,
+                                      message, &size);
                 } else {
-                    tarnwick_fit(&loci, counts.data(), &mode, &fixed, &bootstrap, &seed, &level,
-                                 &trace, result.data(), &status, message, &size);
+                    // The site-pattern fit's blocks: the same runs of loci.
+                    std::vector<double> summed;
+                    for (int i = 0; i < loci; ++i) {
+                        if (lociPerBlock <= 1 || i % lociPerBlock == 0) {
+                            summed.insert(summed.end(), 5, 0.0);
+                        }
+                        for (int k = 0; k < 5; ++k) {
+                            summed[summed.size() - 5 + static_cast<std::size_t>(k)] +=
+                                counts[static_cast<std::size_t>(5 * i + k)];
+                        }
+                    }
+                    const int blockCount = static_cast<int>(summed.size() / 5);
+                    tarnwick_fit(&blockCount, summed.data(), &mode, &fixed, &bootstrap, &seed,
+                                 &level, &trace, result.data(), &status, message, &size);
                 }
                 if (status == TARNWICK_OK) {
                     rows[which][static_cast<std::size_t>(r)] =
@@ -150,10 +170,11 @@ int main(int argc, char **argv) {
         t.join();
     }
     std::printf(
-        "%d replicates of %d loci of %d sites, %s, %s %g; truth tau %g t12 %g thetaRoot %g "
-        "thetaInner %g ILS %.4f\n",
+        "%d replicates of %d loci of %d sites, %s, %s %g, jackknife blocks of %d loci (0: "
+        "default); truth tau %g t12 %g thetaRoot %g thetaInner %g ILS %.4f\n",
         replicates, loci, sites, two ? "two thetas (loci), one theta (sites)" : "one theta",
-        linkage.c_str(), value, truth.tau, truth.t12, truth.thetaRoot, truth.thetaInner, values[4]);
+        linkage.c_str(), value, lociPerBlock, truth.tau, truth.t12, truth.thetaRoot,
+        truth.thetaInner, values[4]);
     std::printf(
         "parameter\tfit\tfitted\tcoverage\trelative bias\tMonte Carlo error\trelative RMSE\n");
     for (int k = 0; k < kReported; ++k) {
