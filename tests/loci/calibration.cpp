@@ -12,8 +12,9 @@
 // LINKAGE says how gene trees change along the chromosome
 // (linkedLociCounts): `independent` (a new tree at every locus), `linked K`
 // (at a locus boundary with probability 1 / K, so that runs of K loci on
-// average share one tree, and never within a locus) or `recombining RHO` (at
-// every site boundary with probability RHO, inside loci as between them).
+// average share one tree, and never within a locus) or `recombining RHO` (a
+// new tree at every locus, and inside a locus at every site boundary with
+// probability RHO: loci independent of each other, each recombining).
 // WORKERS replicates are fitted at once, each fit on one thread.
 #include <atomic>
 #include <cmath>
@@ -97,7 +98,7 @@ int main(int argc, char **argv) {
     if (linkage == "linked" && value >= 1.0) {
         link.atLocus = 1.0 / value;
     } else if (linkage == "recombining" && value > 0.0 && value <= 1.0) {
-        link.atLocus = link.atSite = value;
+        link.atSite = value;
     } else if (linkage != "independent") {
         std::fprintf(stderr, "linkage must be independent, linked K (K >= 1) or recombining RHO\n");
         return 2;
