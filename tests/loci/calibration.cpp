@@ -39,6 +39,10 @@ struct Row {
     double estimate[kReported];
     double lower[kReported];
     double upper[kReported];
+    // The goodness of fit's p (the site fit's deviance test for sites) and
+    // its p adjusted for linked loci (sites).
+    double gofP = 0.0;
+    double gofAdjusted = 0.0;
 };
 
 // The ILS probability 2/3 exp(-2 tau / thetaInner) of a fit and its interval
@@ -70,6 +74,8 @@ Row rowOf(const std::vector<double> &r, bool oneTheta) {
         row.upper[k] = r[TARNWICK_FIT_TRUSTED_UPPER + k];
     }
     ilsOf(r, oneTheta, row);
+    row.gofP = r[TARNWICK_FIT_GOF_P];
+    row.gofAdjusted = r[TARNWICK_FIT_GOF_P_ADJUSTED];
     return row;
 }
 
@@ -158,6 +164,9 @@ int main(int argc, char **argv) {
                 for (int k = 0; k < kReported && row.ok; ++k) {
                     std::printf(" %.6g %.6g %.6g", row.estimate[k], row.lower[k], row.upper[k]);
                 }
+                if (row.ok) {
+                    std::printf(" %.6g %.6g", row.gofP, row.gofAdjusted);
+                }
                 std::printf("\n");
             }
             std::fflush(stdout);
@@ -200,6 +209,17 @@ int main(int argc, char **argv) {
                         std::sqrt((squares / fitted - bias * bias) / fitted),
                         std::sqrt(errors / fitted) / values[k]);
         }
+    }
+    for (int which = 0; which < 2; ++which) {
+        int fitted = 0, plain = 0, adjusted = 0;
+        for (const Row &row : rows[which]) {
+            fitted += row.ok ? 1 : 0;
+            plain += row.ok && row.gofP < 0.05 ? 1 : 0;
+            adjusted += row.ok && row.gofAdjusted < 0.05 ? 1 : 0;
+        }
+        std::printf("goodness of fit, %s: p < 0.05 in %.3f, adjusted p < 0.05 in %.3f\n",
+                    which == 0 ? "loci" : "sites", static_cast<double>(plain) / fitted,
+                    static_cast<double>(adjusted) / fitted);
     }
     return 0;
 }

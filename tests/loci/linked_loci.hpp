@@ -19,8 +19,9 @@ namespace tarnwick_test {
 
 // The probability that the gene tree changes at a boundary between loci,
 // and at one between sites inside a locus. {1, 0}: one independent tree per
-// locus; {1 / K, 0}: trees shared by runs of K loci on average; {rho, rho}:
-// a chromosome recombining at rate rho per site, cut into loci.
+// locus; {1 / K, 0}: trees shared by runs of K loci on average; {1, rho}:
+// independent loci, each recombining at rate rho per site; {rho, rho}: a
+// chromosome recombining at rate rho per site, cut into loci.
 struct Linkage {
     double atLocus = 1.0;
     double atSite = 0.0;
