@@ -19,10 +19,10 @@ constexpr int kSites = 1000000;
 constexpr int kBlocks = 100;
 
 // A 100 kb window of the scan: tau 0.004, t12 0.008, theta 0.006, 10^5
-// sites in 10 sub-blocks.
+// sites in the scan's 20 sub-blocks.
 constexpr double kWindowTruth[4] = {0.004, 0.008, 0.006, 0.006};
 constexpr int kWindowSites = 100000;
-constexpr int kWindowBlocks = 10;
+constexpr int kWindowBlocks = TARNWICK_SCAN_SUB_BLOCKS;
 
 // `blocks` blocks of sites / blocks sites each, drawn from the model's class
 // probabilities at `truth`.
@@ -65,19 +65,21 @@ void fitWithBootstrap(benchmark::State &state) {
     }
 }
 
-// The scan's fit of one window: without the rootings and the test of tau =
-// 0, which a window's row does not report (the target), and with them.
+// The scan's fit of one window as the scan fits it: without the test of
+// tau = 0, which a window's row does not report, and without refits (the
+// one-step jackknife, the rootings climbed from the estimate: the target);
+// and the same with a fresh fit of every replicate and rooting.
 void fitWindow(benchmark::State &state) {
     const std::vector<double> blocks = alignmentBlocks(kWindowTruth, kWindowSites, kWindowBlocks);
     for (auto _ : state) {
-        fit(blocks, kWindowBlocks, 0, TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST);
+        fit(blocks, kWindowBlocks, 0, TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS);
     }
 }
 
-void fitWindowWithRootings(benchmark::State &state) {
+void fitWindowWithRefits(benchmark::State &state) {
     const std::vector<double> blocks = alignmentBlocks(kWindowTruth, kWindowSites, kWindowBlocks);
     for (auto _ : state) {
-        fit(blocks, kWindowBlocks, 0);
+        fit(blocks, kWindowBlocks, 0, TARNWICK_FIT_OMIT_TAU_ZERO_TEST);
     }
 }
 
@@ -88,7 +90,7 @@ const bool kRegistered =
          ->Repetitions(3)
          ->MinTime(1e-3),
      tarnwick_bench::registerTimed("fit_window_1e5_sites", fitWindow),
-     tarnwick_bench::registerTimed("fit_window_1e5_sites_with_rootings", fitWindowWithRootings),
+     tarnwick_bench::registerTimed("fit_window_1e5_sites_with_refits", fitWindowWithRefits),
      tarnwick_bench::addLimit("a scan window's fit", "fit_window_1e5_sites", 1.0),
      tarnwick_bench::addLimit("fit from counts", "fit_from_counts", 5.0),
      tarnwick_bench::addLimit("fit with a 100-block jackknife", "fit_100_block_jackknife_1e6_sites",
