@@ -637,7 +637,12 @@ enum {
      * tree (tau at 0) alone, without the grid of starts: a local maximum,
      * the same as the full search's in all but a few windows in a thousand
      * (and then lower by a few parts in a million). */
-    TARNWICK_FIT_OMIT_REFITS = 4
+    TARNWICK_FIT_OMIT_REFITS = 4,
+    /* The profile intervals of the fit of loci (tarnwick_fit_loci_omitting
+     * only), which climb the likelihood again at every trial end: the
+     * PROFILE_* fields are then NaN and the interval to trust is the
+     * jackknife's with two or more blocks, else Wald's. */
+    TARNWICK_FIT_OMIT_PROFILES = 8
 };
 
 /* tarnwick_fit leaving out the parts whose bits *omit holds (0, or any of
@@ -1047,12 +1052,12 @@ TARNWICK_INFERENCE_API void tarnwick_scan_units(
  * else segments of TARNWICK_DEFAULT_LOCUS_LENGTH; a locus across a window's
  * edge is split there, each window fitting the part between its edges (the
  * parts of a window add up to its counts), and the genome-wide fit is that
- * of every locus, whole, in the fit of loci's default blocks (runs of
- * consecutive loci). Each window's sub-blocks are the jackknife blocks of its
- * loci (a part in the sub-block of its first usable site); its intervals are
- * those the fit of loci trusts (the profile interval, widened by the
- * jackknife's variance inflation, at Student's t with K - 1 df), ils_lower
- * and ils_upper the ILS probability's by the delta method; a window with
+ * of every locus, whole, its interval to trust the jackknife's over the fit
+ * of loci's default blocks (runs of consecutive loci). Each window's
+ * sub-blocks are the jackknife blocks of its loci (a part in the sub-block
+ * of its first usable site); its intervals are the jackknife's (log scale,
+ * Student's t with K - 1 df; Wald's without sub-blocks), ils_lower and
+ * ils_upper the ILS probability's by the delta method; a window with
  * fewer than TARNWICK_SCAN_FEWEST_LOCI loci is not fitted, and the rooting
  * columns are NA (docs/scan.md). *mode may be TARNWICK_FIT_ALL_FREE (both
  * thetas free). *locusLength with the site totals is
@@ -1068,6 +1073,19 @@ TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
     const int *threads, const int *format, const char *const *field, const int *stream,
     const int *progress, const char *const *output, const char *const *genomeOutput, double *genome,
     double *windowCount, int *status, char *message, const int *messageSize);
+
+/* tarnwick_fit_loci leaving out the parts whose bits *omit holds (0, or any
+ * of TARNWICK_FIT_OMIT_TAU_ZERO_TEST and TARNWICK_FIT_OMIT_PROFILES;
+ * TARNWICK_FIT_OMIT_ROOTINGS changes nothing, the fit of loci comparing no
+ * rootings): every other field as tarnwick_fit_loci writes it. Any other bit
+ * is TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_fit_loci_omitting(const int *locusCount, const double *counts,
+                                                       const int *block, const int *mode,
+                                                       const double *fixedValue,
+                                                       const int *bootstrap, const double *seed,
+                                                       const double *level, const int *threads,
+                                                       const int *omit, double *result, int *status,
+                                                       char *message, const int *messageSize);
 
 /* The fewest loci with usable sites a window of a scan by the full
  * likelihood of loci is fitted from. */

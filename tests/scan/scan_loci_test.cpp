@@ -359,18 +359,29 @@ TEST(ScanLoci, RowsAreTheFitsOfTheirLociTheSameForEveryNumberOfThreads) {
         int status = TARNWICK_OK;
         char message[TARNWICK_MESSAGE_SIZE];
         const int messageSize = sizeof message;
-        tarnwick_fit_loci(&loci, counts.data(), block.data(), &mode, &fixed, &bootstrap, &seed,
-                          &level, &threads, result, &status, message, &messageSize);
+        const int omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_PROFILES;
+        tarnwick_fit_loci_omitting(&loci, counts.data(), block.data(), &mode, &fixed, &bootstrap,
+                                   &seed, &level, &threads, &omit, result, &status, message,
+                                   &messageSize);
         ASSERT_EQ(status, TARNWICK_OK) << message;
         EXPECT_EQ(r.fit.interval, tarnwick_inference::IntervalMethod::Loci);
         for (int j = 0; j < TARNWICK_PARAMS; ++j) {
             EXPECT_DOUBLE_EQ(r.fit.estimate[static_cast<size_t>(j)],
                              result[TARNWICK_FIT_ESTIMATE + j]);
+            // The jackknife's interval, or NaN with the reason.
             if (std::isfinite(r.fit.lower[static_cast<size_t>(j)])) {
-                EXPECT_NEAR(r.fit.lower[static_cast<size_t>(j)],
-                            result[TARNWICK_FIT_TRUSTED_LOWER + j],
-                            1e-9 * std::fabs(result[TARNWICK_FIT_TRUSTED_LOWER + j]));
+                const bool m12 = j == TARNWICK_PARAM_M12;
+                const double lower =
+                    result[(m12 ? TARNWICK_FIT_TRUSTED_LOWER : TARNWICK_FIT_JACKKNIFE_LOWER) + j];
+                const double upper =
+                    result[(m12 ? TARNWICK_FIT_TRUSTED_UPPER : TARNWICK_FIT_JACKKNIFE_UPPER) + j];
+                EXPECT_NEAR(r.fit.lower[static_cast<size_t>(j)], lower, 1e-12 * lower);
+                EXPECT_NEAR(r.fit.upper[static_cast<size_t>(j)], upper, 1e-12 * upper);
+            } else if (j != TARNWICK_PARAM_THETA_ROOT) {
+                EXPECT_NE(r.fit.notes.find(" interval: "), std::string::npos);
             }
+            EXPECT_TRUE(std::isnan(result[TARNWICK_FIT_PROFILE_LOWER + j]));
+            EXPECT_TRUE(std::isnan(result[TARNWICK_FIT_TAU0_P]));
         }
         EXPECT_DOUBLE_EQ(r.fit.tauSe, result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU]);
         EXPECT_EQ(r.fit.tauDf, 4.0);
@@ -424,6 +435,26 @@ TEST(ScanLoci, CountsThatAreNotWholeAreRefusedWithTheReason) {
         EXPECT_EQ(e.status(), TARNWICK_STATUS_BAD_DATA);
         EXPECT_NE(std::string(e.what()).find("one sequence per species"), std::string::npos);
     }
+}
+
+TEST(ScanLoci, TheFitOfLociRefusesAnOmissionItDoesNotKnow) {
+    const std::vector<double> counts(50, 10.0);
+    const int loci = 10;
+    const int mode = TARNWICK_FIT_ONE_THETA;
+    const double fixed = 0.0;
+    const int bootstrap = 0;
+    const double seed = 0.0;
+    const double level = 0.95;
+    const int threads = 1;
+    const int omit = 16;
+    double result[TARNWICK_FIT_RESULT_SIZE];
+    int status = TARNWICK_OK;
+    char message[TARNWICK_MESSAGE_SIZE];
+    const int messageSize = sizeof message;
+    tarnwick_fit_loci_omitting(&loci, counts.data(), nullptr, &mode, &fixed, &bootstrap, &seed,
+                               &level, &threads, &omit, result, &status, message, &messageSize);
+    EXPECT_EQ(status, TARNWICK_STATUS_BAD_ARGUMENT);
+    EXPECT_NE(std::string(message).find("omit"), std::string::npos);
 }
 
 TEST(ScanLoci, TheEntryRefusesALikelihoodItDoesNotKnowAndALocusLengthWithSites) {

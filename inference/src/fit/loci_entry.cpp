@@ -14,9 +14,28 @@ extern "C" void tarnwick_fit_loci(const int *locusCount, const double *counts, c
                                   const double *seed, const double *level, const int *threads,
                                   double *result, int *status, char *message,
                                   const int *messageSize) {
+    const int omit = 0;
+    tarnwick_fit_loci_omitting(locusCount, counts, block, mode, fixedValue, bootstrap, seed, level,
+                               threads, &omit, result, status, message, messageSize);
+}
+
+extern "C" void tarnwick_fit_loci_omitting(const int *locusCount, const double *counts,
+                                           const int *block, const int *mode,
+                                           const double *fixedValue, const int *bootstrap,
+                                           const double *seed, const double *level,
+                                           const int *threads, const int *omit, double *result,
+                                           int *status, char *message, const int *messageSize) {
     using namespace tarnwick_inference;
     Report report(status, message, messageSize);
     report.run([&] {
+        constexpr int kKnown = TARNWICK_FIT_OMIT_ROOTINGS | TARNWICK_FIT_OMIT_TAU_ZERO_TEST |
+                               TARNWICK_FIT_OMIT_PROFILES;
+        if (omit == nullptr || (*omit & ~kKnown) != 0) {
+            throw badArgument(
+                "omit must hold TARNWICK_FIT_OMIT_* bits (rootings 1, the test of tau = 0 2, "
+                "profiles 8), not " +
+                (omit == nullptr ? std::string("NULL") : std::to_string(*omit)));
+        }
         LociData data;
         data.loci = readLoci(locusCount, counts);
         static const char *const names[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
@@ -64,7 +83,7 @@ extern "C" void tarnwick_fit_loci(const int *locusCount, const double *counts, c
                           : *threads;
         std::string caveat;
         fitLoci(data, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed), *level,
-                workers, result, caveat);
+                workers, result, caveat, *omit);
         report.set(TARNWICK_OK, caveat);
     });
 }

@@ -567,7 +567,7 @@ std::vector<int> defaultLocusBlocks(std::size_t loci) {
 }
 
 void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, std::uint64_t seed,
-             double level, int threads, double *result, std::string &caveat) {
+             double level, int threads, double *result, std::string &caveat, int omit) {
     checkLociSettings(mode, replicates, static_cast<double>(seed), level);
     std::fill(result, result + TARNWICK_FIT_RESULT_SIZE, kNaN);
     const LocusSet set(data.loci);
@@ -748,29 +748,42 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         // SE_Wald)^2 with linked blocks: the interval to trust.
         const double guess = std::isfinite(seU) && seU > 0.0 ? std::sqrt(critical) * seU
                                                              : (theta ? 0.5 : 0.1 * value + 1e-6);
-        const double lo = profileEnd(f, s, best, cov, j, -1.0, guess, critical / 2.0, weights);
-        const double hi = profileEnd(f, s, best, cov, j, 1.0, guess, critical / 2.0, weights);
-        result[TARNWICK_FIT_PROFILE_LOWER + k] = std::isnan(lo) ? kNaN : naturalOf(s, j, lo);
-        result[TARNWICK_FIT_PROFILE_UPPER + k] = std::isnan(hi) ? kNaN : naturalOf(s, j, hi);
-        double inflation = 1.0;
-        if (blocks >= 2 && std::isfinite(seJack) && std::isfinite(seWald) && seWald > 0.0) {
-            inflation = std::max(1.0, (seJack / seWald) * (seJack / seWald));
+        bool trusted = false;
+        if ((omit & TARNWICK_FIT_OMIT_PROFILES) != 0) {
+            // Without profiles: the jackknife's interval, else Wald's.
+            const int from = blocks >= 2 ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_WALD_LOWER;
+            const int to = blocks >= 2 ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_WALD_UPPER;
+            trusted = std::isfinite(result[from + k]) && std::isfinite(result[to + k]);
+            result[TARNWICK_FIT_TRUSTED_METHOD + k] =
+                trusted ? (blocks >= 2 ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD)
+                        : TARNWICK_INTERVAL_NONE;
+            result[TARNWICK_FIT_TRUSTED_LOWER + k] = trusted ? result[from + k] : kNaN;
+            result[TARNWICK_FIT_TRUSTED_UPPER + k] = trusted ? result[to + k] : kNaN;
+        } else {
+            const double lo = profileEnd(f, s, best, cov, j, -1.0, guess, critical / 2.0, weights);
+            const double hi = profileEnd(f, s, best, cov, j, 1.0, guess, critical / 2.0, weights);
+            result[TARNWICK_FIT_PROFILE_LOWER + k] = std::isnan(lo) ? kNaN : naturalOf(s, j, lo);
+            result[TARNWICK_FIT_PROFILE_UPPER + k] = std::isnan(hi) ? kNaN : naturalOf(s, j, hi);
+            double inflation = 1.0;
+            if (blocks >= 2 && std::isfinite(seJack) && std::isfinite(seWald) && seWald > 0.0) {
+                inflation = std::max(1.0, (seJack / seWald) * (seJack / seWald));
+            }
+            double tlo = lo;
+            double thi = hi;
+            if (inflation > 1.0) {
+                tlo = profileEnd(f, s, best, cov, j, -1.0, guess * std::sqrt(inflation),
+                                 critical * inflation / 2.0, weights);
+                thi = profileEnd(f, s, best, cov, j, 1.0, guess * std::sqrt(inflation),
+                                 critical * inflation / 2.0, weights);
+            }
+            trusted = std::isfinite(tlo) && std::isfinite(thi);
+            result[TARNWICK_FIT_TRUSTED_METHOD + k] =
+                trusted ? (inflation > 1.0 ? TARNWICK_INTERVAL_PROFILE_INFLATED
+                                           : TARNWICK_INTERVAL_PROFILE)
+                        : TARNWICK_INTERVAL_NONE;
+            result[TARNWICK_FIT_TRUSTED_LOWER + k] = trusted ? naturalOf(s, j, tlo) : kNaN;
+            result[TARNWICK_FIT_TRUSTED_UPPER + k] = trusted ? naturalOf(s, j, thi) : kNaN;
         }
-        double tlo = lo;
-        double thi = hi;
-        if (inflation > 1.0) {
-            tlo = profileEnd(f, s, best, cov, j, -1.0, guess * std::sqrt(inflation),
-                             critical * inflation / 2.0, weights);
-            thi = profileEnd(f, s, best, cov, j, 1.0, guess * std::sqrt(inflation),
-                             critical * inflation / 2.0, weights);
-        }
-        const bool trusted = std::isfinite(tlo) && std::isfinite(thi);
-        result[TARNWICK_FIT_TRUSTED_METHOD + k] =
-            trusted
-                ? (inflation > 1.0 ? TARNWICK_INTERVAL_PROFILE_INFLATED : TARNWICK_INTERVAL_PROFILE)
-                : TARNWICK_INTERVAL_NONE;
-        result[TARNWICK_FIT_TRUSTED_LOWER + k] = trusted ? naturalOf(s, j, tlo) : kNaN;
-        result[TARNWICK_FIT_TRUSTED_UPPER + k] = trusted ? naturalOf(s, j, thi) : kNaN;
         const double relative = seWald / value;
         result[TARNWICK_FIT_WEAK + k] = (!(relative <= 0.25) || !trusted) ? 1.0 : 0.0;
         if (s.tied && k == kThetaRoot) {
@@ -856,7 +869,7 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         }
     }
     // The test of tau = 0: the maximum with tau held at 0.
-    if (s.natural[0] == kTau) {
+    if (s.natural[0] == kTau && (omit & TARNWICK_FIT_OMIT_TAU_ZERO_TEST) == 0) {
         std::array<bool, kMaxCoordinates> held{};
         held[0] = true;
         Vector star = best.u;

@@ -18,6 +18,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kLeastTheta = 1e-7;
 constexpr double kLargestTheta = 10.0;
 constexpr double kLargestTime = 1.0;
+// A window's fit leaves out the test of tau = 0 (its row reports none) and
+// the profile intervals: it reports the jackknife's over its sub-blocks
+// (Wald's without), whose coverage with linked loci is measured
+// (docs/scan.md), at a small part of the profiles' cost. The genome-wide
+// fit leaves out the profiles alone.
+constexpr int kWindowOmits = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_PROFILES;
 
 void note(std::string &notes, const std::string &why) {
     notes += (notes.empty() ? "" : "; ") + why;
@@ -27,18 +33,20 @@ bool flagged(const double *result, int field, int j) { return result[field + j] 
 
 bool isTheta(int j) { return j == TARNWICK_PARAM_THETA_ROOT || j == TARNWICK_PARAM_THETA_INNER; }
 
-// Calls tarnwick_fit_loci; a failure other than bad data leaves the
-// status in *status and its message in `message`.
+// Calls tarnwick_fit_loci_omitting, leaving out the parts `omit` holds:
+// bad data is thrown with the fit's message; otherwise returns the status,
+// its message in `message`.
 int callFitLoci(const std::vector<double> &counts, const int *block, const ScanModel &model,
-                double level, int threads, double *result, std::string &message) {
+                double level, int threads, int omit, double *result, std::string &message) {
     const int loci = static_cast<int>(counts.size() / TARNWICK_CLASSES);
     const int bootstrap = 0;
     const double seed = 0.0;
     int status = TARNWICK_OK;
     char text[TARNWICK_MESSAGE_SIZE] = "";
     const int textSize = sizeof text;
-    tarnwick_fit_loci(&loci, counts.data(), block, &model.mode, &model.fixedValue, &bootstrap,
-                      &seed, &level, &threads, result, &status, text, &textSize);
+    tarnwick_fit_loci_omitting(&loci, counts.data(), block, &model.mode, &model.fixedValue,
+                               &bootstrap, &seed, &level, &threads, &omit, result, &status, text,
+                               &textSize);
     message = text;
     if (status == TARNWICK_STATUS_BAD_DATA) {
         throw badData(message);
@@ -201,8 +209,8 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
     const double level = 1.0 - 2.0 * normalUpperTail(critical);
     double result[TARNWICK_FIT_RESULT_SIZE];
     std::string message;
-    const int status =
-        callFitLoci(counts, jackknife ? block.data() : nullptr, model, level, 1, result, message);
+    const int status = callFitLoci(counts, jackknife ? block.data() : nullptr, model, level, 1,
+                                   kWindowOmits, result, message);
     if (status != TARNWICK_OK) {
         f.status = WindowStatus::NotIdentifiable;
         note(f.notes, "loci fit: " + message);
@@ -219,8 +227,9 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
     f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
     f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
     f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
-    f.tauProfileLower = result[TARNWICK_FIT_PROFILE_LOWER + TARNWICK_PARAM_TAU];
-    f.tauProfileUpper = result[TARNWICK_FIT_PROFILE_UPPER + TARNWICK_PARAM_TAU];
+    // Without sub-blocks tau's z is read off its interval (Wald's here).
+    f.tauProfileLower = f.lower[TARNWICK_PARAM_TAU];
+    f.tauProfileUpper = f.upper[TARNWICK_PARAM_TAU];
     f.status = anyAtBoundary(result) ? WindowStatus::Boundary : WindowStatus::Fitted;
     return f;
 }
@@ -237,7 +246,8 @@ FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &m
         counts.insert(counts.end(), c.begin(), c.end());
     }
     std::string message;
-    if (callFitLoci(counts, nullptr, model, kScanLevel, threads, genome.data(), message) !=
+    if (callFitLoci(counts, nullptr, model, kScanLevel, threads, TARNWICK_FIT_OMIT_PROFILES,
+                    genome.data(), message) !=
         TARNWICK_OK) {
         genome.fill(kNaN);
     }

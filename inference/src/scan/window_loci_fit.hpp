@@ -21,18 +21,19 @@ namespace tarnwick_inference {
 inline constexpr int kFewestLoci = TARNWICK_SCAN_FEWEST_LOCI;
 
 // Fits the loci of a window (window.loci, in blocks of window.locusBlock)
-// by their full likelihood in `model`'s mode: the estimates; the interval
-// the fit of loci trusts for each free parameter (its profile interval,
-// widened by the jackknife's variance inflation over the sub-blocks, at
-// Student's t quantile with K - 1 df where K >= 2 sub-blocks hold loci; the
-// profile interval at the normal quantile otherwise), NaN with the reason in
-// `notes` where the fit trusts none, the ends are not finite or meet, or
-// reach the parameter's bound; the ILS probability P = 2/3 exp(-2 tau /
-// thetaInner) with its interval (ilsInterval on the jackknife's relative
-// errors, else Wald's, and the observed information's correlation), NaN
-// with the reason where theta is at its limit or tau at 0; tau's jackknife
-// error and degrees of freedom for its z; the symmetry test over the
-// window's sub-blocks, as the sites' fit gives it. The rootings are NaN
+// by their full likelihood in `model`'s mode, without the profile intervals
+// and the test of tau = 0: the estimates; for each free parameter the
+// delete-one jackknife's interval over the sub-blocks (log scale, one
+// Newton step without each block, at Student's t quantile with K - 1 df)
+// where K >= 2 sub-blocks hold loci, else Wald's on the log scale at the
+// normal quantile, NaN with the reason in `notes` where there is none, the
+// ends are not finite or meet, or reach the parameter's bound; the ILS
+// probability P = 2/3 exp(-2 tau / thetaInner) with its interval
+// (ilsInterval on the same relative errors and the observed information's
+// correlation), NaN with the reason where theta is at its limit, tau at 0,
+// or tau's or theta's interval NaN; tau's jackknife error and degrees of
+// freedom for its z (tauProfileLower/Upper hold tau's interval); the
+// symmetry test over the window's sub-blocks, as the sites' fit gives it. The rootings are NaN
 // (the loci are fitted on ((1,2),3) alone), said in `notes`. Counts that
 // are not whole (several samples of a species averaged) are bad data,
 // thrown with the reason.
@@ -40,8 +41,10 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model);
 
 // The fit of every locus of a scan (`loci`, counts per locus in genome
 // order) by their full likelihood, with the fit of loci's default blocks of
-// consecutive loci, at the scan's level on `threads` threads:
-// tarnwick_fit_loci's result, all NaN where there is no locus or it fails.
+// consecutive loci, at the scan's level on `threads` threads, without the
+// profile intervals (the interval to trust is the jackknife's over those
+// blocks): tarnwick_fit_loci_omitting's result, all NaN where there is no
+// locus or it fails.
 FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &model, int threads);
 
 // Refuses, as a bad argument, a model the fit of loci cannot fit (a mode
