@@ -1045,7 +1045,8 @@ TARNWICK_INFERENCE_API void tarnwick_scan_units(
  * *likelihood (NULL or TARNWICK_LIKELIHOOD_SITES: the site totals, as
  * tarnwick_scan_units; TARNWICK_LIKELIHOOD_LOCI: the full likelihood of the
  * window's loci, as tarnwick_fit_loci fits them; any other value is
- * TARNWICK_STATUS_BAD_ARGUMENT). The loci are those the fit of loci forms
+ * TARNWICK_STATUS_BAD_ARGUMENT), and *mutationRate 0 as NULL (no units,
+ * for hosts that cannot pass NULL). The loci are those the fit of loci forms
  * from the same input: segments of *locusLength bases of the reference
  * (from each chromosome's position 0) where it is given, else the input's
  * own loci (MAF blocks, the loci of a multi-locus FASTA or PHYLIP file),

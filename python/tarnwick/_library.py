@@ -82,6 +82,13 @@ SIGNATURES = {
                                               _double_p, _double_p, _double_p, _int_p, _int_p,
                                               _char_p_p, _int_p, _int_p, _char_p_p, _char_p_p,
                                               _double_p, _double_p, _int_p] + _message,
+    "tarnwick_scan_likelihood": [_char_p_p] * 5 + [_int_p, _int_p, _int_p, _char_p_p, _int_p,
+                                                   _char_p_p, _char_p_p, _double_p, _int_p,
+                                                   _int_p, _double_p, _int_p, _char_p_p,
+                                                   _double_p, _double_p, _int_p, _int_p,
+                                                   _char_p_p, _int_p, _int_p, _char_p_p,
+                                                   _char_p_p, _double_p, _double_p, _int_p]
+    + _message,
     "tarnwick_scan_columns": [ctypes.c_char_p, _int_p, _int_p],
     "tarnwick_set_host": [_int_p],
     "tarnwick_set_interrupted": [_int_p],

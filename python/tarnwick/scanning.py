@@ -142,7 +142,8 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
          samples=None, region=None, callable=None, keep_filtered=False, threads=None,
          min_depth=None, min_gq=None, mask=None, force_samples=False, soft_mask=False,
          progress=None, theta=None, theta_root=None, theta_inner=None, t12=None, tau=None,
-         mutation_rate=None, generation_time=None):
+         mutation_rate=None, generation_time=None, likelihood="sites", locus_length=None,
+         two_thetas=False):
     """The species tree fitted in windows along the reference's chromosomes.
 
     path is any input `tarnwick count` reads (FASTA, PHYLIP, MAF, VCF/BCF).
@@ -168,7 +169,14 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     generation) adds the columns tau_years, t12_years and root_age_years
     (t12 + tau; _generations without generation_time, in years) and ne and
     ne_root (theta / (4 MU)), each with _lower and _upper, as the library
-    converts them.
+    converts them. likelihood="loci" fits each window by the full likelihood
+    of its loci (docs/full-likelihood.md), its sub-blocks their jackknife
+    blocks, so that t12, theta and the ILS probability come with intervals
+    (the rooting columns are then NaN); its loci are segments of
+    locus_length bases (an int or text such as '1kb'), by default the
+    input's own loci (MAF blocks, the loci of a multi-locus file), else 1kb,
+    split at a window's edge; two_thetas=True fits thetaRoot and thetaInner
+    both. likelihood="sites" (the default) fits the site-pattern totals.
 
     Returns one row per window in genome order (chrom, start, end in BED
     convention first): a pandas DataFrame (the genome-wide fit's row in
@@ -179,6 +187,15 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     """
     mode, fixed_value = _mode([(name, value) for name, value in zip(
         (n for n, _ in _FIXING), (theta, theta_root, theta_inner, t12, tau))])
+    if likelihood not in ("sites", "loci"):
+        raise ValueError(f"likelihood must be 'sites' or 'loci', not {likelihood!r}")
+    loci = likelihood == "loci"
+    if not loci and (locus_length is not None or two_thetas is not False):
+        raise ValueError("locus_length= and two_thetas= apply with likelihood='loci'")
+    if loci and _arguments.flag("two_thetas", two_thetas):
+        if mode != _layout.FIT_ONE_THETA:
+            raise ValueError("two_thetas= frees both thetas; it takes no fixed parameter")
+        mode = _layout.FIT_ALL_FREE
     path = _arguments.text("path", path)
     if not path:
         raise ValueError("path must name a genome input")
@@ -221,14 +238,20 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
         genome = (ctypes.c_double * _FIT_RESULT_SIZE)()
         windows = ctypes.c_double(0.0)
         call = _library.Call()
-        _library.interruptible(_library.entries().tarnwick_scan_units,
+        # By loci the entry also takes the likelihood and the locus length.
+        fitted = [ctypes.byref(ctypes.c_int(_layout.LIKELIHOOD_LOCI)),
+                  ctypes.byref(ctypes.c_char_p(_length("locus_length", locus_length)))] \
+            if loci else []
+        entry = _library.entries().tarnwick_scan_likelihood if loci else \
+            _library.entries().tarnwick_scan_units
+        _library.interruptible(entry,
             *(ctypes.byref(p) for p in pointers), ctypes.byref(ctypes.c_int(keep)),
             *reading_filters({"min_depth": min_depth, "min_gq": min_gq, "mask": mask,
                               "force_samples": force_samples, "soft_mask": soft_mask}),
             ctypes.byref(window_pointer), ctypes.byref(step_pointer),
             ctypes.byref(ctypes.c_double(sites)), ctypes.byref(ctypes.c_int(blocks)),
             ctypes.byref(ctypes.c_int(mode)), ctypes.byref(ctypes.c_double(fixed_value)),
-            rate, ctypes.byref(ctypes.c_double(generation)), ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),
+            *fitted, rate, ctypes.byref(ctypes.c_double(generation)), ctypes.byref(ctypes.c_int(workers)), ctypes.byref(ctypes.c_int(_FORMAT_TSV)),
             ctypes.byref(field_pointer), ctypes.byref(ctypes.c_int(0)),
             ctypes.byref(ctypes.c_int(drawn)), ctypes.byref(output_pointer),
             ctypes.byref(genome_pointer), genome, ctypes.byref(windows),

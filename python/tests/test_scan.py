@@ -5,6 +5,7 @@ import math
 import os
 import tempfile
 import unittest
+import warnings
 
 import tarnwick
 from tarnwick import scanning
@@ -136,3 +137,25 @@ class ScanWithAFixedParameter(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ScanByLoci(unittest.TestCase):
+    def test_each_window_is_fitted_from_its_loci(self):
+        with warnings.catch_warnings():
+            # The region of an unindexed file is read through, with a warning.
+            warnings.simplefilter("ignore")
+            loci = tarnwick.scan(EXAMPLE, window="100kb", region="chr1:1-200000",
+                                 likelihood="loci", threads=2)
+            sites = tarnwick.scan(EXAMPLE, window="100kb", region="chr1:1-200000", threads=2)
+        self.assertEqual(column(loci, "sites"), column(sites, "sites"))
+        self.assertEqual(column(loci, "D"), column(sites, "D"))
+        self.assertEqual(set(column(loci, "interval")), {"loci"})
+        self.assertTrue(all(math.isfinite(v) for v in column(loci, "theta")))
+        self.assertTrue(all(math.isnan(v) for v in column(loci, "loglik_12")))
+        self.assertTrue(all("rootings" in n for n in column(loci, "notes")))
+
+    def test_loci_options_need_the_loci_and_a_known_likelihood(self):
+        with self.assertRaisesRegex(ValueError, "locus_length"):
+            tarnwick.scan(EXAMPLE, window="100kb", locus_length="1kb")
+        with self.assertRaisesRegex(ValueError, "likelihood"):
+            tarnwick.scan(EXAMPLE, window="100kb", likelihood="genes")

@@ -60,5 +60,8 @@ int main(int argc, char **argv) {
         t.fitted, t.windows, rate(t.tau), t.tau.replicates, rate(t.t12), t.t12.replicates,
         rate(t.theta), t.theta.replicates, t.ilsGiven, rate(t.ils), t.ils.replicates, t.lociIls.r(),
         t.sitesIls.n > 2 ? t.sitesIls.r() : NAN, t.sitesIlsGiven, t.truthShare.r());
+    std::printf("<!-- mean estimates: t12 %.5f (truth 0.008), theta %.5f (truth 0.006) -->\n",
+                t.t12.replicates > 0 ? t.t12.mean() : NAN,
+                t.theta.replicates > 0 ? t.theta.mean() : NAN);
     return 0;
 }

@@ -213,6 +213,19 @@ void setLoci(WindowLayout &layout, const std::string &length, const RunReader &r
         parseLength(length.empty() ? TARNWICK_DEFAULT_LOCUS_LENGTH : length, Argument::LocusLength);
 }
 
+// The scan of an input: the body of the scan entries, which differ in the
+// arguments they take.
+void scanInput(const char *const *path, const char *const *taxa, const char *const *samples,
+               const char *const *region, const char *const *callable, const int *keepFiltered,
+               const int *minDepth, const int *minGq, const char *const *mask,
+               const int *readingFlags, const char *const *window, const char *const *step,
+               const double *windowSites, const int *subBlocks, const int *mode,
+               const double *fixedValue, const int *likelihood, const char *const *locusLength,
+               const double *mutationRate, const double *generationTime, const int *threads,
+               const int *format, const char *const *field, const int *stream, const int *progress,
+               const char *const *output, const char *const *genomeOutput, double *genome,
+               double *windowCount, int *status, char *message, const int *messageSize);
+
 }  // namespace
 }  // namespace tarnwick_inference
 
@@ -260,11 +273,10 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_units(
     const int *stream, const int *progress, const char *const *output,
     const char *const *genomeOutput, double *genome, double *windowCount, int *status,
     char *message, const int *messageSize) {
-    tarnwick_scan_likelihood(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq,
-                             mask, readingFlags, window, step, windowSites, subBlocks, mode,
-                             fixedValue, nullptr, nullptr, mutationRate, generationTime, threads,
-                             format, field, stream, progress, output, genomeOutput, genome,
-                             windowCount, status, message, messageSize);
+    scanInput(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq, mask,
+              readingFlags, window, step, windowSites, subBlocks, mode, fixedValue, nullptr,
+              nullptr, mutationRate, generationTime, threads, format, field, stream, progress,
+              output, genomeOutput, genome, windowCount, status, message, messageSize);
 }
 
 extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
@@ -277,6 +289,27 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
     const int *threads, const int *format, const char *const *field, const int *stream,
     const int *progress, const char *const *output, const char *const *genomeOutput, double *genome,
     double *windowCount, int *status, char *message, const int *messageSize) {
+    // A rate of 0 is no rate: hosts that cannot pass NULL pass 0.
+    scanInput(path, taxa, samples, region, callable, keepFiltered, minDepth, minGq, mask,
+              readingFlags, window, step, windowSites, subBlocks, mode, fixedValue, likelihood,
+              locusLength, mutationRate != nullptr && *mutationRate == 0.0 ? nullptr : mutationRate,
+              generationTime, threads, format, field, stream, progress, output, genomeOutput,
+              genome, windowCount, status, message, messageSize);
+}
+
+namespace tarnwick_inference {
+namespace {
+
+void scanInput(const char *const *path, const char *const *taxa, const char *const *samples,
+               const char *const *region, const char *const *callable, const int *keepFiltered,
+               const int *minDepth, const int *minGq, const char *const *mask,
+               const int *readingFlags, const char *const *window, const char *const *step,
+               const double *windowSites, const int *subBlocks, const int *mode,
+               const double *fixedValue, const int *likelihood, const char *const *locusLength,
+               const double *mutationRate, const double *generationTime, const int *threads,
+               const int *format, const char *const *field, const int *stream, const int *progress,
+               const char *const *output, const char *const *genomeOutput, double *genome,
+               double *windowCount, int *status, char *message, const int *messageSize) {
     Report report(status, message, messageSize);
     report.run([&] {
         if (mode == nullptr || fixedValue == nullptr) {
@@ -444,6 +477,9 @@ extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_likelihood(
                  message, messageSize);
     });
 }
+
+}  // namespace
+}  // namespace tarnwick_inference
 
 extern "C" TARNWICK_INFERENCE_API void tarnwick_scan_columns(char *text, const int *textSize,
                                                              int *textLength) {

@@ -43,6 +43,17 @@
 #'   \code{theta_root} columns then hold thetaRoot and \code{theta} thetaInner.
 #'   A fixed value has no interval; a fixed theta gives every window an ILS
 #'   probability.
+#' @param likelihood \code{"sites"} (the default) fits each window by the
+#'   likelihood of its five site-pattern totals; \code{"loci"} by the full
+#'   likelihood of its loci (\file{docs/full-likelihood.md}), their jackknife
+#'   blocks the window's sub-blocks: t12, theta and the ILS probability then
+#'   come with intervals, and the rooting columns are \code{NA}.
+#' @param locus_length For \code{likelihood = "loci"}: loci of this many
+#'   bases of the reference (a number or text such as \code{"1kb"}); by
+#'   default the input's own loci (MAF blocks, the loci of a multi-locus
+#'   file), else 1kb. A window splits a locus across its edge.
+#' @param two_thetas For \code{likelihood = "loci"}: \code{TRUE} fits
+#'   thetaRoot and thetaInner both in every window.
 #' @param threads Fitting threads (\code{NULL}: every processor the process
 #'   may use). The result is the same for every number.
 #' @param progress The library's progress line on standard error, as the
@@ -73,9 +84,24 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                           callable = NULL, keep_filtered = FALSE, threads = NULL,
                           min_depth = NULL, min_gq = NULL, mask = NULL, force_samples = FALSE,
                           soft_mask = FALSE, progress = NULL, theta = NULL, fix = NULL,
-                          mutation_rate = NULL, generation_time = NULL) {
+                          mutation_rate = NULL, generation_time = NULL, likelihood = "sites",
+                          locus_length = NULL, two_thetas = FALSE) {
   call <- sys.call()
   mode <- fit_mode(theta, fix, call)
+  if (!is.character(likelihood) || length(likelihood) != 1L ||
+      !(likelihood %in% c("sites", "loci"))) {
+    abort("likelihood must be \"sites\" or \"loci\"", call = call)
+  }
+  loci <- likelihood == "loci"
+  if (!loci && (!is.null(locus_length) || !identical(two_thetas, FALSE))) {
+    abort("locus_length and two_thetas apply with likelihood = \"loci\"", call = call)
+  }
+  if (loci && flag_argument(two_thetas, "two_thetas", call) == 1L) {
+    if (mode$code != library_layout$FIT_ONE_THETA) {
+      abort("two_thetas frees both thetas; it takes no fixed parameter", call = call)
+    }
+    mode$code <- library_layout$FIT_ALL_FREE
+  }
   filters <- filter_arguments(genome_options(NULL, NULL, NULL, NULL, FALSE, call, min_depth,
                                              min_gq, mask, force_samples, soft_mask))
   text <- function(x, name) {
@@ -129,10 +155,19 @@ tarnwick_scan <- function(path, window = NULL, step = NULL, window_sites = NULL,
                   status = integer(1), message = raw(message_size), message_size)
   # With a mutation rate the library adds the columns in years (or
   # generations) and individuals.
-  if (is.null(mutation_rate)) {
-    if (!is.null(generation_time)) {
-      abort("generation_time needs mutation_rate (per site per generation)", call = call)
-    }
+  if (is.null(mutation_rate) && !is.null(generation_time)) {
+    abort("generation_time needs mutation_rate (per site per generation)", call = call)
+  }
+  if (loci) {
+    # A rate of 0 is no rate for the library.
+    units <- list(if (is.null(mutation_rate)) 0 else
+                    number_argument(mutation_rate, "mutation_rate", call),
+                  if (is.null(generation_time)) 0 else
+                    number_argument(generation_time, "generation_time", call))
+    fitted <- list(library_layout$LIKELIHOOD_LOCI, length_text(locus_length, "locus_length"))
+    r <- do.call(.C, c(list(C_tarnwick_scan_likelihood), reading, fitted, units, writing,
+                       NAOK = TRUE))
+  } else if (is.null(mutation_rate)) {
     r <- do.call(.C, c(list(C_tarnwick_scan_model), reading, writing))
   } else {
     units <- list(number_argument(mutation_rate, "mutation_rate", call),

@@ -70,6 +70,10 @@ static R_NativePrimitiveArgType scanUnitsTypes[] = {
     STRSXP, STRSXP, STRSXP,  STRSXP, STRSXP, INTSXP,  INTSXP,  INTSXP,  STRSXP, INTSXP,
     STRSXP, STRSXP, REALSXP, INTSXP, INTSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
     STRSXP, INTSXP, INTSXP,  STRSXP, STRSXP, REALSXP, REALSXP, INTSXP,  RAWSXP, INTSXP};
+static R_NativePrimitiveArgType scanLikelihoodTypes[] = {
+    STRSXP, STRSXP, STRSXP,  STRSXP, STRSXP,  INTSXP,  INTSXP,  INTSXP,  STRSXP,  INTSXP,  STRSXP,
+    STRSXP, REALSXP, INTSXP, INTSXP, REALSXP, INTSXP,  STRSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,
+    STRSXP, INTSXP,  INTSXP, STRSXP, STRSXP,  REALSXP, REALSXP, INTSXP,  RAWSXP,  INTSXP};
 static R_NativePrimitiveArgType scanColumnsTypes[] = {RAWSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType setHostTypes[] = {INTSXP};
 static R_NativePrimitiveArgType fitUnitsTypes[] = {REALSXP, REALSXP, REALSXP, REALSXP, RAWSXP,
@@ -103,6 +107,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_scan, scanTypes),
     ENTRY(tarnwick_scan_model, scanModelTypes),
     ENTRY(tarnwick_scan_units, scanUnitsTypes),
+    ENTRY(tarnwick_scan_likelihood, scanLikelihoodTypes),
     ENTRY(tarnwick_scan_columns, scanColumnsTypes),
     ENTRY(tarnwick_set_host, setHostTypes),
     ENTRY(tarnwick_fit_units, fitUnitsTypes),

@@ -159,3 +159,23 @@ test_that("a scan's unit columns are its own columns times their factor", {
   expect_error(tarnwick_scan(example_path(), window = 100000, mutation_rate = -1),
                "mutation_rate", class = "tarnwick_bad_argument")
 })
+
+test_that("a scan by the full likelihood of loci fits each window from its loci", {
+  # The region of an unindexed file is read through, with a warning.
+  loci <- suppressWarnings(tarnwick_scan(example_path(), window = "100kb",
+                                         region = "chr1:1-200000", likelihood = "loci",
+                                         threads = 2))
+  sites <- suppressWarnings(tarnwick_scan(example_path(), window = "100kb",
+                                          region = "chr1:1-200000", threads = 2))
+  expect_equal(nrow(loci), 2L)
+  expect_equal(loci$sites, sites$sites)
+  expect_equal(loci$D, sites$D)
+  expect_true(all(loci$interval == "loci"))
+  expect_true(all(is.finite(loci$theta) & is.finite(loci$t12)))
+  expect_true(all(is.na(loci$loglik_12)))
+  expect_true(all(grepl("rootings", loci$notes)))
+  expect_error(tarnwick_scan(example_path(), window = "100kb", locus_length = "1kb"),
+               "locus_length")
+  expect_error(tarnwick_scan(example_path(), window = "100kb", likelihood = "genes"),
+               "likelihood")
+})
