@@ -25,7 +25,10 @@ tarnwick_scan(
   theta = NULL,
   fix = NULL,
   mutation_rate = NULL,
-  generation_time = NULL
+  generation_time = NULL,
+  likelihood = "sites",
+  locus_length = NULL,
+  two_thetas = FALSE
 )
 }
 \arguments{
@@ -80,6 +83,20 @@ site per generation (and the years a generation): the columns
 \code{_generations} without \code{generation_time}) and \code{ne} and
 \code{ne_root} (theta / (4 MU) individuals), each with \code{_lower} and
 \code{_upper}, are added as the library converts them.}
+
+\item{likelihood}{\code{"sites"} (the default) fits each window by the
+likelihood of its five site-pattern totals; \code{"loci"} by the full
+likelihood of its loci (\file{docs/full-likelihood.md}), their jackknife
+blocks the window's sub-blocks: t12, theta and the ILS probability then
+come with intervals, and the rooting columns are \code{NA}.}
+
+\item{locus_length}{For \code{likelihood = "loci"}: loci of this many
+bases of the reference (a number or text such as \code{"1kb"}); by
+default the input's own loci (MAF blocks, the loci of a multi-locus
+file), else 1kb. A window splits a locus across its edge.}
+
+\item{two_thetas}{For \code{likelihood = "loci"}: \code{TRUE} fits
+thetaRoot and thetaInner both in every window.}
 }
 \value{
 A data frame of class \code{tarnwick_scan}, one row per window in
