@@ -368,13 +368,18 @@ TEST(ScanLoci, RowsAreTheFitsOfTheirLociTheSameForEveryNumberOfThreads) {
         for (int j = 0; j < TARNWICK_PARAMS; ++j) {
             EXPECT_DOUBLE_EQ(r.fit.estimate[static_cast<size_t>(j)],
                              result[TARNWICK_FIT_ESTIMATE + j]);
-            // The jackknife's interval, or NaN with the reason.
+            // On the log scale with the larger of the jackknife's and Wald's
+            // errors at t's quantile (m12's the fit's to trust), or NaN with
+            // the reason.
             if (std::isfinite(r.fit.lower[static_cast<size_t>(j)])) {
                 const bool m12 = j == TARNWICK_PARAM_M12;
-                const double lower =
-                    result[(m12 ? TARNWICK_FIT_TRUSTED_LOWER : TARNWICK_FIT_JACKKNIFE_LOWER) + j];
-                const double upper =
-                    result[(m12 ? TARNWICK_FIT_TRUSTED_UPPER : TARNWICK_FIT_JACKKNIFE_UPPER) + j];
+                const double value = result[TARNWICK_FIT_ESTIMATE + j];
+                const double se = std::max(result[TARNWICK_FIT_SE_JACKKNIFE + j],
+                                           result[TARNWICK_FIT_SE_WALD + j]);
+                const double lower = m12 ? result[TARNWICK_FIT_TRUSTED_LOWER + j]
+                                         : value * std::exp(-critical * se / value);
+                const double upper = m12 ? result[TARNWICK_FIT_TRUSTED_UPPER + j]
+                                         : value * std::exp(critical * se / value);
                 EXPECT_NEAR(r.fit.lower[static_cast<size_t>(j)], lower, 1e-12 * lower);
                 EXPECT_NEAR(r.fit.upper[static_cast<size_t>(j)], upper, 1e-12 * upper);
             } else if (j != TARNWICK_PARAM_THETA_ROOT) {

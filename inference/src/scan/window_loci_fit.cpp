@@ -54,10 +54,24 @@ int callFitLoci(const std::vector<double> &counts, const int *block, const ScanM
     return status;
 }
 
-// The window's intervals from the fit's trusted ones, NaN with the reason
-// where the fit trusts none, the ends are not finite or meet, or an end
-// reaches the bound of the parameter's space (the data do not bound it).
-void setIntervals(WindowFit &f, const double *result, bool oneTheta) {
+// The error of parameter j a window's intervals stand on: with sub-blocks
+// the larger of the jackknife's and Wald's (over twenty sub-blocks that few
+// gene trees span, the jackknife alone falls short: docs/scan.md), else
+// Wald's; NaN where either is not a number.
+double windowError(const double *result, int j, bool jackknife) {
+    const double wald = result[TARNWICK_FIT_SE_WALD + j];
+    return jackknife ? std::fmax(result[TARNWICK_FIT_SE_JACKKNIFE + j], wald) +
+                           (std::isnan(result[TARNWICK_FIT_SE_JACKKNIFE + j]) ? kNaN : 0.0)
+                     : wald;
+}
+
+// The window's intervals, v exp(-/+ c s / v) on the log scale with s its
+// error (windowError) and c the critical value; m12's the fit's to trust.
+// NaN with the reason where there is none (an estimate at 0, no error), the
+// ends are not finite or meet, or an end reaches the bound of the
+// parameter's space (the data do not bound it).
+void setIntervals(WindowFit &f, const double *result, bool oneTheta, bool jackknife,
+                  double critical) {
     static const struct {
         int index;
         const char *name;
@@ -72,12 +86,18 @@ void setIntervals(WindowFit &f, const double *result, bool oneTheta) {
             (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
             continue;
         }
-        const double low = result[TARNWICK_FIT_TRUSTED_LOWER + p.index];
-        const double high = result[TARNWICK_FIT_TRUSTED_UPPER + p.index];
+        const bool m12 = p.index == TARNWICK_PARAM_M12;
+        const double value = f.estimate[j];
+        const double se = windowError(result, p.index, jackknife);
+        const double low = m12 ? result[TARNWICK_FIT_TRUSTED_LOWER + p.index]
+                               : value * std::exp(-critical * se / value);
+        const double high = m12 ? result[TARNWICK_FIT_TRUSTED_UPPER + p.index]
+                                : value * std::exp(critical * se / value);
         const double bound = isTheta(p.index) ? kLargestTheta : kLargestTime;
         std::string why;
-        if (result[TARNWICK_FIT_TRUSTED_METHOD + p.index] == TARNWICK_INTERVAL_NONE) {
-            why = "none that the fit of loci trusts";
+        if (m12 ? result[TARNWICK_FIT_TRUSTED_METHOD + p.index] == TARNWICK_INTERVAL_NONE
+                : !(value > 0.0 && se > 0.0)) {
+            why = value == 0.0 ? "at 0, where the log scale has no interval" : "no error";
         } else if (!std::isfinite(low) || !std::isfinite(high)) {
             why = "none with finite ends";
         } else if (!(high > low)) {
@@ -102,8 +122,7 @@ void setIntervals(WindowFit &f, const double *result, bool oneTheta) {
 // The ILS probability P = 2/3 exp(-2 r), r = tau / thetaInner, from the
 // fit of loci, NaN with the reason where theta is at its limit (P would
 // follow the bound); its interval by ilsInterval with a and b the relative
-// errors of tau and thetaInner (the jackknife's over the sub-blocks with
-// two or more, else Wald's; 0 for a fixed one) and rho their correlation
+// errors of tau and thetaInner (windowError; 0 for a fixed one) and rho their correlation
 // from the observed information, none where tau is at 0 (no log scale).
 void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneTheta,
                 double critical) {
@@ -132,7 +151,6 @@ void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneThet
         note(f.notes, "ils interval: none without intervals of tau and theta");
         return;
     }
-    const int se = jackknife ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
     // With one theta the fit writes its correlations under thetaRoot.
     const int thetaIndex = oneTheta ? TARNWICK_PARAM_THETA_ROOT : TARNWICK_PARAM_THETA_INNER;
     const double rho =
@@ -140,8 +158,9 @@ void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneThet
             ? result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU + thetaIndex]
             : 0.0;
     const IlsInterval v = ilsInterval(
-        r, tauFree ? result[se + TARNWICK_PARAM_TAU] / tau : 0.0,
-        thetaFree ? result[se + TARNWICK_PARAM_THETA_INNER] / theta : 0.0, rho, critical);
+        r, tauFree ? windowError(result, TARNWICK_PARAM_TAU, jackknife) / tau : 0.0,
+        thetaFree ? windowError(result, TARNWICK_PARAM_THETA_INNER, jackknife) / theta : 0.0, rho,
+        critical);
     f.ilsLower = v.lower;
     f.ilsUpper = v.upper;
     if (std::isnan(v.lower)) {
@@ -222,7 +241,7 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
         f.estimate[static_cast<std::size_t>(j)] = result[TARNWICK_FIT_ESTIMATE + j];
         f.weak[static_cast<std::size_t>(j)] = result[TARNWICK_FIT_WEAK + j];
     }
-    setIntervals(f, result, oneTheta);
+    setIntervals(f, result, oneTheta, jackknife, critical);
     setLociIls(f, result, jackknife, oneTheta, critical);
     f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
     f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
@@ -247,8 +266,7 @@ FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &m
     }
     std::string message;
     if (callFitLoci(counts, nullptr, model, kScanLevel, threads, TARNWICK_FIT_OMIT_PROFILES,
-                    genome.data(), message) !=
-        TARNWICK_OK) {
+                    genome.data(), message) != TARNWICK_OK) {
         genome.fill(kNaN);
     }
     return genome;
