@@ -95,9 +95,6 @@ void gaussLaguerre(int m, std::vector<double> &x, std::vector<double> &w) {
     }
 }
 
-// n log p, 0 for a class the locus does not hold.
-inline double nLog(double n, double logP) { return n > 0.0 ? n * logP : 0.0; }
-
 // A class of sites whose count a case raises its factor to: per node its
 // log factor f_i, F = max_i f_i, and exp(f_i - F), at most 1.
 struct PowerClass {
