@@ -666,6 +666,40 @@ TEST(ScanFormulas, TausPIsTheTailOfStudentsTWithOneFewerDegreesThanSubBlocks) {
     EXPECT_NEAR(r.tauP, 0.07655282377070094, 1e-12);
 }
 
+// A window whose tau and theta both went to 0 is not identifiable, but its
+// tau at 0 is read against the genome by its profile interval, as a window at
+// the boundary is; one whose tau is not at 0, or without that interval, has
+// no z.
+TEST(ScanFormulas, ATauAtZeroOfAWindowNotIdentifiableIsReadAgainstTheGenome) {
+    const struct {
+        tarnwick_inference::WindowStatus status;
+        double tau;
+        double profileUpper;
+        bool read;
+    } cases[] = {
+        {tarnwick_inference::WindowStatus::NotIdentifiable, 0.0, 0.00196, true},
+        {tarnwick_inference::WindowStatus::Boundary, 0.0, 0.00196, true},
+        {tarnwick_inference::WindowStatus::NotIdentifiable, 0.001, 0.00196, false},
+        {tarnwick_inference::WindowStatus::NotIdentifiable, 0.0, NAN, false},
+        {tarnwick_inference::WindowStatus::TooFewSites, 0.0, 0.00196, false},
+    };
+    for (const auto &c : cases) {
+        WindowRow r = rowWithTau(c.tau, NAN, 19.0);
+        r.fit.status = c.status;
+        r.fit.tauProfileLower = 0.0;
+        r.fit.tauProfileUpper = c.profileUpper;
+        tarnwick_inference::setGenomeContrast(r, 0.01);
+        SCOPED_TRACE(tarnwick_inference::statusName(c.status));
+        if (c.read) {
+            // (0 - 0.01) / (0.00196 / 1.96) on the normal.
+            EXPECT_NEAR(r.tauZ, -10.0 * 1.959963984540054 / 1.96, 1e-9);
+            EXPECT_LT(r.tauP, 1e-20);
+        } else {
+            EXPECT_TRUE(std::isnan(r.tauZ));
+        }
+    }
+}
+
 TEST(ScanReference, OutlyingWindowsMoveTheEmpiricalNullByLittle) {
     // 200 windows whose z are the normal quantiles, and 30 far below them.
     std::vector<WindowRow> rows;

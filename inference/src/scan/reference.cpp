@@ -22,7 +22,14 @@ double median(std::vector<double> values) {
 void setGenomeContrast(WindowRow &row, double genomeTau) {
     const WindowFit &f = row.fit;
     const double tau = f.estimate[TARNWICK_PARAM_TAU];
-    const bool usable = f.status == WindowStatus::Fitted || f.status == WindowStatus::Boundary;
+    // A window whose tau and theta both go to 0 is not identifiable (only
+    // their ratio is determined), yet its tau is at 0 with a profile
+    // interval reaching up from it: the strongest case of a short inner
+    // branch, read against the genome as a window at the boundary is.
+    const bool tauAtZero = f.status == WindowStatus::NotIdentifiable && tau == 0.0 &&
+                           f.tauProfileUpper > 0.0 && std::isfinite(f.tauProfileUpper);
+    const bool usable =
+        f.status == WindowStatus::Fitted || f.status == WindowStatus::Boundary || tauAtZero;
     if (!usable || !std::isfinite(tau) || !std::isfinite(genomeTau)) {
         return;
     }
