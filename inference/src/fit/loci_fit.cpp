@@ -126,7 +126,7 @@ Space modeSpace(int mode, double fixedValue) {
 class Objective {
 public:
     Objective(const LocusSet &set, int threads)
-        : set_(set), threads_(threads), rule_(locusRule()) {}
+        : set_(set), rows_(set.distinct()), threads_(threads), rule_(locusRule()) {}
 
     // Per distinct locus at x; false outside the region.
     bool each(const Parameters &x, std::vector<double> &logL) const {
@@ -134,7 +134,7 @@ public:
         if (!insideRegion(p)) {
             return false;
         }
-        locusLogLikelihoods(set_.distinct(), x, rule_, logL, threads_);
+        locusLogLikelihoods(rows_, x, rule_, logL, threads_);
         ++evaluations_;
         return true;
     }
@@ -155,6 +155,7 @@ public:
 
 private:
     const LocusSet &set_;
+    LocusRows rows_;
     int threads_;
     QuadratureRule rule_;
     mutable long evaluations_ = 0;

@@ -211,42 +211,17 @@ Nodes nodesAt(const Parameters &x, const QuadratureRule &rule) {
     return nodes;
 }
 
-// The loci's integrals by case: a case's term of a locus is
-//   log sum_i exp(A_i + m1 f1_i + m2 f2_i),
-//   A_i = logW_i + n_xxx lS_i + n_rest lO_i + n_xyz lD_i,
-// with m1, m2 the counts of its power classes (CaseNodes). Case I: n_rest =
-// 0, m1 = xxy, m2 = yxx + xyx. Case II: n_rest = xxy + yxx + xyx, and one term
-// for each topology, m1 = xxy, yxx, xyx, m2 = 0. Loci that share (n_xxx,
-// n_rest, n_xyz) share a row, whose terms differ only in their powers.
-struct RowKey {
-    double same;
-    double rest;
-    double distinct;
-    bool operator<(const RowKey &o) const {
-        if (same != o.same) {
-            return same < o.same;
-        }
-        if (rest != o.rest) {
-            return rest < o.rest;
-        }
-        return distinct < o.distinct;
-    }
-};
-
-using Powers = std::pair<double, double>;
-
-struct Row {
-    RowKey key;
-    std::vector<Powers> powers;  // the distinct (m1, m2) of the row, ascending
-    std::vector<double> values;  // the term of each
-};
-
 // A whole power up to this is tabled; a larger one, or a count that is not
 // whole, takes the sum of exponentials.
-constexpr double kLargestPower = 64.0;
+constexpr double kLargestPower = kLocusLargestPower;
 // A power sum below 2^-900 may have lost terms to underflow: that term is
 // summed in logs instead.
 const double kSmallestPowerSum = std::ldexp(1.0, -900);
+// Nodes are taken this many at a time over all the terms of a row, so that
+// the powers' slices stay in cache.
+constexpr std::size_t kChunk = 512;
+
+using Powers = std::pair<double, double>;
 
 // m f, 0 for m = 0 (whatever f).
 inline double times(double m, double f) { return m > 0.0 ? m * f : 0.0; }
@@ -306,70 +281,56 @@ inline double dot(const double *base, const double *first, const double *second,
     return (acc[0] + acc[1]) + (acc[2] + acc[3]);
 }
 
-// The powers (exp(f_i - F))^m, m = 0 .. kLargestPower, that some row uses,
-// each as an array over the nodes, by repeated multiplication from m = 0 (so
-// that each depends on m alone).
+// The powers (exp(f_i - F))^m, m = 0 .. last, each an array over the nodes,
+// by repeated multiplication from m = 0 (so that each depends on m alone).
 struct PowerTable {
-    std::vector<int> slot;  // slot[m], -1 where no row uses m
     std::vector<double> powers;
     std::size_t n = 0;
+    int last = -1;
 
-    void build(const PowerClass &c, const std::vector<bool> &used) {
+    void build(const PowerClass &c, int largestUsed) {
         n = c.factor.size();
-        slot.assign(used.size(), -1);
-        int slots = 0;
-        int last = -1;
-        for (std::size_t m = 0; m < used.size(); ++m) {
-            if (used[m]) {
-                slot[m] = slots++;
-                last = static_cast<int>(m);
-            }
-        }
-        powers.assign(static_cast<std::size_t>(slots) * n, 0.0);
-        for (std::size_t i = 0; i < n; ++i) {
-            double p = 1.0;
-            for (int m = 0; m <= last; ++m) {
-                if (m > 0) {
-                    p *= c.factor[i];
-                }
-                const int k = slot[static_cast<std::size_t>(m)];
-                if (k >= 0) {
-                    powers[static_cast<std::size_t>(k) * n + i] = p;
-                }
+        last = largestUsed;
+        powers.assign(static_cast<std::size_t>(last + 1) * n, 1.0);
+        for (int m = 1; m <= last; ++m) {
+            const double *previous = powers.data() + static_cast<std::size_t>(m - 1) * n;
+            double *row = powers.data() + static_cast<std::size_t>(m) * n;
+            for (std::size_t i = 0; i < n; ++i) {
+                row[i] = previous[i] * c.factor[i];
             }
         }
     }
     // The array of power m, or null where it is not tabled.
     const double *at(double m) const {
-        if (slot.empty() || !(m >= 0.0 && m <= kLargestPower) || m != std::floor(m)) {
+        if (!(m >= 0.0 && m <= last) || m != std::floor(m)) {
             return nullptr;
         }
-        const int k = slot[static_cast<std::size_t>(m)];
-        return k < 0 ? nullptr : powers.data() + static_cast<std::size_t>(k) * n;
+        return powers.data() + static_cast<std::size_t>(m) * n;
     }
 };
 
-struct Tables {
-    PowerTable first;
-    PowerTable second;
-};
-
-// Scratch of one thread: a row's exponents A and exp(A - max A).
+// Scratch of one thread: a row's exponents A, exp(A - max A), and its terms'
+// tables and sums.
 struct Scratch {
     std::vector<double> a;
     std::vector<double> base;
     std::vector<double> terms;
+    std::vector<const double *> first;
+    std::vector<const double *> second;
+    std::vector<double> sums;
 };
 
-// Fills row.values: with M = max_i A_i, a term of whole powers up to
-// kLargestPower is M + m1 F1 + m2 F2 + log sum_i exp(A_i - M) (exp(f1_i -
-// F1))^m1 (exp(f2_i - F2))^m2; every factor is at most 1, so a sum above
-// 2^-900 has every term within 2^-60 of it in normal numbers and the rest
-// below its rounding.
-void fillRow(const CaseNodes &c, const Tables &tables, Row &row, Scratch &w) {
+// Fills values[begin, end) with the row's terms: with M = max_i A_i, a term
+// of whole powers up to kLargestPower is M + m1 F1 + m2 F2 + log sum_i
+// exp(A_i - M) (exp(f1_i - F1))^m1 (exp(f2_i - F2))^m2 (the sum over nodes
+// taken kChunk at a time, in a fixed order); every factor is at most 1, so
+// a sum above 2^-900 has every term within 2^-60 of it in normal numbers and
+// the rest below its rounding.
+void fillRow(const CaseNodes &c, const PowerTable &first, const PowerTable &second,
+             const LocusRows::Row &row, const std::vector<Powers> &keys,
+             std::vector<double> &values, Scratch &w) {
     const std::size_t n = c.size();
     w.a.assign(c.logWeight.begin(), c.logWeight.end());
-    const RowKey &k = row.key;
     const auto addTimes = [&](double count, const std::vector<double> &logP) {
         if (count > 0.0) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -377,87 +338,70 @@ void fillRow(const CaseNodes &c, const Tables &tables, Row &row, Scratch &w) {
             }
         }
     };
-    addTimes(k.same, c.logSame);
-    addTimes(k.rest, c.logOther);
-    addTimes(k.distinct, c.logDistinct);
-    row.values.assign(row.powers.size(), kMinusInfinity);
+    addTimes(row.same, c.logSame);
+    addTimes(row.rest, c.logOther);
+    addTimes(row.distinct, c.logDistinct);
     double largest = kMinusInfinity;
     for (std::size_t i = 0; i < n; ++i) {
         largest = std::max(largest, w.a[i]);
     }
     const bool powerPath = c.finite && std::isfinite(largest);
-    if (powerPath) {
+    const std::size_t terms = row.end - row.begin;
+    w.first.assign(terms, nullptr);
+    w.second.assign(terms, nullptr);
+    w.sums.assign(terms, 0.0);
+    bool anyTabled = false;
+    for (std::size_t r = 0; r < terms && powerPath; ++r) {
+        const Powers &m = keys[row.begin + r];
+        const double *p1 = first.at(m.first);
+        const double *p2 = c.twoPowers && m.second > 0.0 ? second.at(m.second) : nullptr;
+        if (p1 != nullptr && (p2 != nullptr || m.second == 0.0)) {
+            w.first[r] = p1;
+            w.second[r] = p2;
+            anyTabled = true;
+        }
+    }
+    if (anyTabled) {
         w.base.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             w.base[i] = w.a[i] - largest;
         }
         expNonPositive(w.base.data(), w.base.data(), n);
-    }
-    for (std::size_t r = 0; r < row.powers.size(); ++r) {
-        const Powers &m = row.powers[r];
-        const double *first = powerPath ? tables.first.at(m.first) : nullptr;
-        const double *second = c.twoPowers && m.second > 0.0 ? tables.second.at(m.second) : nullptr;
-        if (first != nullptr && (second != nullptr || m.second == 0.0)) {
-            const double sum = dot(w.base.data(), first, second, n);
-            if (sum >= kSmallestPowerSum && std::isfinite(sum)) {
-                row.values[r] = largest + times(m.first, c.first.largest) +
-                                times(m.second, c.second.largest) + std::log(sum);
-                continue;
-            }
-        }
-        row.values[r] = logSumOfExponentials(w.a, c, m, w.terms);
-    }
-}
-
-// The rows of one case, and for each locus the places of its terms.
-struct CaseRows {
-    std::vector<Row> rows;
-    std::map<RowKey, std::size_t> index;
-
-    // The row of `key`, made where it is new.
-    std::size_t rowOf(const RowKey &key) {
-        const auto found = index.emplace(key, rows.size());
-        if (found.second) {
-            rows.push_back(Row{key, {}, {}});
-        }
-        return found.first->second;
-    }
-    void sortPowers() {
-        for (Row &row : rows) {
-            std::sort(row.powers.begin(), row.powers.end());
-            row.powers.erase(std::unique(row.powers.begin(), row.powers.end()), row.powers.end());
-        }
-    }
-    // Which whole powers up to kLargestPower the rows use, of the first or
-    // the second class.
-    std::vector<bool> usedPowers(bool second) const {
-        std::vector<bool> used(static_cast<std::size_t>(kLargestPower) + 1, false);
-        for (const Row &row : rows) {
-            for (const Powers &p : row.powers) {
-                const double m = second ? p.second : p.first;
-                if (m <= kLargestPower && m == std::floor(m)) {
-                    used[static_cast<std::size_t>(m)] = true;
+        for (std::size_t start = 0; start < n; start += kChunk) {
+            const std::size_t length = std::min(kChunk, n - start);
+            for (std::size_t r = 0; r < terms; ++r) {
+                if (w.first[r] != nullptr) {
+                    w.sums[r] +=
+                        dot(w.base.data() + start, w.first[r] + start,
+                            w.second[r] == nullptr ? nullptr : w.second[r] + start, length);
                 }
             }
         }
-        return used;
     }
-    Tables tables(const CaseNodes &c) const {
-        Tables t;
-        if (c.finite) {
-            t.first.build(c.first, usedPowers(false));
-            if (c.twoPowers) {
-                t.second.build(c.second, usedPowers(true));
-            }
+    for (std::size_t r = 0; r < terms; ++r) {
+        const Powers &m = keys[row.begin + r];
+        const double sum = w.sums[r];
+        if (w.first[r] != nullptr && sum >= kSmallestPowerSum && std::isfinite(sum)) {
+            values[row.begin + r] = largest + times(m.first, c.first.largest) +
+                                    times(m.second, c.second.largest) + std::log(sum);
+        } else {
+            values[row.begin + r] = logSumOfExponentials(w.a, c, m, w.terms);
         }
-        return t;
     }
-    double value(std::size_t row, const Powers &m) const {
-        const Row &r = rows[row];
-        const auto at = std::lower_bound(r.powers.begin(), r.powers.end(), m);
-        return r.values[static_cast<std::size_t>(at - r.powers.begin())];
+}
+
+// The largest whole power up to kLargestPower among keys, of the first or
+// the second class (-1 for none).
+int largestPower(const std::vector<Powers> &keys, bool second) {
+    int largest = -1;
+    for (const Powers &p : keys) {
+        const double m = second ? p.second : p.first;
+        if (m <= kLargestPower && m == std::floor(m)) {
+            largest = std::max(largest, static_cast<int>(m));
+        }
     }
-};
+    return largest;
+}
 
 }  // namespace
 
@@ -525,44 +469,95 @@ LocusSet::LocusSet(const std::vector<Counts> &loci) {
     }
 }
 
-void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
-                         const QuadratureRule &rule, std::vector<double> &logL, int threads) {
-    const Nodes nodes = nodesAt(x, rule);
-    const std::size_t count = distinct.size();
-    logL.assign(count, kMinusInfinity);
-    // Each locus's row in either case; the three topologies of case II share
-    // one row.
-    CaseRows rowsI;
-    CaseRows rowsII;
-    std::vector<std::size_t> rowI(count);
-    std::vector<std::size_t> rowII(count);
-    for (std::size_t i = 0; i < count; ++i) {
+LocusRows::LocusRows(const std::vector<Counts> &distinct) {
+    // The rows of each case by their held counts, and each locus's terms.
+    std::map<std::array<double, 3>, std::vector<std::size_t>> byRowI;
+    std::map<std::array<double, 3>, std::vector<std::size_t>> byRowII;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
         const Counts &n = distinct[i];
-        if (nodes.caseI.size() > 0) {
-            rowI[i] = rowsI.rowOf({n[0], 0.0, n[4]});
-            rowsI.rows[rowI[i]].powers.emplace_back(n[1], n[2] + n[3]);
-        }
-        if (nodes.caseII.size() > 0) {
-            rowII[i] = rowsII.rowOf({n[0], n[1] + n[2] + n[3], n[4]});
-            for (int k = 1; k <= 3; ++k) {
-                rowsII.rows[rowII[i]].powers.emplace_back(n[static_cast<std::size_t>(k)], 0.0);
+        byRowI[{n[0], 0.0, n[4]}].push_back(i);
+        byRowII[{n[0], n[1] + n[2] + n[3], n[4]}].push_back(i);
+    }
+    termI.assign(distinct.size(), 0);
+    termII.assign(distinct.size(), {0, 0, 0});
+    const auto place = [&](const std::map<std::array<double, 3>, std::vector<std::size_t>> &byRow,
+                           bool caseII, std::vector<Row> &rows, std::vector<Powers> &keys) {
+        std::vector<Powers> row;
+        for (const auto &entry : byRow) {
+            row.clear();
+            for (const std::size_t i : entry.second) {
+                const Counts &n = distinct[i];
+                if (caseII) {
+                    for (int k = 1; k <= 3; ++k) {
+                        row.emplace_back(n[static_cast<std::size_t>(k)], 0.0);
+                    }
+                } else {
+                    row.emplace_back(n[1], n[2] + n[3]);
+                }
+            }
+            std::sort(row.begin(), row.end());
+            row.erase(std::unique(row.begin(), row.end()), row.end());
+            const std::size_t begin = keys.size();
+            keys.insert(keys.end(), row.begin(), row.end());
+            rows.push_back(Row{entry.first[0], entry.first[1], entry.first[2], begin, keys.size()});
+            const auto where = [&](const Powers &m) {
+                return begin + static_cast<std::size_t>(
+                                   std::lower_bound(row.begin(), row.end(), m) - row.begin());
+            };
+            for (const std::size_t i : entry.second) {
+                const Counts &n = distinct[i];
+                if (caseII) {
+                    for (int k = 1; k <= 3; ++k) {
+                        termII[i][static_cast<std::size_t>(k - 1)] =
+                            where({n[static_cast<std::size_t>(k)], 0.0});
+                    }
+                } else {
+                    termI[i] = where({n[1], n[2] + n[3]});
+                }
             }
         }
+    };
+    place(byRowI, false, rowsI, keysI);
+    place(byRowII, true, rowsII, keysII);
+}
+
+void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
+                         const QuadratureRule &rule, std::vector<double> &logL, int threads) {
+    locusLogLikelihoods(LocusRows(distinct), x, rule, logL, threads);
+}
+
+void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const QuadratureRule &rule,
+                         std::vector<double> &logL, int threads) {
+    const Nodes nodes = nodesAt(x, rule);
+    const std::size_t count = loci.termI.size();
+    logL.assign(count, kMinusInfinity);
+    const bool hasI = nodes.caseI.size() > 0;
+    const bool hasII = nodes.caseII.size() > 0;
+    PowerTable firstI;
+    PowerTable secondI;
+    PowerTable firstII;
+    PowerTable none;
+    if (hasI && nodes.caseI.finite) {
+        firstI.build(nodes.caseI.first, largestPower(loci.keysI, false));
+        secondI.build(nodes.caseI.second, largestPower(loci.keysI, true));
     }
-    rowsI.sortPowers();
-    rowsII.sortPowers();
-    const Tables tablesI = rowsI.tables(nodes.caseI);
-    const Tables tablesII = rowsII.tables(nodes.caseII);
+    if (hasII && nodes.caseII.finite) {
+        firstII.build(nodes.caseII.first, largestPower(loci.keysII, false));
+    }
+    std::vector<double> valuesI(loci.keysI.size(), kMinusInfinity);
+    std::vector<double> valuesII(loci.keysII.size(), kMinusInfinity);
     // The rows are the units of work, each filled whole by one thread.
-    const std::size_t units = rowsI.rows.size() + rowsII.rows.size();
+    const std::size_t unitsI = hasI ? loci.rowsI.size() : 0;
+    const std::size_t units = unitsI + (hasII ? loci.rowsII.size() : 0);
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
         Scratch scratch;
         for (std::size_t u = next++; u < units; u = next++) {
-            if (u < rowsI.rows.size()) {
-                fillRow(nodes.caseI, tablesI, rowsI.rows[u], scratch);
+            if (u < unitsI) {
+                fillRow(nodes.caseI, firstI, secondI, loci.rowsI[u], loci.keysI, valuesI, scratch);
             } else {
-                fillRow(nodes.caseII, tablesII, rowsII.rows[u - rowsI.rows.size()], scratch);
+                fillRow(nodes.caseII, firstII, none, loci.rowsII[u - unitsI], loci.keysII, valuesII,
+                        scratch);
             }
         }
     };
@@ -572,14 +567,13 @@ void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &
     runOnThreads(static_cast<int>(workers), work);
     // L = the sum of the case terms, in logs.
     for (std::size_t i = 0; i < count; ++i) {
-        const Counts &n = distinct[i];
         double terms[4] = {kMinusInfinity, kMinusInfinity, kMinusInfinity, kMinusInfinity};
-        if (nodes.caseI.size() > 0) {
-            terms[0] = rowsI.value(rowI[i], {n[1], n[2] + n[3]});
+        if (hasI) {
+            terms[0] = valuesI[loci.termI[i]];
         }
-        if (nodes.caseII.size() > 0) {
-            for (int k = 1; k <= 3; ++k) {
-                terms[k] = rowsII.value(rowII[i], {n[static_cast<std::size_t>(k)], 0.0});
+        if (hasII) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                terms[k + 1] = valuesII[loci.termII[i][k]];
             }
         }
         double largest = kMinusInfinity;

@@ -6,7 +6,9 @@
 #ifndef TARNWICK_INFERENCE_LOCUS_LIKELIHOOD_HPP
 #define TARNWICK_INFERENCE_LOCUS_LIKELIHOOD_HPP
 
+#include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "model/likelihood.hpp"
@@ -49,6 +51,39 @@ private:
     std::vector<std::size_t> index_;
 };
 
+// The distinct loci arranged for locusLogLikelihoods, made once and used at
+// every parameter set. A case's term of a locus is
+//   log sum_i exp(A_i + m1 f1_i + m2 f2_i),
+//   A_i = log w_i + n_xxx log p_same,i + n_rest log p_other,i + n_xyz log p_distinct,i
+// over the rule's nodes i, with m1, m2 the counts of the case's power
+// classes: case I (topology ((1,2),3)), n_rest = 0, m1 = xxy with f1 = log
+// p_pair, m2 = yxx + xyx with f2 = log p_other; case II (the three
+// topologies from the root population), n_rest = xxy + yxx + xyx, one term
+// for each topology with m1 = its pair class (xxy, yxx or xyx), f1 = log
+// p_pair - log p_other, m2 = 0. Loci that share (n_xxx, n_rest, n_xyz) share
+// a row; a row's terms (m1, m2) are keys[begin, end), ascending; termI[i]
+// and termII[i] are the places of locus i's terms.
+struct LocusRows {
+    struct Row {
+        double same;
+        double rest;
+        double distinct;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Row> rowsI;
+    std::vector<Row> rowsII;
+    std::vector<std::pair<double, double>> keysI;
+    std::vector<std::pair<double, double>> keysII;
+    std::vector<std::size_t> termI;
+    std::vector<std::array<std::size_t, 3>> termII;
+
+    explicit LocusRows(const std::vector<Counts> &distinct);
+};
+
+// Whole powers up to this are tabled per node (locusLogLikelihoods).
+inline constexpr double kLocusLargestPower = 64.0;
+
 // The caller's *locusCount loci of five counts (counts[5 * i + k]), checked to
 // be finite and >= 0; a failure names the locus and the class.
 std::vector<Counts> readLoci(const int *locusCount, const double *counts);
@@ -62,20 +97,22 @@ std::vector<Counts> readLoci(const int *locusCount, const double *counts);
 // T2 ~ Exp(2 / thetaRoot). Each exponential time is written through its
 // quantile, T = F^-1(u), so that the density is uniform on the unit square
 // and the integrand is bounded and smooth; the rule's nodes in (u, v) are
-// the product of `rule` with itself. The work shared by loci is done once:
-// the class log-probabilities at every node; for every row of loci that
-// share their counts of the classes a case does not raise to a power (case
-// I: xxx and xyz; case II: xxx, xyz and xxy + yxx + xyx), exp of the row's
-// part of the exponent at every node, scaled by its largest; and per node
-// the powers up to 64 of each power class (case I: p_pair and p_other;
-// case II: p_pair / p_other), by repeated multiplication. A locus's term is
-// then one sum of products over the nodes, taken in logs only where the
-// sum is below 2^-900 (where terms may have underflowed) or a power is not
-// whole or above 64. Each locus's value depends on its counts and x alone,
+// the product of `rule` with itself. The work shared by loci is done once
+// (LocusRows): the class log-probabilities at every node; for every row,
+// exp(A_i - max A) at every node (a vectorised exponential,
+// math/exp_nonpositive.hpp); and per node the powers up to
+// kLocusLargestPower of exp(f - max f) of each power class, by repeated
+// multiplication. A term is then one sum of products over the nodes, taken
+// in logs only where the sum is below 2^-900 (where terms may have
+// underflowed) or a power is not whole or above kLocusLargestPower. Each
+// locus's value depends on its counts and x alone,
 // not on the other loci; with threads > 1 the rows are shared among that
 // many threads (the same bits).
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
                          const QuadratureRule &rule, std::vector<double> &logL, int threads = 1);
+// The same, logL[i] for the distinct loci `loci` was made from.
+void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const QuadratureRule &rule,
+                         std::vector<double> &logL, int threads = 1);
 
 // For each distinct locus, the ends of the probability integral transform
 // of its differences between taxa 1 and 2, d = nYXX + nXYX + nXYZ out of
