@@ -1,11 +1,14 @@
 // The full likelihood of loci: one evaluation of 1,000 distinct loci of
-// 1 kb (the unit of every fit's cost: a fit of one theta with its intervals
-// makes about 900), on one thread and on eight.
+// 1 kb; one evaluation of 10^5 loci of 1 kb simulated from the model at
+// human–chimpanzee–gorilla depths (tau 0.004, t12 0.008, theta 0.006); the
+// fit of one theta with its intervals to those 10^5 loci on one thread and
+// on eight; and the fit of a scan window's 100 loci of 1 kb.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "coalescent_simulator.hpp"
 #include "tarnwick_inference.h"
 
 namespace {
@@ -27,14 +30,33 @@ std::vector<double> lociCounts() {
     return counts;
 }
 
-void lociLikelihood(benchmark::State &state) {
-    const std::vector<double> counts = lociCounts();
-    std::vector<double> out(kLoci);
-    const int loci = kLoci;
+// `loci` loci of 1 kb, each on its own gene tree, simulated from the model
+// at human–chimpanzee–gorilla depths by the test suite's independent
+// coalescent simulator (made once per size and kept).
+const std::vector<double> &simulatedLoci(int loci) {
+    static std::vector<std::vector<double>> made(2);
+    std::vector<double> &counts = made[loci > 1000 ? 1 : 0];
+    if (counts.empty()) {
+        tarnwick_test::CoalescentSimulator simulator({0.004, 0.008, 0.006, 0.006}, 7);
+        for (int i = 0; i < loci; ++i) {
+            const tarnwick_test::GeneTree tree = simulator.tree();
+            double n[5] = {0, 0, 0, 0, 0};
+            for (int s = 0; s < static_cast<int>(kSites); ++s) {
+                n[simulator.site(tree)] += 1.0;
+            }
+            counts.insert(counts.end(), n, n + 5);
+        }
+    }
+    return counts;
+}
+
+void evaluate(benchmark::State &state, const std::vector<double> &counts) {
+    const int loci = static_cast<int>(counts.size() / 5);
+    std::vector<double> out(static_cast<std::size_t>(loci));
     const int refinement = 0;
     const double tau = 0.004;
-    const double t12 = 0.006;
-    const double theta = 0.01;
+    const double t12 = 0.008;
+    const double theta = 0.006;
     int status = 0;
     int where[2] = {0, 0};
     char message[TARNWICK_MESSAGE_SIZE];
@@ -45,16 +67,19 @@ void lociLikelihood(benchmark::State &state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["per_locus_us"] = benchmark::Counter(
-        static_cast<double>(kLoci),
+        static_cast<double>(loci),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void lociLikelihood(benchmark::State &state) { evaluate(state, lociCounts()); }
 BENCHMARK(lociLikelihood)->Unit(benchmark::kMillisecond);
 
-// A whole fit of one theta with its intervals and jackknife, 200 loci.
-void lociFit(benchmark::State &state) {
-    std::vector<double> counts = lociCounts();
-    counts.resize(200 * 5);
-    const int loci = 200;
+// 10^5 simulated loci (about 23,000 distinct count vectors).
+void lociLikelihood100k(benchmark::State &state) { evaluate(state, simulatedLoci(100000)); }
+BENCHMARK(lociLikelihood100k)->Unit(benchmark::kMillisecond);
+
+void fit(benchmark::State &state, const std::vector<double> &counts) {
+    const int loci = static_cast<int>(counts.size() / 5);
     const int mode = TARNWICK_FIT_ONE_THETA;
     const double fixed = 0.0;
     const int bootstrap = 0;
@@ -70,7 +95,17 @@ void lociFit(benchmark::State &state) {
                           &threads, result.data(), &status, message, &size);
         benchmark::DoNotOptimize(result.data());
     }
+    state.counters["evaluations"] = result[TARNWICK_FIT_EVALUATIONS];
+    state.counters["distinct"] = result[TARNWICK_FIT_DISTINCT_LOCI];
 }
-BENCHMARK(lociFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A whole fit of one theta with its Wald, profile and jackknife intervals,
+// the test of tau = 0 and the goodness of fit, to the 10^5 simulated loci.
+void lociFit100k(benchmark::State &state) { fit(state, simulatedLoci(100000)); }
+BENCHMARK(lociFit100k)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same fit to 100 loci of 1 kb: one window of 100 kb in a scan.
+void lociFitWindow(benchmark::State &state) { fit(state, simulatedLoci(100)); }
+BENCHMARK(lociFitWindow)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

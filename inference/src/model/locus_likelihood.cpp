@@ -288,14 +288,18 @@ struct PowerTable {
     std::size_t n = 0;
     int last = -1;
 
-    void build(const PowerClass &c, int largestUsed) {
+    // Sizes the table for powers up to largestUsed of c; fill() computes it.
+    void size(const PowerClass &c, int largestUsed) {
         n = c.factor.size();
         last = largestUsed;
         powers.assign(static_cast<std::size_t>(last + 1) * n, 1.0);
+    }
+    // The powers of the nodes [begin, end).
+    void fill(const PowerClass &c, std::size_t begin, std::size_t end) {
         for (int m = 1; m <= last; ++m) {
             const double *previous = powers.data() + static_cast<std::size_t>(m - 1) * n;
             double *row = powers.data() + static_cast<std::size_t>(m) * n;
-            for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t i = begin; i < end; ++i) {
                 row[i] = previous[i] * c.factor[i];
             }
         }
@@ -538,33 +542,58 @@ void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const Quadr
     PowerTable firstII;
     PowerTable none;
     if (hasI && nodes.caseI.finite) {
-        firstI.build(nodes.caseI.first, largestPower(loci.keysI, false));
-        secondI.build(nodes.caseI.second, largestPower(loci.keysI, true));
+        firstI.size(nodes.caseI.first, largestPower(loci.keysI, false));
+        secondI.size(nodes.caseI.second, largestPower(loci.keysI, true));
     }
     if (hasII && nodes.caseII.finite) {
-        firstII.build(nodes.caseII.first, largestPower(loci.keysII, false));
+        firstII.size(nodes.caseII.first, largestPower(loci.keysII, false));
     }
+    // Work shared among the threads by units taken in turn; each unit's
+    // result depends on the unit alone.
+    const auto shared = [threads](std::size_t units, const auto &unit) {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&]() {
+            Scratch scratch;
+            for (std::size_t u = next++; u < units; u = next++) {
+                unit(u, scratch);
+            }
+        };
+        const std::size_t workers = std::max<std::size_t>(
+            1, std::min<std::size_t>(static_cast<std::size_t>(threads), units));
+        if (workers == 1) {
+            work();
+            return;
+        }
+        // A thread the system refuses leaves its units to the others.
+        runOnThreads(static_cast<int>(workers), work);
+    };
+    // The tables, kChunk nodes a unit.
+    const std::size_t chunksI = (nodes.caseI.size() + kChunk - 1) / kChunk;
+    const std::size_t chunksII = (nodes.caseII.size() + kChunk - 1) / kChunk;
+    shared(chunksI + chunksII, [&](std::size_t u, Scratch &) {
+        if (u < chunksI) {
+            const std::size_t end = std::min(nodes.caseI.size(), (u + 1) * kChunk);
+            firstI.fill(nodes.caseI.first, u * kChunk, end);
+            secondI.fill(nodes.caseI.second, u * kChunk, end);
+        } else {
+            const std::size_t c = u - chunksI;
+            firstII.fill(nodes.caseII.first, c * kChunk,
+                         std::min(nodes.caseII.size(), (c + 1) * kChunk));
+        }
+    });
     std::vector<double> valuesI(loci.keysI.size(), kMinusInfinity);
     std::vector<double> valuesII(loci.keysII.size(), kMinusInfinity);
-    // The rows are the units of work, each filled whole by one thread.
+    // The rows, each filled whole by one thread.
     const std::size_t unitsI = hasI ? loci.rowsI.size() : 0;
     const std::size_t units = unitsI + (hasII ? loci.rowsII.size() : 0);
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() {
-        Scratch scratch;
-        for (std::size_t u = next++; u < units; u = next++) {
-            if (u < unitsI) {
-                fillRow(nodes.caseI, firstI, secondI, loci.rowsI[u], loci.keysI, valuesI, scratch);
-            } else {
-                fillRow(nodes.caseII, firstII, none, loci.rowsII[u - unitsI], loci.keysII, valuesII,
-                        scratch);
-            }
+    shared(units, [&](std::size_t u, Scratch &scratch) {
+        if (u < unitsI) {
+            fillRow(nodes.caseI, firstI, secondI, loci.rowsI[u], loci.keysI, valuesI, scratch);
+        } else {
+            fillRow(nodes.caseII, firstII, none, loci.rowsII[u - unitsI], loci.keysII, valuesII,
+                    scratch);
         }
-    };
-    const std::size_t workers =
-        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), units));
-    // A thread the system refuses leaves its rows to the others.
-    runOnThreads(static_cast<int>(workers), work);
+    });
     // L = the sum of the case terms, in logs.
     for (std::size_t i = 0; i < count; ++i) {
         double terms[4] = {kMinusInfinity, kMinusInfinity, kMinusInfinity, kMinusInfinity};
