@@ -30,4 +30,20 @@ TEST(ScanCalibration, TheDefaultScanOfLinkedGenomesFindsWhatIsPlantedAndLittleEl
     EXPECT_EQ(t.ilsGiven, 0);
 }
 
+// Gene trees spanning 1000 sites: a 100 kb window holds about a hundred of
+// them, and the windows of a tenth of tau whose tau and theta both go to 0
+// (not identifiable) must still be read against the genome to be found.
+TEST(ScanCalibration, LowTauIsFoundWhereGeneTreesSpanAThousandSites) {
+    tarnwick_test::CalibrationSettings c;
+    c.nullGenomes = 0;
+    c.plantedGenomes = 6;
+    c.subBlocks = TARNWICK_SCAN_SUB_BLOCKS;
+    c.meanRun = 1000.0;
+    c.seed = 13;
+    const tarnwick_test::CalibrationTally t = tarnwick_test::calibrate(c);
+    ASSERT_EQ(t.lowTauWindows, 24);
+    EXPECT_GE(t.lowTauFound, 22);  // 90 % of 24
+    EXPECT_LE(t.plantedNullFlagged, t.plantedNullWindows * 5 / 100);
+}
+
 }  // namespace
