@@ -471,57 +471,139 @@ double starTreeBound(const Likelihood &data) {
            nLogP(n[4], n[4] / total);
 }
 
-}  // namespace
-
-// Faces are sets of the submodel's free parameters held at 0, as bit masks
-// over `naturals` (a tied theta counted once). Each face is fitted from the
-// maxima of the faces one parameter smaller, so a maximum that a parameter's
-// going to 0 reaches is followed onto the face; the chosen maximum is the
-// highest, a face with more parameters at 0 winning ties within
-// kSameMaximum (an interior point that merely approaches a face is that face).
-Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid, bool tauZeroFaces, const std::vector<Parameters> *ridge,
-                double gainTolerance) {
-    Search search;
+// The submodel's free axes (a tied theta once), in order; face masks count
+// their bits over these.
+std::vector<int> freeAxes(const Submodel &base) {
     std::vector<int> naturals;
     for (int i = 0; i < kNaturals; ++i) {
         if (base.isFreeAxis(i)) {
             naturals.push_back(i);
         }
     }
-    const unsigned faces = 1u << naturals.size();
+    return naturals;
+}
+
+int bitCount(unsigned mask) {
+    int count = 0;
+    for (; mask != 0; mask &= mask - 1) {
+        ++count;
+    }
+    return count;
+}
+
+// The order faces are fitted in: by the number of parameters at 0, and
+// every face with tau at 0 (bit `tauBit` 0; -1 where tau is not free) after
+// those with tau free. None of the latter starts from one of the former,
+// so the order changes no maximum, and the star tree's bound is then
+// weighed against the best of them.
+std::vector<unsigned> faceOrder(unsigned faces, int tauBit) {
     std::vector<unsigned> order(faces);
     for (unsigned mask = 0; mask < faces; ++mask) {
         order[mask] = mask;
     }
-    auto bits = [](unsigned mask) {
-        int count = 0;
-        for (; mask != 0; mask &= mask - 1) {
-            ++count;
-        }
-        return count;
-    };
     std::stable_sort(order.begin(), order.end(),
-                     [&](unsigned a, unsigned b) { return bits(a) < bits(b); });
-    search.faces.assign(faces, Maximum{});
-    // Every face with tau at 0 is fitted after those with tau free: none of
-    // the latter starts from one of the former, so the order changes no
-    // maximum, and the star tree's bound is then weighed against the best
-    // of them.
-    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
+                     [](unsigned a, unsigned b) { return bitCount(a) < bitCount(b); });
     std::stable_partition(order.begin(), order.end(),
                           [&](unsigned mask) { return tauBit != 0 || (mask & 1u) == 0; });
+    return order;
+}
+
+// A face of one theta that moves tau alone (and so every face it leads to,
+// with the same pair distance) cannot come near the best found when the
+// bound of its pair distance lies more than `belowBest` below it. Its
+// maximum starts no face but the one with tau at 0 as well, a single
+// point, so that leaving it out changes no other face; that one is kept
+// where the faces with tau at 0 are asked for (`keepTauZero`).
+bool pairDistanceRulesOut(const Likelihood &data, const Submodel &model, bool keepTauZero,
+                          double bestSoFar, double belowBest) {
+    double d12 = 0.0;
+    return !keepTauZero && bestSoFar > -std::numeric_limits<double>::infinity() &&
+           fixedPairDistance(data, model, d12) &&
+           pairDistanceBound(data, d12) < bestSoFar - belowBest;
+}
+
+// Two thetas: the interior climbed again from the best maximum (of a face,
+// or of the interior where a climb slid to a face) with each parameter at 0
+// there lifted off it, the thetas scaled to keep m12, which the counts fix
+// closely: a climb that once slid onto the face from a far start may find
+// the interior's maximum above it.
+void reenterInterior(const Likelihood &data, const Submodel &base, double gainTolerance,
+                     Search &search) {
+    unsigned bestFace = 0;
+    for (unsigned mask = 1; mask < search.faces.size(); ++mask) {
+        if (search.faces[mask].ok &&
+            search.faces[mask].logLikelihood > search.faces[bestFace].logLikelihood) {
+            bestFace = mask;
+        }
+    }
+    const Maximum reentered = reenter(data, base, search.faces[bestFace].x, gainTolerance);
+    search.iterations += reentered.iterations;
+    if (reentered.ok && reentered.logLikelihood > search.faces[0].logLikelihood) {
+        search.faces[0] = reentered;
+    }
+}
+
+// From the most parameters at 0 to none, a face replaces the one chosen
+// only when higher by more than kSameMaximum: a boundary wins over an
+// interior point that merely approaches it. The same for the best face
+// with tau at 0.
+void chooseMaximum(const std::vector<unsigned> &order, int tauBit, Search &search) {
+    bool haveTauZero = false;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Maximum &m = search.faces[*it];
+        if (!m.ok) {
+            continue;
+        }
+        if (!search.best.ok || m.logLikelihood > search.best.logLikelihood + kSameMaximum) {
+            search.best = m;
+            search.face = *it;
+        }
+        if (tauBit == 0 && (*it & 1u) != 0 &&
+            (!haveTauZero || m.logLikelihood > search.tauZero.logLikelihood + kSameMaximum)) {
+            search.tauZero = m;
+            haveTauZero = true;
+        }
+    }
+}
+
+// The parameters at 0 on the chosen face (a tied theta both).
+void markChosenZeros(const Submodel &base, const std::vector<int> &naturals, Search &search) {
+    for (std::size_t k = 0; k < naturals.size(); ++k) {
+        if ((search.face >> k & 1u) != 0) {
+            search.atZero[naturals[k]] = true;
+            if (base.tied && naturals[k] == kThetaRoot) {
+                search.atZero[kThetaInner] = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Faces are sets of the submodel's free parameters held at 0, as bit masks
+// over its free axes (a tied theta counted once). Each face is fitted from
+// the maxima of the faces one parameter smaller, so a maximum that a
+// parameter's going to 0 reaches is followed onto the face; the chosen
+// maximum is the highest (chooseMaximum).
+Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
+                const SearchSettings &settings) {
+    Search search;
+    const std::vector<int> naturals = freeAxes(base);
+    const unsigned faces = 1u << naturals.size();
+    const int tauBit = naturals.empty() || naturals[0] != kTau ? -1 : 0;
+    const std::vector<unsigned> order = faceOrder(faces, tauBit);
+    search.faces.assign(faces, Maximum{});
     double bestSoFar = -std::numeric_limits<double>::infinity();
     bool skipTauZero = false;
     // No face can exceed an interior maximum that fits the counts exactly,
     // and one that lies clear of every face no face ties (a tie, which a
     // face would win, needs a maximum on it): where the faces with tau at 0
     // are not asked for, the search then ends with the interior.
-    const bool exactEnds = grid && !tauZeroFaces && mayFitExactly(data, base);
+    const bool exactEnds = settings.grid && !settings.tauZeroFaces && mayFitExactly(data, base);
     const double belowBest = kBelowBest + kBelowBestPerSite * data.sites();
     for (const unsigned mask : order) {
         const bool tauZero = tauBit == 0 && (mask & 1u) != 0;
-        if (tauZero && mask == 1u && !tauZeroFaces) {
+        if (tauZero && mask == 1u && !settings.tauZeroFaces) {
             skipTauZero = starTreeBound(data) < bestSoFar - belowBest;
         }
         if (tauZero && skipTauZero) {
@@ -539,20 +621,12 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
                 from.push_back(parent.x);
             }
         }
-        // A face of one theta that moves tau alone (and so every face it
-        // leads to, with the same pair distance) cannot come near the best
-        // found when the bound of its pair distance lies below it. Its
-        // maximum starts no face but the one with tau at 0 as well, a
-        // single point, so that leaving it out changes no other face; that
-        // one is kept where the faces with tau at 0 are asked for.
-        double d12 = 0.0;
-        if ((!tauZeroFaces || !tauZero) && bestSoFar > -std::numeric_limits<double>::infinity() &&
-            fixedPairDistance(data, model, d12) &&
-            pairDistanceBound(data, d12) < bestSoFar - belowBest) {
+        if (pairDistanceRulesOut(data, model, settings.tauZeroFaces && tauZero, bestSoFar,
+                                 belowBest)) {
             continue;
         }
-        search.faces[mask] =
-            fitFace(data, model, from, grid, mask == 0 ? ridge : nullptr, gainTolerance);
+        search.faces[mask] = fitFace(data, model, from, settings.grid,
+                                     mask == 0 ? settings.ridge : nullptr, settings.gainTolerance);
         search.iterations += search.faces[mask].iterations;
         if (search.faces[mask].ok) {
             bestSoFar = std::fmax(bestSoFar, search.faces[mask].logLikelihood);
@@ -562,52 +636,11 @@ Search maximise(const Likelihood &data, const Submodel &base, const std::vector<
             break;
         }
     }
-    // Two thetas: the interior climbed again from the best maximum (of a
-    // face, or of the interior where a climb slid to a face) with each
-    // parameter at 0 there lifted off it, the thetas scaled to
-    // keep m12, which the counts fix closely: a climb that once slid onto
-    // the face from a far start may find the interior's maximum above it.
-    if (grid && !base.tied && search.faces[0].ok) {
-        unsigned bestFace = 0;
-        for (unsigned mask = 1; mask < faces; ++mask) {
-            if (search.faces[mask].ok &&
-                search.faces[mask].logLikelihood > search.faces[bestFace].logLikelihood) {
-                bestFace = mask;
-            }
-        }
-        const Maximum reentered = reenter(data, base, search.faces[bestFace].x, gainTolerance);
-        search.iterations += reentered.iterations;
-        if (reentered.ok && reentered.logLikelihood > search.faces[0].logLikelihood) {
-            search.faces[0] = reentered;
-        }
+    if (settings.grid && !base.tied && search.faces[0].ok) {
+        reenterInterior(data, base, settings.gainTolerance, search);
     }
-    // From the most parameters at 0 to none, a face replaces the one chosen
-    // only when higher by more than kSameMaximum: a boundary wins over an
-    // interior point that merely approaches it.
-    bool haveTauZero = false;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const Maximum &m = search.faces[*it];
-        if (!m.ok) {
-            continue;
-        }
-        if (!search.best.ok || m.logLikelihood > search.best.logLikelihood + kSameMaximum) {
-            search.best = m;
-            search.face = *it;
-        }
-        if (tauBit == 0 && (*it & 1u) != 0 &&
-            (!haveTauZero || m.logLikelihood > search.tauZero.logLikelihood + kSameMaximum)) {
-            search.tauZero = m;
-            haveTauZero = true;
-        }
-    }
-    for (std::size_t k = 0; k < naturals.size(); ++k) {
-        if ((search.face >> k & 1u) != 0) {
-            search.atZero[naturals[k]] = true;
-            if (base.tied && naturals[k] == kThetaRoot) {
-                search.atZero[kThetaInner] = true;
-            }
-        }
-    }
+    chooseMaximum(order, tauBit, search);
+    markChosenZeros(base, naturals, search);
     return search;
 }
 
@@ -675,7 +708,10 @@ Estimate estimate(const Likelihood &data, int mode, double fixedValue, bool tauZ
         near.push_back(one.best.x);
         e.iterations += one.iterations;
     }
-    const Search search = maximise(data, e.base, near, from == nullptr, tauZeroFaces);
+    SearchSettings settings;
+    settings.grid = from == nullptr;
+    settings.tauZeroFaces = tauZeroFaces;
+    const Search search = maximise(data, e.base, near, settings);
     e.iterations += search.iterations;
     e.best = search.best;
     e.tauZero = search.tauZero;

@@ -45,18 +45,25 @@ struct Search {
     int iterations = 0;
 };
 
+// How maximise() searches: with `grid`, each face also from a grid of
+// starts over its free parameters; without `tauZeroFaces` a face is left
+// out (tauZero and its entry of `faces` unset) where a bound on its
+// likelihood lies below the best found: those with tau at 0 by the star
+// tree's, those of one theta that fix t12 and theta by the pair distance
+// 1-2 they fix. `ridge`, where given, holds further starts of the
+// interior: ranked with the others by their likelihood, one more of the
+// best is climbed. Each climb ends as climb() says with `gainTolerance`.
+struct SearchSettings {
+    bool grid = true;
+    bool tauZeroFaces = true;
+    const std::vector<Parameters> *ridge = nullptr;
+    double gainTolerance = 0.0;
+};
+
 // Every face fitted from the points near `near` and from the closed forms,
-// and with `grid` from a grid of starts over its free parameters. Without
-// `tauZeroFaces` a face is left out (tauZero and its entry of `faces` unset)
-// where a bound on its likelihood lies below the best found: those with tau
-// at 0 by the star tree's, those of one theta that fix t12 and theta by the
-// pair distance 1-2 they fix. `best` and `face` are those of the full search.
-// `ridge`, where given, holds further starts of the interior: ranked with
-// the others by their likelihood, one more of the best is climbed. Each
-// climb ends as climb() says with `gainTolerance`.
+// as `settings` say. `best` and `face` are those of the full search.
 Search maximise(const Likelihood &data, const Submodel &base, const std::vector<Parameters> &near,
-                bool grid, bool tauZeroFaces = true, const std::vector<Parameters> *ridge = nullptr,
-                double gainTolerance = 0.0);
+                const SearchSettings &settings);
 
 // The mode's submodel: which parameters are free and the fixed value.
 Submodel modeSubmodel(int mode, double fixedValue);

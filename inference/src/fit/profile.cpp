@@ -131,8 +131,12 @@ private:
             return -kInfinity;
         }
         const std::vector<Parameters> ridge = ridgeStarts(model, x);
-        const Search search =
-            maximise(data_, model, {x}, !model.tied, false, &ridge, kGainTolerance);
+        SearchSettings settings;
+        settings.grid = !model.tied;
+        settings.tauZeroFaces = false;
+        settings.ridge = &ridge;
+        settings.gainTolerance = kGainTolerance;
+        const Search search = maximise(data_, model, {x}, settings);
         if (!search.best.ok) {
             return -kInfinity;
         }
