@@ -41,30 +41,27 @@ constexpr size_t kBatchRuns = 4096;
 // BGZF blocks decompressed ahead of the parsing by this many threads.
 constexpr int kDecompressionThreads = 2;
 
+// The value of width T at element p, widened to int32 with htslib's codes
+// for a missing value and the end of a shorter vector carried over.
+template <typename T>
+std::int32_t widened(const std::uint8_t *at, int p, T vectorEnd, T missing) {
+    T v;
+    std::memcpy(&v, at + sizeof(T) * static_cast<std::size_t>(p), sizeof v);
+    return v == vectorEnd ? bcf_int32_vector_end : v == missing ? bcf_int32_missing : v;
+}
+
 // Allele p of sample i's call as bcf_get_genotypes gives it (an int32 with
 // htslib's codes for a missing allele and the end of a shorter call), read
 // in place from the record's GT field of any integer width.
 std::int32_t genotypeAt(const bcf_fmt_t &gt, int i, int p) {
     const std::uint8_t *at = gt.p + static_cast<std::size_t>(i) * static_cast<std::size_t>(gt.size);
     switch (gt.type) {
-        case BCF_BT_INT8: {
-            const auto v = static_cast<std::int8_t>(at[p]);
-            return v == bcf_int8_vector_end ? bcf_int32_vector_end
-                   : v == bcf_int8_missing  ? bcf_int32_missing
-                                            : v;
-        }
-        case BCF_BT_INT16: {
-            std::int16_t v;
-            std::memcpy(&v, at + 2 * p, sizeof v);
-            return v == bcf_int16_vector_end ? bcf_int32_vector_end
-                   : v == bcf_int16_missing  ? bcf_int32_missing
-                                             : v;
-        }
-        case BCF_BT_INT32: {
-            std::int32_t v;
-            std::memcpy(&v, at + 4 * p, sizeof v);
-            return v;
-        }
+        case BCF_BT_INT8:
+            return widened<std::int8_t>(at, p, bcf_int8_vector_end, bcf_int8_missing);
+        case BCF_BT_INT16:
+            return widened<std::int16_t>(at, p, bcf_int16_vector_end, bcf_int16_missing);
+        case BCF_BT_INT32:
+            return widened<std::int32_t>(at, p, bcf_int32_vector_end, bcf_int32_missing);
         default:
             return bcf_int32_missing;
     }
