@@ -165,13 +165,15 @@ TEST(LociFit, LinkedNeighbouringLociWidenTheTrustedIntervalsByTheirJackknife) {
                 << "parameter " << k;
             EXPECT_LE(f.result[TARNWICK_FIT_TRUSTED_LOWER + k], truth[k]) << "parameter " << k;
             EXPECT_GE(f.result[TARNWICK_FIT_TRUSTED_UPPER + k], truth[k]) << "parameter " << k;
-            // The profile's critical value times ratio^2: near its
-            // quadratic part the interval widens by the ratio.
+            // The profile at t's critical value on 11 df (12 blocks) times
+            // ratio^2: near its quadratic part the interval widens by
+            // ratio t_11 / z against the profile at the normal's.
             const double widening = (f.result[TARNWICK_FIT_TRUSTED_UPPER + k] -
                                      f.result[TARNWICK_FIT_TRUSTED_LOWER + k]) /
                                     (f.result[TARNWICK_FIT_PROFILE_UPPER + k] -
                                      f.result[TARNWICK_FIT_PROFILE_LOWER + k]);
-            EXPECT_NEAR(widening, ratio, 0.1 * ratio) << "parameter " << k;
+            const double expected = ratio * 2.200985160082949 / 1.959963984540054;
+            EXPECT_NEAR(widening, expected, 0.1 * expected) << "parameter " << k;
         }
     }
 }

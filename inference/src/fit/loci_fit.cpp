@@ -13,6 +13,7 @@
 #include "fit/scoring.hpp"
 #include "math/chi_square.hpp"
 #include "math/normal.hpp"
+#include "math/student_t.hpp"
 #include "model/region.hpp"
 #include "tarnwick_inference.h"
 
@@ -664,6 +665,10 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
     const Matrix cov = covariance(s, best);
     const double z = normalQuantile(0.5 + level / 2.0);
     const double critical = z * z;
+    // The jackknife over B blocks and the inflation it gives stand on
+    // Student's t with B - 1 degrees of freedom, as in the site fit: with
+    // ten blocks of linked loci the normal quantile covers 82-89 %.
+    const double zJackknife = data.blocks >= 2 ? studentCritical(level, data.blocks - 1.0) : z;
 
     // Per-locus score contributions for the one-step jackknife.
     std::vector<Vector> blockScore(static_cast<std::size_t>(data.blocks), Vector{});
@@ -736,17 +741,20 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             seJack = atZero ? kNaN : (theta ? value * seJackU : seJackU);
             result[TARNWICK_FIT_SE_JACKKNIFE + k] = seJack;
             if (std::isfinite(seJack) && value > 0.0) {
-                result[TARNWICK_FIT_JACKKNIFE_LOWER + k] = value * std::exp(-z * seJack / value);
-                result[TARNWICK_FIT_JACKKNIFE_UPPER + k] = value * std::exp(z * seJack / value);
+                result[TARNWICK_FIT_JACKKNIFE_LOWER + k] =
+                    value * std::exp(-zJackknife * seJack / value);
+                result[TARNWICK_FIT_JACKKNIFE_UPPER + k] =
+                    value * std::exp(zJackknife * seJack / value);
             }
         }
         if (std::isfinite(seWald) && value > 0.0 && !atZero) {
             result[TARNWICK_FIT_WALD_LOWER + k] = value * std::exp(-z * seWald / value);
             result[TARNWICK_FIT_WALD_UPPER + k] = value * std::exp(z * seWald / value);
         }
-        // Profile ends at the critical value, and at the critical value
-        // times the parameter's own variance inflation (SE_jackknife /
-        // SE_Wald)^2 with linked blocks: the interval to trust.
+        // Profile ends at the critical value, and with linked blocks at t's
+        // critical value squared times the parameter's own variance
+        // inflation (SE_jackknife / SE_Wald)^2 where that exceeds 1: the
+        // interval to trust.
         const double guess = std::isfinite(seU) && seU > 0.0 ? std::sqrt(critical) * seU
                                                              : (theta ? 0.5 : 0.1 * value + 1e-6);
         bool trusted = false;
@@ -772,10 +780,10 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             double tlo = lo;
             double thi = hi;
             if (inflation > 1.0) {
-                tlo = profileEnd(f, s, best, cov, j, -1.0, guess * std::sqrt(inflation),
-                                 critical * inflation / 2.0, weights);
-                thi = profileEnd(f, s, best, cov, j, 1.0, guess * std::sqrt(inflation),
-                                 critical * inflation / 2.0, weights);
+                const double widened = zJackknife * zJackknife * inflation;
+                const double further = guess * std::sqrt(widened / critical);
+                tlo = profileEnd(f, s, best, cov, j, -1.0, further, widened / 2.0, weights);
+                thi = profileEnd(f, s, best, cov, j, 1.0, further, widened / 2.0, weights);
             }
             trusted = std::isfinite(tlo) && std::isfinite(thi);
             result[TARNWICK_FIT_TRUSTED_METHOD + k] =
@@ -856,8 +864,9 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         const double seT = blocks >= 2 ? std::max(se, std::sqrt(varJack)) : se;
         result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_M12] =
             blocks >= 2 ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD;
-        result[TARNWICK_FIT_TRUSTED_LOWER + TARNWICK_PARAM_M12] = m12 * std::exp(-z * seT / m12);
-        result[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_M12] = m12 * std::exp(z * seT / m12);
+        const double zT = blocks >= 2 ? zJackknife : z;
+        result[TARNWICK_FIT_TRUSTED_LOWER + TARNWICK_PARAM_M12] = m12 * std::exp(-zT * seT / m12);
+        result[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_M12] = m12 * std::exp(zT * seT / m12);
         result[TARNWICK_FIT_WEAK + TARNWICK_PARAM_M12] = 0.0;
     }
     // Correlations over the free parameters.
