@@ -888,9 +888,10 @@ enum { TARNWICK_LIKELIHOOD_SITES = 0, TARNWICK_LIKELIHOOD_LOCI = 1 };
  * the observed information, jackknife errors by one Newton step from the
  * estimate without each block, profile intervals, the bootstrap (each
  * replicate climbed from the estimate), the trusted interval (the profile;
- * with two or more blocks at the critical value times the parameter's own
- * (SE_jackknife / SE_Wald)^2 when above 1; m12's the Wald or the jackknife's
- * wider), the test of tau = 0 and the fields TARNWICK_FIT_LIKELIHOOD to
+ * with two or more blocks B at Student's t critical value on B - 1 df,
+ * squared, times the parameter's own (SE_jackknife / SE_Wald)^2 when above
+ * 1; m12's the Wald or, with blocks, the jackknife's wider at t's; the
+ * jackknife's intervals at t's), the test of tau = 0 and the fields TARNWICK_FIT_LIKELIHOOD to
  * TARNWICK_FIT_LOCI_GOF_DF with the goodness of fit's p in
  * TARNWICK_FIT_GOF_P (and TARNWICK_FIT_GOF_P_ADJUSTED for linked loci); the deviance, symmetry
  * and rooting fields are NaN. A count that is not a
