@@ -13,6 +13,7 @@
 #include "math/exp_nonpositive.hpp"
 #include "math/incomplete_beta.hpp"
 #include "model/gene_tree_patterns.hpp"
+#include "model/power_sums.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -254,33 +255,6 @@ double logSumOfExponentials(const std::vector<double> &a, const CaseNodes &c, co
     return largest + std::log(sum);
 }
 
-// sum_i base_i first_i (second_i) in four interleaved partial sums (a fixed
-// order, so the same bits on every thread, and vectorised).
-inline double dot(const double *base, const double *first, const double *second, std::size_t n) {
-    double acc[4] = {0.0, 0.0, 0.0, 0.0};
-    std::size_t i = 0;
-    if (second == nullptr) {
-        for (; i + 4 <= n; i += 4) {
-            for (std::size_t k = 0; k < 4; ++k) {
-                acc[k] += base[i + k] * first[i + k];
-            }
-        }
-        for (; i < n; ++i) {
-            acc[0] += base[i] * first[i];
-        }
-    } else {
-        for (; i + 4 <= n; i += 4) {
-            for (std::size_t k = 0; k < 4; ++k) {
-                acc[k] += base[i + k] * first[i + k] * second[i + k];
-            }
-        }
-        for (; i < n; ++i) {
-            acc[0] += base[i] * first[i] * second[i];
-        }
-    }
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
-}
-
 // The powers (exp(f_i - F))^m, m = 0 .. last, each an array over the nodes,
 // by repeated multiplication from m = 0 (so that each depends on m alone).
 struct PowerTable {
@@ -376,8 +350,8 @@ void fillRow(const CaseNodes &c, const PowerTable &first, const PowerTable &seco
             for (std::size_t r = 0; r < terms; ++r) {
                 if (w.first[r] != nullptr) {
                     w.sums[r] +=
-                        dot(w.base.data() + start, w.first[r] + start,
-                            w.second[r] == nullptr ? nullptr : w.second[r] + start, length);
+                        powerSum(w.base.data() + start, w.first[r] + start,
+                                 w.second[r] == nullptr ? nullptr : w.second[r] + start, length);
                 }
             }
         }
