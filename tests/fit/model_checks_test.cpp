@@ -99,6 +99,26 @@ TEST(Rootings, ThePIsTheLargerOfTwoCorrelatedContrasts) {
     EXPECT_NEAR(star[TARNWICK_FIT_TREE_P], 2.0 / 3.0, 1e-9);
 }
 
+// Where the requested rooting is favoured z < 0 and p = P(max(Z1, Z2) >= z)
+// nears 1 (1 - 2.8e-8 at z = -4.47): its tail is kept below 0 too, and only
+// below -9, where P(Z1 >= z) rounds to 1, is p exactly 1.
+TEST(Rootings, ThePBelowZeroKeepsItsDistanceFromOne) {
+    const struct {
+        Counts counts;
+        double p;
+    } cases[] = {
+        {{20000, 140, 110, 100, 5}, 0.9943443215863637},  // z = -30 / sqrt(250)
+        {{20000, 200, 120, 100, 5}, 0.999999971958857},   // z = -80 / sqrt(320)
+        {{20000, 900, 100, 100, 5}, 1.0},                 // z = -800 / sqrt(1000)
+    };
+    for (const auto &c : cases) {
+        const Fit f = fitCounts(c.counts);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        EXPECT_EQ(f[TARNWICK_FIT_TREE_FAVOURED], 0.0);
+        EXPECT_NEAR(f[TARNWICK_FIT_TREE_P], c.p, 1e-10);
+    }
+}
+
 // With blocks the test uses the jackknife z of (n_f - n_xxy) / (n_f + n_xxy);
 // blocks that vary much more than sites would make it far weaker than the binomial.
 TEST(Rootings, TheAdjustedPAllowsForBlocksThatVary) {

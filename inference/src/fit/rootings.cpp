@@ -32,6 +32,14 @@ const char *const kSwap[kRootings] = {"", "swap taxa 2 and 3 (taxa order 1,3,2)"
 // deviations below z where the integrand lives (written as tails, not as
 // 1 - P(both < z), so that small p keep their digits).
 double largerOfTwoUpperTail(double z) {
+    // Below -9, P(Z1 >= z) = 1 - P(Z1 > 9) rounds to 1 (P(Z1 > 9) = 1.1e-19),
+    // and the integral adds nothing below 0: the sum is 1 to the bit, without
+    // its 4000 steps (the usual case: a rooting's pair class far below the
+    // requested one's).
+    constexpr double kCertain = -9.0;
+    if (z < kCertain) {
+        return 1.0;
+    }
     constexpr int kIntervals = 4000;
     constexpr double kDepth = 12.0;
     const double from = std::fmin(z, 0.0) - kDepth;
