@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/threads.hpp"
@@ -116,7 +117,22 @@ int startUnderLimit(std::size_t extra) {
         std::atomic<int> next{0};
         std::atomic<int> done{0};
         std::atomic<bool> cramped{false};
+        // The headroom is room beside the threads once they have started,
+        // not a reserve for each of them at once: the threads look for it
+        // after the caller, which runs the work last, has started them all,
+        // and one at a time.
+        const std::thread::id caller = std::this_thread::get_id();
+        std::mutex probing;
+        std::condition_variable startedAll;
+        bool allStarted = false;
         const int ran = runOnThreads(4000, [&] {
+            std::unique_lock<std::mutex> one(probing);
+            if (std::this_thread::get_id() == caller) {
+                allStarted = true;
+                startedAll.notify_all();
+            } else {
+                startedAll.wait(one, [&] { return allStarted; });
+            }
             void *room = mmap(nullptr, kThreadHeadroomBytes, PROT_READ | PROT_WRITE,
                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (room == MAP_FAILED) {
@@ -124,6 +140,7 @@ int startUnderLimit(std::size_t extra) {
             } else {
                 munmap(room, kThreadHeadroomBytes);
             }
+            one.unlock();
             for (int u = next++; u < kUnits; u = next++) {
                 ++done;
             }
