@@ -747,6 +747,21 @@ TARNWICK_INFERENCE_API void tarnwick_interval_reason(const double *result, const
                                                      const int *textSize, int *status,
                                                      char *message, const int *messageSize);
 
+/* Writes the profile deviance 2 (l_max - l_p) at the ends of the interval to
+ * trust of *parameter (TARNWICK_PARAM_*) in result, tarnwick_fit's result,
+ * to *cutoff, and the variance inflation that widened it to *factor. Where
+ * that interval's method is TARNWICK_INTERVAL_PROFILE_INFLATED (linked
+ * blocks) the cut-off is t^2 k, t Student's critical value of the fit's
+ * level on B - 1 df (B its blocks) and k the parameter's own
+ * (SE_jackknife / SE_Wald)^2, at least 1, or for a weakly determined one the
+ * fit's TARNWICK_FIT_INFLATION, so the interval reaches past where the
+ * profile crosses the level's own cut-off z^2; where it is
+ * TARNWICK_INTERVAL_PROFILE, z^2 and 1; for any other method NaN and NaN. A
+ * parameter out of range or a missing pointer is TARNWICK_STATUS_BAD_ARGUMENT. */
+TARNWICK_INFERENCE_API void tarnwick_trusted_cutoff(const double *result, const int *parameter,
+                                                    double *cutoff, double *factor, int *status,
+                                                    char *message, const int *messageSize);
+
 /* ---- Tables of fits ------------------------------------------------------- */
 
 /* Formats of tarnwick_fit_table_row. Every cell follows one rule per kind
@@ -948,6 +963,9 @@ enum {
  * which treat sites as independent, are too narrow (with ten, the tails of
  * the jackknife's t are a little too thin: docs/scan.md). */
 #define TARNWICK_SCAN_SUB_BLOCKS 20
+
+/* The confidence level of every interval of a scan. */
+#define TARNWICK_SCAN_LEVEL 0.95
 
 /* Scans a genome input in windows and writes one row per window to the
  * file *output ("-": the process's standard output). Strings are

@@ -66,6 +66,7 @@ SIGNATURES = {
                              _int_p, _int_p] + _message,
     "tarnwick_interval_reason": [_double_p, _int_p, _int_p, ctypes.c_char_p, _int_p, _int_p]
     + _message,
+    "tarnwick_trusted_cutoff": [_double_p, _int_p, _double_p, _double_p, _int_p] + _message,
     "tarnwick_profile": [_int_p, _double_p, _int_p, _double_p, _int_p, _int_p, _double_p,
                          _double_p, _double_p, _int_p] + _message,
     "tarnwick_scan": [_char_p_p] * 5 + [_int_p, _int_p, _int_p, _char_p_p, _int_p,

@@ -1,8 +1,11 @@
 """Profile log-likelihood curves of a fit, drawn with matplotlib from the
 inference library's profile at a fine grid of values."""
 
+import ctypes
 import math
 import statistics
+
+from . import _layout, _library
 
 # The grid runs this many half-widths of the profile interval either side
 # of the estimate, so that the curve shows where it crosses the cut-off.
@@ -12,7 +15,25 @@ _REACH = 2.0
 _LEAST = 1e-4
 
 _LABELS = {"wald": "Wald", "jackknife": "jackknife", "profile": "profile",
-           "bootstrap": "bootstrap", "profile-inflated": "profile, widened for linked sites"}
+           "bootstrap": "bootstrap", "profile-inflated": "profile to the raised cut-off"}
+_INDEX = {"tau": _layout.PARAM_TAU, "t12": _layout.PARAM_T12, "theta": _layout.PARAM_THETA_ROOT,
+          "thetaRoot": _layout.PARAM_THETA_ROOT, "thetaInner": _layout.PARAM_THETA_INNER,
+          "m12": _layout.PARAM_M12}
+
+
+def trusted_cutoff(fit, name):
+    """The library's profile deviance at the ends of the interval to trust
+    of parameter name and the variance inflation that widened it, (cutoff,
+    factor); (None, None) for an interval not from the profile."""
+    result = (ctypes.c_double * _layout.FIT_RESULT_SIZE)(*fit.result)
+    cutoff, factor = ctypes.c_double(), ctypes.c_double()
+    call = _library.Call()
+    _library.entries().tarnwick_trusted_cutoff(
+        result, ctypes.byref(ctypes.c_int(_INDEX[name])), ctypes.byref(cutoff),
+        ctypes.byref(factor), ctypes.byref(call.status), call.buffer, ctypes.byref(call.size))
+    call.raise_failure()
+    known = math.isfinite(cutoff.value)
+    return (cutoff.value, factor.value) if known else (None, None)
 
 
 def grid(parameter, points):
@@ -29,6 +50,12 @@ def grid(parameter, points):
         right = 3.0 * max(estimate, lower or 0.0)
     if not right > left:
         right = left + max(abs(estimate), 1e-3)
+    # Past the ends of the interval to trust too (a profile at a raised cut-off).
+    trusted = parameter.trusted
+    if trusted.upper is not None and math.isfinite(trusted.upper):
+        right = max(right, estimate + 1.25 * (trusted.upper - estimate))
+    if trusted.lower is not None and math.isfinite(trusted.lower):
+        left = max(0.0, min(left, estimate - 1.25 * (estimate - trusted.lower)))
     left = max(left, _LEAST * right)
     step = (right - left) / (points - 1)
     return [left + i * step for i in range(points)]
@@ -75,13 +102,24 @@ def plot_fit(fit, names, path, points):
         axis.axvline(parameter.estimate, color="black", lw=1,
                      label=f"estimate {parameter.estimate:.5g}")
         trusted = parameter.trusted
+        # Linked sites: the band's ends are where the curve crosses the
+        # cut-off the library raised (t^2 on B - 1 df times the variance
+        # inflation), drawn dashed, past the level's own dotted one.
+        raised, factor = (trusted_cutoff(fit, name) if trusted.method == "profile-inflated"
+                          else (None, None))
+        if raised is not None:
+            axis.axhline(-raised / 2.0, color=colour, ls="--", lw=1,
+                         label=f"cut-off raised for linked sites (x {factor:.2f}, "
+                               f"t on {fit.blocks - 1:g} df)")
         if trusted.method not in (None, "none") and trusted.lower is not None:
             upper = trusted.upper if trusted.upper is not None else values[-1]
             axis.axvspan(trusted.lower, min(upper, values[-1]), color=colour, alpha=0.15,
                          label=f"{percent} interval ({_LABELS.get(trusted.method, trusted.method)})")
         elif trusted.method == "none":
             axis.plot([], [], " ", label="no interval to trust")
-        lowest = max(min((h for _, h in shown), default=-cut), -4.0 * cut)
+        # Down to the raised cut-off too, however low.
+        lowest = min(max(min((h for _, h in shown), default=-cut), -4.0 * cut),
+                     -(raised or 0.0) / 2.0)
         axis.set_xlim(values[0], values[-1])
         axis.set_ylim(min(lowest, -cut) * 1.05, 0.05 * cut)
         axis.set_xlabel(name)

@@ -356,7 +356,7 @@ def plot_scan(result, path=None, *, fields=("tau", "ils", "D"), q=0.05, figsize=
                     run.append(i)
                     continue
                 if run:
-                    handles["95% interval"] = axis.fill_between(
+                    handles[f"{100 * _layout.SCAN_LEVEL:g}% interval"] = axis.fill_between(
                         [(start[j] + end[j]) / 2e6 for j in run], [lower[j] for j in run],
                         [upper[j] for j in run], color="#4682b4", alpha=0.25, linewidth=0)
                 run = []

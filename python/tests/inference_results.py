@@ -353,3 +353,28 @@ class TheProfilePlot(unittest.TestCase):
         for axis in figure.axes:
             labels = [t.get_text() for t in axis.get_legend().get_texts()]
             self.assertTrue(any(label.startswith("estimate") for label in labels), labels)
+
+    def test_the_profile_plot_draws_the_cut_off_the_library_raised_for_linked_sites(self):
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            self.skipTest("matplotlib is not installed (Debian: python3-matplotlib)")
+        from tarnwick import plotting
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            result = tarnwick.fit(APES.replace(".fa.gz", ".maf.gz"))
+        tau = result["tau"]
+        self.assertEqual(tau.trusted.method, "profile-inflated")
+        cutoff, factor = plotting.trusted_cutoff(result, "tau")
+        # The trusted ends lie where the profile reaches the raised cut-off.
+        for deviance in result.profile("tau", [tau.trusted.lower, tau.trusted.upper]):
+            self.assertAlmostEqual(deviance, cutoff, delta=1e-6 * cutoff)
+        self.assertAlmostEqual(factor, 1.9081, places=4)
+        plain, one = plotting.trusted_cutoff(result, "m12")  # m12's plain profile: z^2
+        self.assertEqual((round(plain, 12), one), (round(1.959963984540054 ** 2, 12), 1.0))
+        figure = result.plot(parameters="tau", points=31)
+        axis = figure.axes[0]
+        labels = [t.get_text() for t in axis.get_legend().get_texts()]
+        self.assertIn("cut-off raised for linked sites (x 1.91, t on 19 df)", labels)
+        heights = [line.get_ydata()[0] for line in axis.get_lines() if line.get_linestyle() == "--"]
+        self.assertEqual(heights, [-cutoff / 2.0])

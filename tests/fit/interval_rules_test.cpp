@@ -404,3 +404,91 @@ TEST(FitRootings, ThePIsThatOfTheLargerOfTwoContrasts) {
     EXPECT_NEAR(f[TARNWICK_FIT_TREE_P], 2.0 / 3.0, 1e-12);
     EXPECT_NEAR(f[TARNWICK_FIT_TREE_P_ADJUSTED], 2.0 / 3.0, 1e-12);
 }
+
+// The deviance of the profile at the ends of a trusted interval, and the
+// cut-off the library says it used there.
+struct EndsAndCutoff {
+    double lowerDeviance, upperDeviance, cutoff, factor;
+    int status;
+};
+
+EndsAndCutoff endsAndCutoff(const std::vector<Counts> &blocks, const Fit &f, int parameter) {
+    EndsAndCutoff e{};
+    const std::vector<double> flat = tarnwick_test::flattened(blocks);
+    const int count = static_cast<int>(blocks.size());
+    const int mode = TARNWICK_FIT_ONE_THETA;
+    const double fixed = 0.0;
+    const int n = 2;
+    const double ends[2] = {f[TARNWICK_FIT_TRUSTED_LOWER + parameter],
+                            f[TARNWICK_FIT_TRUSTED_UPPER + parameter]};
+    double deviance[2] = {};
+    double maximum = 0.0;
+    char message[TARNWICK_MESSAGE_SIZE] = "";
+    const int size = sizeof message;
+    tarnwick_profile(&count, flat.data(), &mode, &fixed, &parameter, &n, ends, deviance, &maximum,
+                     &e.status, message, &size);
+    EXPECT_EQ(e.status, TARNWICK_OK) << message;
+    tarnwick_trusted_cutoff(f.result.data(), &parameter, &e.cutoff, &e.factor, &e.status, message,
+                            &size);
+    EXPECT_EQ(e.status, TARNWICK_OK) << message;
+    e.lowerDeviance = deviance[0];
+    e.upperDeviance = deviance[1];
+    return e;
+}
+
+// Linked blocks (two kinds of block, tau 0.003 and 0.005, alternating) widen
+// tau's trusted profile interval: its ends lie where the profile deviance
+// reaches the cut-off the library reports, t^2 on B - 1 df times the
+// inflation, above the level's own z^2; blocks that agree keep z^2 and 1.
+TEST(FitTrusted, TheTrustedProfileEndsLieWhereTheDevianceReachesTheReportedCutoff) {
+    std::vector<Counts> linked;
+    for (int b = 0; b < 20; ++b) {
+        linked.push_back(expectedCounts({b % 2 == 0 ? 0.003 : 0.005, 0.008, 0.006, 0.006}, 5e4));
+    }
+    const Counts block = expectedCounts({0.004, 0.008, 0.006, 0.006}, 5e4);
+    const std::vector<Counts> agreeing(20, block);
+    const double z = 1.959963984540054;
+    const struct {
+        const std::vector<Counts> *blocks;
+        int method;
+    } cases[] = {{&linked, TARNWICK_INTERVAL_PROFILE_INFLATED},
+                 {&agreeing, TARNWICK_INTERVAL_PROFILE}};
+    for (const auto &c : cases) {
+        const Fit f = fitBlocks(*c.blocks);
+        ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+        const int tau = TARNWICK_PARAM_TAU;
+        ASSERT_EQ(f[TARNWICK_FIT_TRUSTED_METHOD + tau], c.method);
+        const EndsAndCutoff e = endsAndCutoff(*c.blocks, f, tau);
+        EXPECT_NEAR(e.lowerDeviance, e.cutoff, 1e-6 * e.cutoff) << c.method;
+        EXPECT_NEAR(e.upperDeviance, e.cutoff, 1e-6 * e.cutoff) << c.method;
+        if (c.method == TARNWICK_INTERVAL_PROFILE) {
+            EXPECT_NEAR(e.cutoff, z * z, 1e-12);
+            EXPECT_EQ(e.factor, 1.0);
+        } else {
+            EXPECT_GT(e.factor, 1.5);
+            EXPECT_GT(e.cutoff, e.factor * z * z);
+        }
+    }
+}
+
+TEST(FitTrusted, TheCutoffOfAnIntervalNotFromTheProfileIsNaNAndABadParameterRefused) {
+    const Fit f = fitCounts(expectedCounts({0.004, 0.008, 0.006, 0.006}, 1e6));
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    std::array<double, TARNWICK_FIT_RESULT_SIZE> r = f.result;
+    r[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU] = TARNWICK_INTERVAL_JACKKNIFE;
+    char message[TARNWICK_MESSAGE_SIZE] = "";
+    const int size = sizeof message;
+    double cutoff = 0.0;
+    double factor = 0.0;
+    int status = -1;
+    for (const int parameter : {static_cast<int>(TARNWICK_PARAM_TAU), -1, TARNWICK_PARAM_M12 + 1}) {
+        tarnwick_trusted_cutoff(r.data(), &parameter, &cutoff, &factor, &status, message, &size);
+        if (parameter == TARNWICK_PARAM_TAU) {
+            EXPECT_EQ(status, TARNWICK_OK) << message;
+            EXPECT_TRUE(std::isnan(cutoff) && std::isnan(factor));
+        } else {
+            EXPECT_EQ(status, TARNWICK_STATUS_BAD_ARGUMENT) << parameter;
+            EXPECT_NE(std::string(message).find("parameter"), std::string::npos) << message;
+        }
+    }
+}

@@ -6,8 +6,10 @@
 
 #include "common/report.hpp"
 #include "fit/fit.hpp"
+#include "fit/inflation.hpp"
 #include "fit/interval_reason.hpp"
 #include "fit/rate_fit.hpp"
+#include "fit/result_layout.hpp"
 #include "fit/summary_text.hpp"
 #include "fit/symmetry.hpp"
 #include "model/likelihood.hpp"
@@ -171,5 +173,24 @@ extern "C" void tarnwick_interval_reason(const double *result, const int *parame
         }
         reason.copy(text, reason.size());
         text[reason.size()] = '\0';
+    });
+}
+
+extern "C" void tarnwick_trusted_cutoff(const double *result, const int *parameter, double *cutoff,
+                                        double *factor, int *status, char *message,
+                                        const int *messageSize) {
+    using namespace tarnwick_inference;
+    Report report(status, message, messageSize);
+    report.run([&] {
+        if (result == nullptr || parameter == nullptr || cutoff == nullptr || factor == nullptr) {
+            throw badArgument("result, parameter, cutoff and factor must be given");
+        }
+        if (*parameter < 0 || *parameter > TARNWICK_PARAM_M12) {
+            throw badArgument("parameter must be one of TARNWICK_PARAM_*, not " +
+                              std::to_string(*parameter));
+        }
+        const TrustedCutoff found = trustedCutoff(unpackFit(result), *parameter);
+        *cutoff = found.cutoff;
+        *factor = found.factor;
     });
 }

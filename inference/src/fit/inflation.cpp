@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include "math/normal.hpp"
+#include "math/student_t.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -52,6 +54,23 @@ double ownInflation(std::size_t blocks, const ParameterFit &parameter) {
     }
     const double r = squaredRatio(parameter);
     return std::isnan(r) ? r : std::fmax(1.0, r);
+}
+
+TrustedCutoff trustedCutoff(const FitValues &fit, int j) {
+    const ParameterFit &p = fit.parameters[static_cast<std::size_t>(j)];
+    const double level = fit.level;
+    const int method = p.trustedMethod;
+    if (method == TARNWICK_INTERVAL_PROFILE) {
+        const double z = normalQuantile(0.5 + level / 2.0);
+        return {z * z, 1.0};
+    }
+    if (method != TARNWICK_INTERVAL_PROFILE_INFLATED) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan};
+    }
+    const double t = studentCritical(level, fit.blocks - 1.0);
+    const double k = p.weak ? fit.inflation : ownInflation(static_cast<std::size_t>(fit.blocks), p);
+    return {t * t * k, k};
 }
 
 }  // namespace tarnwick_inference

@@ -21,6 +21,18 @@ double varianceInflation(std::size_t blocks, const ParameterFits &parameters);
 // 1 with fewer than two blocks, NaN without both errors.
 double ownInflation(std::size_t blocks, const ParameterFit &parameter);
 
+// The profile deviance 2 (l_max - l_p) at the ends of parameter j's
+// (TARNWICK_PARAM_*) interval to trust in a fit, and the inflation k that widened
+// it: t^2 k for TARNWICK_INTERVAL_PROFILE_INFLATED (t Student's critical
+// value of the fit's level on B - 1 df; k j's own inflation, or the fit's
+// TARNWICK_FIT_INFLATION where j is weakly determined), z^2 and 1 for
+// TARNWICK_INTERVAL_PROFILE, NaN and NaN for any other method.
+struct TrustedCutoff {
+    double cutoff;
+    double factor;
+};
+TrustedCutoff trustedCutoff(const FitValues &fit, int j);
+
 }  // namespace tarnwick_inference
 
 #endif

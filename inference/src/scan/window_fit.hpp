@@ -22,7 +22,7 @@ const char *statusName(WindowStatus status);
 // its counts rarely hold more than a handful of discordant patterns.
 inline constexpr double kFewestSites = 100.0;
 // The confidence level of every interval of a scan.
-inline constexpr double kScanLevel = 0.95;
+inline constexpr double kScanLevel = TARNWICK_SCAN_LEVEL;
 // The normal quantile of its two-sided intervals, Phi^-1(0.975).
 inline constexpr double kScanCritical = 1.959963984540054;
 

@@ -137,6 +137,7 @@ library_layout <- list(
   SCAN_BEDGRAPH = 2L,
   SCAN_FEWEST_LOCI = 10L,
   SCAN_JSON = 1L,
+  SCAN_LEVEL = 0.95,
   SCAN_SUB_BLOCKS = 20L,
   SCAN_TSV = 0L,
   SKIP_AMBIGUOUS = 1L,

@@ -520,6 +520,18 @@ interval_reason <- function(x, name, method) {
   buffer_text(r$text)
 }
 
+# The library's profile deviance at the ends of the interval to trust of
+# parameter `name` of fit `x` (cutoff) and the variance inflation that
+# widened it (factor); NA for an interval not from the profile.
+trusted_cutoff <- function(x, name) {
+  r <- .C(C_tarnwick_trusted_cutoff, library_result(x),
+          as.integer(c(parameter_index, theta = library_layout$PARAM_THETA_ROOT)[[name]]),
+          cutoff = double(1), factor = double(1), status = integer(1),
+          message = raw(message_size), message_size, NAOK = TRUE)
+  stop_for_status(r$status, r$message, sys.call(-1L))
+  list(cutoff = nan_to_na(r$cutoff), factor = nan_to_na(r$factor))
+}
+
 # The inference library's summary of the fit, the lines every host prints
 # (the command line's default output for one data set).
 fit_summary_text <- function(x, label = "") {
@@ -704,10 +716,12 @@ nobs.tarnwick_fit <- function(object, ...) {
 #' the profile crosses the ends of its profile interval; the vertical line is
 #' the estimate, and the shaded band the interval to trust (its method in the
 #' legend; the legend says so where no interval can be trusted). With linked
-#' blocks the interval to trust is the profile at the cut-off times the
-#' block jackknife's variance inflation, so the band is wider than where the
-#' curve crosses the dotted line; the legend gives the factor. Each panel's
-#' axes fit its curve.
+#' blocks the interval to trust is the profile at a cut-off the library
+#' raises for linked sites (Student's t on B - 1 df for B blocks, squared,
+#' times the block jackknife's variance inflation), drawn as a dashed line:
+#' the band ends where the curve crosses it, so it is wider than where the
+#' curve crosses the dotted line; the legend gives the factor and the
+#' degrees of freedom. Each panel's axes fit its curve.
 #'
 #' @param x A \code{tarnwick_fit}.
 #' @param parm The parameters to draw; by default the free ones
@@ -734,15 +748,22 @@ plot.tarnwick_fit <- function(x, parm = profiled_parameters(x), points = 101L, .
     values <- profile_grid(row, points)
     heights <- -profile_deviance(x, name, values) / 2
     known <- is.finite(heights)
-    lowest <- max(min(heights[known], -cut), -4 * cut)
+    method <- row$trusted_method
+    band <- !is.na(method) && method != "none" && is.finite(row$trusted_lower)
+    # Linked sites: the band's ends are where the curve crosses the cut-off
+    # the library raised (t^2 on B - 1 df times the variance inflation),
+    # drawn dashed, past the level's own dotted one.
+    raised <- if (band && identical(method, "profile-inflated")) trusted_cutoff(x, name)
+    if (!isTRUE(is.finite(raised$cutoff))) raised <- NULL
+    # Down to the raised cut-off too, however low.
+    lowest <- min(max(min(heights[known], -cut), -4 * cut),
+                  if (is.null(raised)) 0 else -raised$cutoff / 2)
     weak <- isTRUE(row$weak)
     colour <- if (weak) "#d1495b" else "#1b6ca8"
     graphics::plot(values[known], heights[known], type = "n", xlim = range(values),
                    ylim = c(lowest * 1.05, 0.05 * cut), xlab = name,
                    ylab = "profile log-likelihood - maximum",
                    main = if (weak) paste(name, "(weakly determined)") else name, ...)
-    method <- row$trusted_method
-    band <- !is.na(method) && method != "none" && is.finite(row$trusted_lower)
     if (band) {
       upper <- min(if (is.finite(row$trusted_upper)) row$trusted_upper else Inf, max(values))
       graphics::rect(row$trusted_lower, graphics::par("usr")[[3L]], upper,
@@ -750,13 +771,13 @@ plot.tarnwick_fit <- function(x, parm = profiled_parameters(x), points = 101L, .
                      border = NA)
     }
     graphics::abline(h = -cut, lty = 3, col = "grey40")
+    if (!is.null(raised)) {
+      graphics::abline(h = -raised$cutoff / 2, lty = 2, col = colour)
+    }
     graphics::abline(v = row$estimate, lwd = 1)
     graphics::lines(values[known], heights[known], lwd = 2, col = colour)
-    interval <- if (band && identical(method, "profile-inflated")) {
-      # Linked sites: the cut-off is raised by the jackknife's variance
-      # inflation, so the band reaches past where the curve crosses the line.
-      sprintf("%s interval (profile, cut-off x %.2f for linked sites: wider than the crossing)",
-              percent, row_inflation(x, row))
+    interval <- if (!is.null(raised)) {
+      sprintf("%s interval (profile to the raised cut-off)", percent)
     } else if (band) {
       sprintf("%s interval (%s)", percent, method)
     } else if (identical(method, "none")) {
@@ -764,22 +785,22 @@ plot.tarnwick_fit <- function(x, parm = profiled_parameters(x), points = 101L, .
     } else {
       "interval to trust: not available"
     }
-    graphics::legend("bottom", bty = "n", cex = 0.8,
-                     legend = c("profile log-likelihood", paste(percent, "cut-off"),
-                                sprintf("estimate %s", format(signif(row$estimate, 5))), interval),
-                     col = c(colour, "grey40", "black", if (band) grDevices::adjustcolor(colour, 0.3) else NA),
-                     lty = c(1, 3, 1, NA), lwd = c(2, 1, 1, NA), pch = c(NA, NA, NA, if (band) 15 else NA),
-                     pt.cex = 2)
+    legend <- c("profile log-likelihood", paste(percent, "cut-off"),
+                sprintf("estimate %s", format(signif(row$estimate, 5))), interval)
+    col <- c(colour, "grey40", "black", if (band) grDevices::adjustcolor(colour, 0.3) else NA)
+    lty <- c(1, 3, 1, NA)
+    pch <- c(NA, NA, NA, if (band) 15 else NA)
+    if (!is.null(raised)) {
+      legend <- c(legend, sprintf("cut-off raised for linked sites (x %.2f, t on %s df)",
+                                  raised$factor, format(x$blocks - 1)))
+      col <- c(col, colour)
+      lty <- c(lty, 2)
+      pch <- c(pch, NA)
+    }
+    graphics::legend("bottom", bty = "n", cex = 0.8, legend = legend, col = col, lty = lty,
+                     lwd = c(2, rep(1, length(legend) - 1L)), pch = pch, pt.cex = 2)
   }
   invisible(x)
-}
-
-# The variance inflation that widened a parameter's trusted profile
-# interval: its own (SE_jackknife / SE_Wald)^2 where both errors exist, else
-# the fit's.
-row_inflation <- function(x, row) {
-  own <- (row$se_jackknife / row$se_wald)^2
-  if (isTRUE(is.finite(own)) && !isTRUE(row$weak)) max(1, own) else x$inflation
 }
 
 # points values around the estimate, reaching past the ends of the profile
@@ -793,6 +814,13 @@ profile_grid <- function(row, points) {
   right <- if (is.finite(upper)) estimate + 2 * (upper - estimate) else
     3 * max(estimate, if (is.na(lower)) 0 else lower)
   if (!(right > left)) right <- left + max(abs(estimate), 1e-3)
+  # Past the ends of the interval to trust too (a profile at a raised cut-off).
+  if (is.finite(row$trusted_upper)) {
+    right <- max(right, estimate + 1.25 * (row$trusted_upper - estimate))
+  }
+  if (is.finite(row$trusted_lower)) {
+    left <- max(0, min(left, estimate - 1.25 * (estimate - row$trusted_lower)))
+  }
   left <- max(left, 1e-4 * right)
   seq(left, right, length.out = points)
 }

@@ -285,8 +285,11 @@ scan_labels <- c(tau = "tau (substitutions/site)", ils = "P(ILS) (probability)",
 #' @param fields The columns to draw, one row of panels each.
 #' @param q The false-discovery level at which windows are marked.
 #' @param main The title; by default the species tree of the scan's taxa.
-#' @param ... Graphical parameters passed on to \code{plot()} for each panel
-#'   (\code{cex}, \code{xlim} in Mb, \code{col}, ...).
+#' @param ... Graphical parameters: \code{col}, \code{pch}, \code{cex} and
+#'   \code{lwd} are those of the windows' estimates (\code{cex} scales the
+#'   marked windows too), \code{cex.axis} that of the axes; the others
+#'   (\code{xlim} in Mb, \code{ylim}, \code{las}, ...) go to \code{plot()}
+#'   for each panel.
 #' @return \code{x}, invisibly.
 #' @examples
 #' path <- system.file("extdata", "scan_example.maf.gz", package = "tarnwick")
@@ -315,6 +318,12 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, main 
                           byrow = TRUE), widths = ends)
   graphics::par(mar = c(0.8, 0.6, 0.6, 1.4), oma = c(6, 5.8, 3.2, 0.8))
   extra <- list(...)
+  # The estimates' own parameters, and the axes'; the rest go to plot().
+  drawn <- list(col = "steelblue4", pch = 20, cex = 1, lwd = 0.8)
+  given <- intersect(names(extra), names(drawn))
+  drawn[given] <- extra[given]
+  cex_axis <- if (is.null(extra$cex.axis)) 1 else extra$cex.axis
+  extra <- extra[setdiff(names(extra), c("col", "pch", "cex", "lwd", "cex.axis"))]
   notes <- if ("notes" %in% names(x)) x$notes else rep(NA_character_, nrow(x))
   ribbon <- grDevices::adjustcolor("steelblue", 0.25)
   for (i in seq_along(fields)) {
@@ -362,14 +371,15 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, main 
       if (field == "D") {
         graphics::abline(h = 0, col = "grey60", lty = 3)
       }
-      graphics::lines(middle, value, col = "steelblue4", lwd = 0.8)
-      graphics::points(middle, value, col = "steelblue4", pch = 20, cex = 0.7)
+      graphics::lines(middle, value, col = drawn$col, lwd = drawn$lwd)
+      graphics::points(middle, value, col = drawn$col, pch = drawn$pch, cex = 0.7 * drawn$cex)
       if (field %in% names(q_of)) {
         flagged <- which(rows[[q_of[[field]]]][at] < q)
-        graphics::points(middle[flagged], value[flagged], pch = 19, col = "firebrick", cex = 1.1)
+        graphics::points(middle[flagged], value[flagged], pch = 19, col = "firebrick",
+                         cex = 1.1 * drawn$cex)
       }
       if (k == 1L) {
-        graphics::axis(2, las = 1)
+        graphics::axis(2, las = 1, cex.axis = cex_axis)
         graphics::mtext(if (field %in% names(scan_labels)) scan_labels[[field]] else field,
                         side = 2, line = 4.2, cex = 0.75)
       }
@@ -377,7 +387,7 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, main 
         graphics::mtext(chromosomes[[k]], side = 3, line = 0.3, cex = 0.8)
       }
       if (i == length(fields)) {
-        graphics::axis(1)
+        graphics::axis(1, cex.axis = cex_axis)
       }
     }
   }
@@ -387,9 +397,10 @@ plot.tarnwick_scan <- function(x, fields = c("tau", "ils", "D"), q = 0.05, main 
   graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0), new = TRUE)
   graphics::plot(0, 0, type = "n", bty = "n", xaxt = "n", yaxt = "n", xlab = "", ylab = "")
   graphics::legend("bottom", horiz = TRUE, bty = "n", cex = 0.75, inset = 0.005,
-                   legend = c("window estimate", "95% interval", "genome-wide",
-                              sprintf("q < %g", q)),
-                   col = c("steelblue4", ribbon, "grey30", "firebrick"),
-                   lty = c(1, NA, 2, NA), pch = c(20, 15, NA, 19), pt.cex = c(1, 2, 1, 1.1))
+                   legend = c("window estimate",
+                              sprintf("%g%% interval", 100 * library_layout$SCAN_LEVEL),
+                              "genome-wide", sprintf("q < %g", q)),
+                   col = c(drawn$col, ribbon, "grey30", "firebrick"),
+                   lty = c(1, NA, 2, NA), pch = c(drawn$pch, 15, NA, 19), pt.cex = c(1, 2, 1, 1.1))
   invisible(x)
 }

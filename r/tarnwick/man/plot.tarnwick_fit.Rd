@@ -30,10 +30,12 @@ interval does). The dotted line is the cut-off of the fit's level, where
 the profile crosses the ends of its profile interval; the vertical line is
 the estimate, and the shaded band the interval to trust (its method in the
 legend; the legend says so where no interval can be trusted). With linked
-blocks the interval to trust is the profile at the cut-off times the
-block jackknife's variance inflation, so the band is wider than where the
-curve crosses the dotted line; the legend gives the factor. Each panel's
-axes fit its curve.
+blocks the interval to trust is the profile at a cut-off the library
+raises for linked sites (Student's t on B - 1 df for B blocks, squared,
+times the block jackknife's variance inflation), drawn as a dashed line:
+the band ends where the curve crosses it, so it is wider than where the
+curve crosses the dotted line; the legend gives the factor and the
+degrees of freedom. Each panel's axes fit its curve.
 }
 \examples{
 path <- system.file("extdata", "three_taxa.fa.gz", package = "tarnwick")

@@ -15,8 +15,11 @@
 
 \item{main}{The title; by default the species tree of the scan's taxa.}
 
-\item{...}{Graphical parameters passed on to \code{plot()} for each panel
-(\code{cex}, \code{xlim} in Mb, \code{col}, ...).}
+\item{...}{Graphical parameters: \code{col}, \code{pch}, \code{cex} and
+\code{lwd} are those of the windows' estimates (\code{cex} scales the
+marked windows too), \code{cex.axis} that of the axes; the others
+(\code{xlim} in Mb, \code{ylim}, \code{las}, ...) go to \code{plot()}
+for each panel.}
 }
 \value{
 \code{x}, invisibly.

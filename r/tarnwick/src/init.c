@@ -54,6 +54,8 @@ static R_NativePrimitiveArgType summaryTypes[] = {REALSXP, STRSXP, STRSXP, STRSX
                                                   INTSXP,  INTSXP, INTSXP, RAWSXP, INTSXP};
 static R_NativePrimitiveArgType intervalReasonTypes[] = {REALSXP, INTSXP, INTSXP, RAWSXP,
                                                          INTSXP,  INTSXP, RAWSXP, INTSXP};
+static R_NativePrimitiveArgType trustedCutoffTypes[] = {REALSXP, INTSXP, REALSXP, REALSXP,
+                                                        INTSXP,  RAWSXP, INTSXP};
 static R_NativePrimitiveArgType profileTypes[] = {INTSXP,  REALSXP, INTSXP,  REALSXP,
                                                   INTSXP,  INTSXP,  REALSXP, REALSXP,
                                                   REALSXP, INTSXP,  RAWSXP,  INTSXP};
@@ -99,6 +101,7 @@ static const R_CMethodDef cEntries[] = {
     ENTRY(tarnwick_symmetry_test, symmetryTypes),
     ENTRY(tarnwick_fit_summary, summaryTypes),
     ENTRY(tarnwick_interval_reason, intervalReasonTypes),
+    ENTRY(tarnwick_trusted_cutoff, trustedCutoffTypes),
     ENTRY(tarnwick_profile, profileTypes),
     ENTRY(tarnwick_fit_rates, fitRatesTypes),
     ENTRY(tarnwick_fit_loci, fitLociTypes),

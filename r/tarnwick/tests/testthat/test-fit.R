@@ -174,3 +174,23 @@ test_that("confint gives NA with the reason where no Wald interval is defensible
   expect_true(all(is.na(ends[c("tau", "thetaRoot"), ])))
   expect_false(anyNA(ends["m12", ]))
 })
+
+test_that("the profile plot draws the cut-off the library raised for linked sites", {
+  fit <- tarnwick_fit(bundled())
+  expect_identical(fit$parameters["tau", "trusted_method"], "profile-inflated")
+  raised <- tarnwick:::trusted_cutoff(fit, "tau")
+  # The trusted ends lie where the profile reaches the raised cut-off.
+  ends <- unlist(fit$parameters["tau", c("trusted_lower", "trusted_upper")])
+  expect_equal(tarnwick:::profile_deviance(fit, "tau", ends), rep(raised$cutoff, 2),
+               tolerance = 1e-6)
+  expect_equal(raised$factor, 5.9569, tolerance = 1e-4)
+  path <- tempfile(fileext = ".pdf")
+  grDevices::pdf(path, compress = FALSE)
+  plot(fit, "tau", points = 31)
+  grDevices::dev.off()
+  # The text an uncompressed PDF holds, kerned words split: the legend's
+  # raised cut-off with its factor and degrees of freedom.
+  text <- rawToChar(readBin(path, "raw", file.size(path)))
+  expect_true(grepl("(cut-off r)", text, fixed = TRUE, useBytes = TRUE))
+  expect_true(grepl("x 5.96, t on 99 df", text, fixed = TRUE, useBytes = TRUE))
+})

@@ -30,7 +30,8 @@ test_that("only the registered entries resolve", {
     "tarnwick_probabilities_rates", "tarnwick_profile_rates", "tarnwick_scan",
     "tarnwick_scan_model", "tarnwick_scan_units", "tarnwick_scan_likelihood", "tarnwick_scan_columns",
     "tarnwick_set_host",
-    "tarnwick_fit_loci", "tarnwick_fit_units", "tarnwick_interval_reason"))
+    "tarnwick_fit_loci", "tarnwick_fit_units", "tarnwick_interval_reason",
+    "tarnwick_trusted_cutoff"))
   for (unregistered in c("pxxx", "caseIprob", "rndu", "main", "R_init_tarnwick")) {
     expect_false(is.loaded(unregistered, PACKAGE = "tarnwick"), label = unregistered)
   }

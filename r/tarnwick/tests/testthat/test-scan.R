@@ -93,6 +93,9 @@ test_that("the plot passes graphical parameters on, titles the taxa and leaves g
   expect_false(has(text, "(0.25)"))
   expect_true(has(text, "eakly identified"))
   expect_true(has(drawn(holed, main = "Apes"), "(Apes)"))
+  # col reaches the windows' estimates (drawn in that colour), not only plot().
+  expect_true(has(drawn(holed, col = "#00FF00"), "0.000 1.000 0.000 SCN"))
+  expect_false(has(drawn(holed), "0.000 1.000 0.000 SCN"))
   expect_identical(tarnwick:::scan_segments(data.frame(start = c(0, 10, 30), end = c(10, 20, 40))),
                    c(1L, 2L, NA, 3L))
 })
