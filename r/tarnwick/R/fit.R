@@ -305,7 +305,9 @@ parameter_index <- c(tau = library_layout$PARAM_TAU, t12 = library_layout$PARAM_
 # Modes of the library, in order of their codes, by the names the command
 # line reports; fix = c(name = value) chooses codes 2 to 5.
 fit_modes <- library_layout$FIT_MODE_NAMES
-fixable <- c("thetaRoot", "thetaInner", "t12", "tau")
+# The parameters the modes of codes 2 to 5 fix, by those modes' names.
+fixable <- sub("^fixed-", "", fit_modes[seq(library_layout$FIT_FIX_THETA_ROOT,
+                                            library_layout$FIT_FIX_TAU) + 1L])
 
 # The parameters a fit in mode `code` reports, in order (tau and m12 lead),
 # with their indices: one theta (thetaRoot's slot) in the modes of one theta.
