@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -132,23 +133,36 @@ struct CaseNodes {
     bool finite = true;  // every log-probability finite: the power path applies
 
     std::size_t size() const { return logWeight.size(); }
-    void add(double logW, const double (&logP)[kTreeClasses]) {
-        logWeight.push_back(logW);
-        logSame.push_back(logP[kTreeSame]);
-        logDistinct.push_back(logP[kTreeDistinct]);
+    void resize(std::size_t count) {
+        logWeight.resize(count);
+        logSame.resize(count);
+        logDistinct.resize(count);
+        first.logFactor.resize(count);
         if (twoPowers) {
-            first.logFactor.push_back(logP[kTreePair]);
-            second.logFactor.push_back(logP[kTreeOther]);
+            second.logFactor.resize(count);
         } else {
-            logOther.push_back(logP[kTreeOther]);
-            first.logFactor.push_back(logP[kTreePair] - logP[kTreeOther]);
+            logOther.resize(count);
         }
-        for (const double v : logP) {
-            finite = finite && std::isfinite(v);
+    }
+    void set(std::size_t k, double logW, const double (&logP)[kTreeClasses]) {
+        logWeight[k] = logW;
+        logSame[k] = logP[kTreeSame];
+        logDistinct[k] = logP[kTreeDistinct];
+        if (twoPowers) {
+            first.logFactor[k] = logP[kTreePair];
+            second.logFactor[k] = logP[kTreeOther];
+        } else {
+            logOther[k] = logP[kTreeOther];
+            first.logFactor[k] = logP[kTreePair] - logP[kTreeOther];
         }
-        finite = finite && std::isfinite(logW);
     }
     void finish() {
+        for (const std::vector<double> *v :
+             {&logWeight, &logSame, &logOther, &logDistinct, &first.logFactor, &second.logFactor}) {
+            for (const double x : *v) {
+                finite = finite && std::isfinite(x);
+            }
+        }
         first.finish();
         finite = finite && std::isfinite(first.largest);
         if (twoPowers) {
@@ -174,7 +188,40 @@ inline double truncatedTime(double u, double e, double rate, double mass) {
     return -std::log((1.0 - mass) + mass * std::exp(-e)) / rate;
 }
 
-Nodes nodesAt(const Parameters &x, const QuadratureRule &rule) {
+// Scratch of one thread: a row's exponents A, exp(A - max A), and its terms'
+// tables and sums.
+struct Scratch {
+    std::vector<double> a;
+    std::vector<double> base;
+    std::vector<double> terms;
+    std::vector<const double *> first;
+    std::vector<const double *> second;
+    std::vector<double> sums;
+};
+
+// unit(u, scratch) for u < units, shared among up to `threads` threads by
+// units taken in turn (each unit's result depends on the unit alone, so the
+// bits do not depend on the threads).
+template <class Unit>
+void shareAmong(int threads, std::size_t units, const Unit &unit) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        Scratch scratch;
+        for (std::size_t u = next++; u < units; u = next++) {
+            unit(u, scratch);
+        }
+    };
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), units));
+    if (workers == 1) {
+        work();
+        return;
+    }
+    // A thread the system refuses leaves its units to the others.
+    runOnThreads(static_cast<int>(workers), work);
+}
+
+Nodes nodesAt(const Parameters &x, const QuadratureRule &rule, int threads) {
     Nodes nodes;
     const double tau = x[kTau];
     const double t12 = x[kT12];
@@ -184,29 +231,35 @@ Nodes nodesAt(const Parameters &x, const QuadratureRule &rule) {
     const double caseIWeight = -std::expm1(-2.0 * tau / x[kThetaInner]);
     const double rootAge = t12 + tau;
     const std::size_t n = rule.nodes.size();
-    double logP[kTreeClasses];
     nodes.caseI.twoPowers = true;
-    if (caseIWeight > 0.0) {
-        for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t rowsI = caseIWeight > 0.0 ? n : 0;
+    const std::size_t rowsII = q > 0.0 ? n : 0;
+    nodes.caseI.resize(rowsI * n);
+    nodes.caseII.resize(rowsII * n);
+    // One unit for each node of the first time.
+    shareAmong(threads, rowsI + rowsII, [&](std::size_t u, Scratch &) {
+        double logP[kTreeClasses];
+        if (u < rowsI) {
+            const std::size_t i = u;
             const double s1 =
                 t12 + truncatedTime(rule.nodes[i], rule.exponential[i], rateInner, caseIWeight);
             for (std::size_t j = 0; j < n; ++j) {
                 const double s2 = rootAge + rule.exponential[j] / rateRoot;
                 geneTreeLogPatterns(s1, s2, logP);
-                nodes.caseI.add(std::log(caseIWeight * rule.weights[i] * rule.weights[j]), logP);
+                nodes.caseI.set(i * n + j,
+                                std::log(caseIWeight * rule.weights[i] * rule.weights[j]), logP);
             }
-        }
-    }
-    if (q > 0.0) {
-        for (std::size_t i = 0; i < n; ++i) {
+        } else {
+            const std::size_t i = u - rowsI;
             const double s1 = rootAge + rule.exponential[i] / (3.0 * rateRoot);
             for (std::size_t j = 0; j < n; ++j) {
                 const double s2 = s1 + rule.exponential[j] / rateRoot;
                 geneTreeLogPatterns(s1, s2, logP);
-                nodes.caseII.add(std::log(q / 3.0 * rule.weights[i] * rule.weights[j]), logP);
+                nodes.caseII.set(i * n + j, std::log(q / 3.0 * rule.weights[i] * rule.weights[j]),
+                                 logP);
             }
         }
-    }
+    });
     nodes.caseI.finish();
     nodes.caseII.finish();
     return nodes;
@@ -258,7 +311,7 @@ double logSumOfExponentials(const std::vector<double> &a, const CaseNodes &c, co
 // The powers (exp(f_i - F))^m, m = 0 .. last, each an array over the nodes,
 // by repeated multiplication from m = 0 (so that each depends on m alone).
 struct PowerTable {
-    std::vector<double> powers;
+    std::unique_ptr<double[]> powers;  // powers[m * n + i], filled by fill()
     std::size_t n = 0;
     int last = -1;
 
@@ -266,13 +319,17 @@ struct PowerTable {
     void size(const PowerClass &c, int largestUsed) {
         n = c.factor.size();
         last = largestUsed;
-        powers.assign(static_cast<std::size_t>(last + 1) * n, 1.0);
+        powers.reset(new double[static_cast<std::size_t>(last + 1) * n]);
     }
     // The powers of the nodes [begin, end).
     void fill(const PowerClass &c, std::size_t begin, std::size_t end) {
+        if (last < 0) {
+            return;
+        }
+        std::fill(powers.get() + begin, powers.get() + end, 1.0);
         for (int m = 1; m <= last; ++m) {
-            const double *previous = powers.data() + static_cast<std::size_t>(m - 1) * n;
-            double *row = powers.data() + static_cast<std::size_t>(m) * n;
+            const double *previous = powers.get() + static_cast<std::size_t>(m - 1) * n;
+            double *row = powers.get() + static_cast<std::size_t>(m) * n;
             for (std::size_t i = begin; i < end; ++i) {
                 row[i] = previous[i] * c.factor[i];
             }
@@ -283,19 +340,8 @@ struct PowerTable {
         if (!(m >= 0.0 && m <= last) || m != std::floor(m)) {
             return nullptr;
         }
-        return powers.data() + static_cast<std::size_t>(m) * n;
+        return powers.get() + static_cast<std::size_t>(m) * n;
     }
-};
-
-// Scratch of one thread: a row's exponents A, exp(A - max A), and its terms'
-// tables and sums.
-struct Scratch {
-    std::vector<double> a;
-    std::vector<double> base;
-    std::vector<double> terms;
-    std::vector<const double *> first;
-    std::vector<const double *> second;
-    std::vector<double> sums;
 };
 
 // Fills values[begin, end) with the row's terms: with M = max_i A_i, a term
@@ -506,7 +552,7 @@ void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &
 
 void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const QuadratureRule &rule,
                          std::vector<double> &logL, int threads) {
-    const Nodes nodes = nodesAt(x, rule);
+    const Nodes nodes = nodesAt(x, rule, threads);
     const std::size_t count = loci.termI.size();
     logL.assign(count, kMinusInfinity);
     const bool hasI = nodes.caseI.size() > 0;
@@ -522,29 +568,10 @@ void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const Quadr
     if (hasII && nodes.caseII.finite) {
         firstII.size(nodes.caseII.first, largestPower(loci.keysII, false));
     }
-    // Work shared among the threads by units taken in turn; each unit's
-    // result depends on the unit alone.
-    const auto shared = [threads](std::size_t units, const auto &unit) {
-        std::atomic<std::size_t> next{0};
-        const auto work = [&]() {
-            Scratch scratch;
-            for (std::size_t u = next++; u < units; u = next++) {
-                unit(u, scratch);
-            }
-        };
-        const std::size_t workers = std::max<std::size_t>(
-            1, std::min<std::size_t>(static_cast<std::size_t>(threads), units));
-        if (workers == 1) {
-            work();
-            return;
-        }
-        // A thread the system refuses leaves its units to the others.
-        runOnThreads(static_cast<int>(workers), work);
-    };
     // The tables, kChunk nodes a unit.
     const std::size_t chunksI = (nodes.caseI.size() + kChunk - 1) / kChunk;
     const std::size_t chunksII = (nodes.caseII.size() + kChunk - 1) / kChunk;
-    shared(chunksI + chunksII, [&](std::size_t u, Scratch &) {
+    shareAmong(threads, chunksI + chunksII, [&](std::size_t u, Scratch &) {
         if (u < chunksI) {
             const std::size_t end = std::min(nodes.caseI.size(), (u + 1) * kChunk);
             firstI.fill(nodes.caseI.first, u * kChunk, end);
@@ -560,7 +587,7 @@ void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const Quadr
     // The rows, each filled whole by one thread.
     const std::size_t unitsI = hasI ? loci.rowsI.size() : 0;
     const std::size_t units = unitsI + (hasII ? loci.rowsII.size() : 0);
-    shared(units, [&](std::size_t u, Scratch &scratch) {
+    shareAmong(threads, units, [&](std::size_t u, Scratch &scratch) {
         if (u < unitsI) {
             fillRow(nodes.caseI, firstI, secondI, loci.rowsI[u], loci.keysI, valuesI, scratch);
         } else {
@@ -568,30 +595,32 @@ void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const Quadr
                     scratch);
         }
     });
-    // L = the sum of the case terms, in logs.
-    for (std::size_t i = 0; i < count; ++i) {
-        double terms[4] = {kMinusInfinity, kMinusInfinity, kMinusInfinity, kMinusInfinity};
-        if (hasI) {
-            terms[0] = valuesI[loci.termI[i]];
-        }
-        if (hasII) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                terms[k + 1] = valuesII[loci.termII[i][k]];
+    // L = the sum of the case terms, in logs, kChunk loci a unit.
+    shareAmong(threads, (count + kChunk - 1) / kChunk, [&](std::size_t u, Scratch &) {
+        for (std::size_t i = u * kChunk; i < std::min(count, (u + 1) * kChunk); ++i) {
+            double terms[4] = {kMinusInfinity, kMinusInfinity, kMinusInfinity, kMinusInfinity};
+            if (hasI) {
+                terms[0] = valuesI[loci.termI[i]];
             }
+            if (hasII) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    terms[k + 1] = valuesII[loci.termII[i][k]];
+                }
+            }
+            double largest = kMinusInfinity;
+            for (const double t : terms) {
+                largest = std::max(largest, t);
+            }
+            if (!(largest > kMinusInfinity) || !std::isfinite(largest)) {
+                continue;
+            }
+            double sum = 0.0;
+            for (const double t : terms) {
+                sum += std::exp(t - largest);
+            }
+            logL[i] = largest + std::log(sum);
         }
-        double largest = kMinusInfinity;
-        for (const double t : terms) {
-            largest = std::max(largest, t);
-        }
-        if (!(largest > kMinusInfinity) || !std::isfinite(largest)) {
-            continue;
-        }
-        double sum = 0.0;
-        for (const double t : terms) {
-            sum += std::exp(t - largest);
-        }
-        logL[i] = largest + std::log(sum);
-    }
+    });
 }
 
 void pairDifferenceTransforms(const std::vector<Counts> &distinct, const Parameters &x,
