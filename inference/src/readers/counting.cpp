@@ -1,5 +1,7 @@
 // Site-pattern counts of three aligned sequences, given as texts or read
-// from an alignment file, per block.
+// from an alignment file, per block: the bodies of the entries that count them.
+#include "readers/counting.hpp"
+
 #include <array>
 #include <climits>
 #include <memory>
@@ -96,89 +98,76 @@ void writeBlocks(const BlockTally &tally, const char *columnsWord, const int *ca
 }
 
 }  // namespace
-}  // namespace tarnwick_inference
 
-extern "C" void tarnwick_count_sequences(const char *const *sequences, const int *blockLength,
-                                         const int *capacity, double *counts, double *skipped,
-                                         int *blockCount, int *status, char *message,
-                                         const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        checkOutputs(capacity, blockCount);
-        BlockTally tally(checkedBlockLength(blockLength), static_cast<std::size_t>(*capacity));
-        if (sequences == nullptr) {
-            throw badArgument("sequences is missing");
+void countSequences(const char *const *sequences, const int *blockLength, const int *capacity,
+                    double *counts, double *skipped, int *blockCount) {
+    checkOutputs(capacity, blockCount);
+    BlockTally tally(checkedBlockLength(blockLength), static_cast<std::size_t>(*capacity));
+    if (sequences == nullptr) {
+        throw badArgument("sequences is missing");
+    }
+    std::array<std::string, 3> names;
+    std::vector<std::unique_ptr<Source>> sources;
+    std::vector<std::unique_ptr<Cursor>> cursors;
+    std::vector<std::unique_ptr<RecordStream>> streams;
+    for (int i = 0; i < 3; ++i) {
+        names[static_cast<std::size_t>(i)] = "sequence " + std::to_string(i + 1);
+        if (sequences[i] == nullptr) {
+            throw badArgument("sequences[" + std::to_string(i) + "] is missing");
         }
-        std::array<std::string, 3> names;
-        std::vector<std::unique_ptr<Source>> sources;
-        std::vector<std::unique_ptr<Cursor>> cursors;
-        std::vector<std::unique_ptr<RecordStream>> streams;
-        for (int i = 0; i < 3; ++i) {
-            names[static_cast<std::size_t>(i)] = "sequence " + std::to_string(i + 1);
-            if (sequences[i] == nullptr) {
-                throw badArgument("sequences[" + std::to_string(i) + "] is missing");
-            }
-            const std::string_view text(sequences[i]);
-            sources.push_back(textSource(text, names[static_cast<std::size_t>(i)]));
-            cursors.push_back(sources.back()->open());
-            streams.push_back(
-                std::make_unique<RecordStream>(*cursors.back(), RecordExtent{0, text.size()}));
-        }
+        const std::string_view text(sequences[i]);
+        sources.push_back(textSource(text, names[static_cast<std::size_t>(i)]));
+        cursors.push_back(sources.back()->open());
+        streams.push_back(
+            std::make_unique<RecordStream>(*cursors.back(), RecordExtent{0, text.size()}));
+    }
+    const std::string mismatch =
+        lengthMismatch(countInStep(*streams[0], *streams[1], *streams[2], tally), names);
+    if (!mismatch.empty()) {
+        throw badData(mismatch);
+    }
+    tally.endLocus();
+    tally.finish();
+    writeBlocks(tally, "sequences", capacity, counts, skipped, blockCount);
+}
+
+void countFile(const char *const *path, const char *const *taxa, const int *blockLength,
+               const int *capacity, double *counts, double *skipped, int *blockCount, char *names,
+               const int *namesSize) {
+    checkOutputs(capacity, blockCount);
+    BlockTally tally(checkedBlockLength(blockLength), static_cast<std::size_t>(*capacity));
+    if (path == nullptr || *path == nullptr) {
+        throw badArgument("path is missing");
+    }
+    const std::vector<std::string> chosenNames =
+        parseTaxa(taxa == nullptr || *taxa == nullptr ? std::string() : std::string(*taxa));
+    const std::unique_ptr<Source> source = inflatedOnce(openFile(*path));
+    const Layout layout = readLayout(*source);
+    const Choice choice = chooseRecords(layout, chosenNames);
+
+    std::array<std::string, 3> recordNames;
+    std::array<std::unique_ptr<Cursor>, 3> cursors;
+    for (std::size_t i = 0; i < 3; ++i) {
+        recordNames[i] = "record '" + choice.names[i] + "'";
+        cursors[i] = source->open();
+    }
+    for (std::size_t l = 0; l < layout.loci.size(); ++l) {
+        const std::vector<Record> &locus = layout.loci[l];
+        const std::array<std::size_t, 3> &chosen = choice.records[l];
+        RecordStream first(*cursors[0], locus[chosen[0]].extent);
+        RecordStream second(*cursors[1], locus[chosen[1]].extent);
+        RecordStream third(*cursors[2], locus[chosen[2]].extent);
         const std::string mismatch =
-            lengthMismatch(countInStep(*streams[0], *streams[1], *streams[2], tally), names);
+            lengthMismatch(countInStep(first, second, third, tally), recordNames);
         if (!mismatch.empty()) {
-            throw badData(mismatch);
+            throw badData((layout.loci.size() > 1 ? "locus " + std::to_string(l + 1) + ": " : "") +
+                          mismatch);
         }
         tally.endLocus();
-        tally.finish();
-        writeBlocks(tally, "sequences", capacity, counts, skipped, blockCount);
-    });
+    }
+    tally.finish();
+    writeBlocks(tally, "records", capacity, counts, skipped, blockCount);
+    copyText(choice.names[0] + '\t' + choice.names[1] + '\t' + choice.names[2], names, namesSize);
 }
 
-extern "C" void tarnwick_count_file(const char *const *path, const char *const *taxa,
-                                    const int *blockLength, const int *capacity, double *counts,
-                                    double *skipped, int *blockCount, char *names,
-                                    const int *namesSize, int *status, char *message,
-                                    const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        checkOutputs(capacity, blockCount);
-        BlockTally tally(checkedBlockLength(blockLength), static_cast<std::size_t>(*capacity));
-        if (path == nullptr || *path == nullptr) {
-            throw badArgument("path is missing");
-        }
-        const std::vector<std::string> chosenNames =
-            parseTaxa(taxa == nullptr || *taxa == nullptr ? std::string() : std::string(*taxa));
-        const std::unique_ptr<Source> source = inflatedOnce(openFile(*path));
-        const Layout layout = readLayout(*source);
-        const Choice choice = chooseRecords(layout, chosenNames);
-
-        std::array<std::string, 3> recordNames;
-        std::array<std::unique_ptr<Cursor>, 3> cursors;
-        for (std::size_t i = 0; i < 3; ++i) {
-            recordNames[i] = "record '" + choice.names[i] + "'";
-            cursors[i] = source->open();
-        }
-        for (std::size_t l = 0; l < layout.loci.size(); ++l) {
-            const std::vector<Record> &locus = layout.loci[l];
-            const std::array<std::size_t, 3> &chosen = choice.records[l];
-            RecordStream first(*cursors[0], locus[chosen[0]].extent);
-            RecordStream second(*cursors[1], locus[chosen[1]].extent);
-            RecordStream third(*cursors[2], locus[chosen[2]].extent);
-            const std::string mismatch =
-                lengthMismatch(countInStep(first, second, third, tally), recordNames);
-            if (!mismatch.empty()) {
-                throw badData(
-                    (layout.loci.size() > 1 ? "locus " + std::to_string(l + 1) + ": " : "") +
-                    mismatch);
-            }
-            tally.endLocus();
-        }
-        tally.finish();
-        writeBlocks(tally, "records", capacity, counts, skipped, blockCount);
-        copyText(choice.names[0] + '\t' + choice.names[1] + '\t' + choice.names[2], names,
-                 namesSize);
-    });
-}
+}  // namespace tarnwick_inference

@@ -6,6 +6,7 @@
 #include "common/report.hpp"
 #include "readers/alignment_reader.hpp"
 #include "readers/coordinates.hpp"
+#include "readers/counting.hpp"
 #include "readers/genome_blocks.hpp"
 #include "readers/genome_readers.hpp"
 #include "readers/site_runs.hpp"
@@ -72,107 +73,104 @@ void refuseUnusable(const GenomeBlock &total, const std::string &path) {
 }
 
 }  // namespace
-}  // namespace tarnwick_inference
 
-extern "C" void tarnwick_count_genome(
-    const char *const *path, const char *const *taxa, const char *const *samples,
-    const char *const *region, const char *const *callable, const int *keepFiltered,
-    const int *minDepth, const int *minGq, const char *const *mask, const int *readingFlags,
-    const int *blockMode, const char *const *blockLength, const int *capacity, double *counts,
-    double *skipped, double *extent, int *chromosome, char *chromosomes, const int *chromosomesSize,
-    int *blockCount, char *names, const int *namesSize, int *invariantKnown, int *status,
-    char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        if (capacity == nullptr || *capacity < 0) {
-            throw badArgument(capacity == nullptr ? "capacity is missing"
-                                                  : "capacity must not be negative, not " +
-                                                        std::to_string(*capacity));
-        }
-        if (blockCount == nullptr) {
-            throw badArgument("blockCount is missing");
-        }
-        std::int64_t length = 0;
-        BlockUnit unit = blockUnit(blockMode, text(blockLength), &length);
-        ReaderOptions options;
-        options.path = text(path);
-        options.taxa = parseTaxa(text(taxa));
-        options.samples = text(samples);
-        options.region = text(region);
-        options.callable = text(callable);
-        options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
-        setReadingFilters(options, minDepth, minGq, mask, readingFlags);
-        const std::unique_ptr<RunReader> reader = openRuns(options);
-        if (unit == BlockUnit::GenomeDefault && reader->isAlignment()) {
-            unit = BlockUnit::AlignmentDefault;
-        }
-        const auto blocks = std::make_unique<GenomeBlocks>(unit, length);
-        GenomeBlock whole;
-        std::string wholeChromosome;
-        if (unit == BlockUnit::One && alignmentTotals(*reader, &whole, &wholeChromosome)) {
-            blocks->setOne(whole, wholeChromosome);
-        } else {
-            if (!mafCounts(*reader, *blocks)) {
-                RunBatch batch;
-                while (reader->next(batch)) {
-                    pollInterrupt();
-                    blocks->add(batch);
-                }
-            }
-            blocks->finish();
-        }
-        refuseUnusable(blocks->total(), options.path);
-        const std::vector<GenomeBlock> &list = blocks->blocks();
-        if (list.size() > static_cast<std::size_t>(INT_MAX)) {
-            throw badData("the input makes more than " + std::to_string(INT_MAX) + " blocks");
-        }
-        const int needed = static_cast<int>(list.size());
-        *blockCount = needed;
-        if (needed > *capacity) {
-            throw Failure(TARNWICK_STATUS_TOO_SMALL, "the counts need room for " +
-                                                         std::to_string(needed) + " blocks, not " +
-                                                         std::to_string(*capacity));
-        }
-        std::string chromosomeList;
-        for (std::size_t c = 0; c < blocks->chromosomes().size(); ++c) {
-            chromosomeList += (c == 0 ? "" : "\n") + blocks->chromosomes()[c];
-        }
-        if (chromosomes != nullptr && chromosomesSize != nullptr &&
-            chromosomeList.size() >= static_cast<std::size_t>(*chromosomesSize)) {
-            throw Failure(TARNWICK_STATUS_TOO_SMALL,
-                          "the chromosome names need " + std::to_string(chromosomeList.size() + 1) +
-                              " bytes, not " + std::to_string(*chromosomesSize));
-        }
-        const auto write = [&](std::size_t b, const GenomeBlock &block) {
-            for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
-                if (counts != nullptr) {
-                    counts[TARNWICK_CLASSES * b + k] = block.classes[k];
-                }
-            }
-            for (std::size_t r = 0; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
-                if (skipped != nullptr) {
-                    skipped[TARNWICK_GENOME_SKIP_REASONS * b + r] = block.skipped[r];
-                }
-            }
-        };
-        for (std::size_t b = 0; b < list.size(); ++b) {
-            write(b, list[b]);
-            if (extent != nullptr) {
-                extent[2 * b] = static_cast<double>(list[b].start);
-                extent[2 * b + 1] = static_cast<double>(list[b].end);
-            }
-            if (chromosome != nullptr) {
-                chromosome[b] = static_cast<int>(list[b].chromosome);
+void countGenome(const char *const *path, const char *const *taxa, const char *const *samples,
+                 const char *const *region, const char *const *callable, const int *keepFiltered,
+                 const int *minDepth, const int *minGq, const char *const *mask,
+                 const int *readingFlags, const int *blockMode, const char *const *blockLength,
+                 const int *capacity, double *counts, double *skipped, double *extent,
+                 int *chromosome, char *chromosomes, const int *chromosomesSize, int *blockCount,
+                 char *names, const int *namesSize, int *invariantKnown, char *message,
+                 const int *messageSize) {
+    if (capacity == nullptr || *capacity < 0) {
+        throw badArgument(capacity == nullptr
+                              ? "capacity is missing"
+                              : "capacity must not be negative, not " + std::to_string(*capacity));
+    }
+    if (blockCount == nullptr) {
+        throw badArgument("blockCount is missing");
+    }
+    std::int64_t length = 0;
+    BlockUnit unit = blockUnit(blockMode, text(blockLength), &length);
+    ReaderOptions options;
+    options.path = text(path);
+    options.taxa = parseTaxa(text(taxa));
+    options.samples = text(samples);
+    options.region = text(region);
+    options.callable = text(callable);
+    options.keepFiltered = keepFiltered != nullptr && *keepFiltered != 0;
+    setReadingFilters(options, minDepth, minGq, mask, readingFlags);
+    const std::unique_ptr<RunReader> reader = openRuns(options);
+    if (unit == BlockUnit::GenomeDefault && reader->isAlignment()) {
+        unit = BlockUnit::AlignmentDefault;
+    }
+    const auto blocks = std::make_unique<GenomeBlocks>(unit, length);
+    GenomeBlock whole;
+    std::string wholeChromosome;
+    if (unit == BlockUnit::One && alignmentTotals(*reader, &whole, &wholeChromosome)) {
+        blocks->setOne(whole, wholeChromosome);
+    } else {
+        if (!mafCounts(*reader, *blocks)) {
+            RunBatch batch;
+            while (reader->next(batch)) {
+                pollInterrupt();
+                blocks->add(batch);
             }
         }
-        write(static_cast<std::size_t>(*capacity), blocks->total());
-        copyText(chromosomeList, chromosomes, chromosomesSize);
-        const auto n = reader->names();
-        copyText(n[0] + '\t' + n[1] + '\t' + n[2], names, namesSize);
-        if (invariantKnown != nullptr) {
-            *invariantKnown = reader->invariantSitesKnown() ? 1 : 0;
+        blocks->finish();
+    }
+    refuseUnusable(blocks->total(), options.path);
+    const std::vector<GenomeBlock> &list = blocks->blocks();
+    if (list.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw badData("the input makes more than " + std::to_string(INT_MAX) + " blocks");
+    }
+    const int needed = static_cast<int>(list.size());
+    *blockCount = needed;
+    if (needed > *capacity) {
+        throw Failure(TARNWICK_STATUS_TOO_SMALL, "the counts need room for " +
+                                                     std::to_string(needed) + " blocks, not " +
+                                                     std::to_string(*capacity));
+    }
+    std::string chromosomeList;
+    for (std::size_t c = 0; c < blocks->chromosomes().size(); ++c) {
+        chromosomeList += (c == 0 ? "" : "\n") + blocks->chromosomes()[c];
+    }
+    if (chromosomes != nullptr && chromosomesSize != nullptr &&
+        chromosomeList.size() >= static_cast<std::size_t>(*chromosomesSize)) {
+        throw Failure(TARNWICK_STATUS_TOO_SMALL,
+                      "the chromosome names need " + std::to_string(chromosomeList.size() + 1) +
+                          " bytes, not " + std::to_string(*chromosomesSize));
+    }
+    const auto write = [&](std::size_t b, const GenomeBlock &block) {
+        for (std::size_t k = 0; k < TARNWICK_CLASSES; ++k) {
+            if (counts != nullptr) {
+                counts[TARNWICK_CLASSES * b + k] = block.classes[k];
+            }
         }
-        copyText(reader->notice(), message, messageSize);
-    });
+        for (std::size_t r = 0; r < TARNWICK_GENOME_SKIP_REASONS; ++r) {
+            if (skipped != nullptr) {
+                skipped[TARNWICK_GENOME_SKIP_REASONS * b + r] = block.skipped[r];
+            }
+        }
+    };
+    for (std::size_t b = 0; b < list.size(); ++b) {
+        write(b, list[b]);
+        if (extent != nullptr) {
+            extent[2 * b] = static_cast<double>(list[b].start);
+            extent[2 * b + 1] = static_cast<double>(list[b].end);
+        }
+        if (chromosome != nullptr) {
+            chromosome[b] = static_cast<int>(list[b].chromosome);
+        }
+    }
+    write(static_cast<std::size_t>(*capacity), blocks->total());
+    copyText(chromosomeList, chromosomes, chromosomesSize);
+    const auto n = reader->names();
+    copyText(n[0] + '\t' + n[1] + '\t' + n[2], names, namesSize);
+    if (invariantKnown != nullptr) {
+        *invariantKnown = reader->invariantSitesKnown() ? 1 : 0;
+    }
+    copyText(reader->notice(), message, messageSize);
 }
+
+}  // namespace tarnwick_inference
