@@ -107,19 +107,3 @@ std::string fitUnitsText(const double *result, const FitUnits &units, double mut
 }
 
 }  // namespace tarnwick_inference
-
-extern "C" TARNWICK_INFERENCE_API void tarnwick_fit_units(
-    const double *result, const double *mutationRate, const double *generationTime, double *units,
-    char *text, const int *textSize, int *status, char *message, const int *messageSize) {
-    using namespace tarnwick_inference;
-    Report report(status, message, messageSize);
-    report.run([&] {
-        if (result == nullptr || mutationRate == nullptr || units == nullptr) {
-            throw badArgument("result, mutationRate and units must be given");
-        }
-        const double generations = generationTime == nullptr ? 0.0 : *generationTime;
-        const FitUnits u = fitUnits(result, *mutationRate, generations);
-        std::copy(u.begin(), u.end(), units);
-        copyText(fitUnitsText(result, u, *mutationRate, generations), text, textSize);
-    });
-}
