@@ -127,7 +127,7 @@ Space modeSpace(int mode, double fixedValue) {
 class Objective {
 public:
     Objective(const LocusSet &set, int threads)
-        : set_(set), rows_(set.distinct()), threads_(threads), rule_(locusRule()) {}
+        : rows_(set.distinct()), threads_(threads), rule_(locusRule()) {}
 
     // Per distinct locus at x; false outside the region.
     bool each(const Parameters &x, std::vector<double> &logL) const {
@@ -155,7 +155,6 @@ public:
     long evaluations() const { return evaluations_; }
 
 private:
-    const LocusSet &set_;
     LocusRows rows_;
     int threads_;
     QuadratureRule rule_;
