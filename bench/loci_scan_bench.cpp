@@ -148,9 +148,7 @@ void scanLoci(benchmark::State &state) { scanBy(state, TARNWICK_LIKELIHOOD_LOCI)
 const bool kRegistered =
     (genome(),  // written before the first timing
      tarnwick_bench::registerTimed("scan_sites_100kb_windows_4_threads", scanSites)->UseRealTime(),
-     tarnwick_bench::registerTimed("scan_loci_100kb_windows_4_threads", scanLoci)
-         ->UseRealTime()
-         ->Iterations(1),
+     tarnwick_bench::registerTimed("scan_loci_100kb_windows_4_threads", scanLoci)->UseRealTime(),
      tarnwick_bench::addRatio("loci scan / sites scan", "scan_loci_100kb_windows_4_threads",
                               "scan_sites_100kb_windows_4_threads", kTarget));
 

@@ -1074,9 +1074,11 @@ TARNWICK_INFERENCE_API void tarnwick_scan_units(
  * parts of a window add up to its counts), and the genome-wide fit is that
  * of every locus, whole, its interval to trust the jackknife's over the fit
  * of loci's default blocks (runs of consecutive loci). Each window's
- * sub-blocks are the jackknife blocks of its loci (a part in the sub-block
- * of its first usable site); its intervals are the jackknife's (log scale,
- * Student's t with K - 1 df; Wald's without sub-blocks), ils_lower and
+ * sub-blocks (*subBlocks NULL or -1: TARNWICK_SCAN_LOCI_SUB_BLOCKS) are the
+ * jackknife blocks of its loci (a part in the sub-block of its first usable
+ * site); its intervals are on the log scale with the larger of the
+ * jackknife's and Wald's errors at Student's t with K - 1 df (Wald's at the
+ * normal quantile without sub-blocks), ils_lower and
  * ils_upper the ILS probability's by the delta method; a window with
  * fewer than TARNWICK_SCAN_FEWEST_LOCI loci is not fitted, and the rooting
  * columns are NA (docs/scan.md). *mode may be TARNWICK_FIT_ALL_FREE (both
@@ -1106,6 +1108,11 @@ TARNWICK_INFERENCE_API void tarnwick_fit_loci_omitting(const int *locusCount, co
                                                        const double *level, const int *threads,
                                                        const int *omit, double *result, int *status,
                                                        char *message, const int *messageSize);
+
+/* The sub-blocks of every window of a scan by the full likelihood of loci
+ * unless told otherwise: with twenty, fewer gene trees span each and the
+ * intervals cover less (docs/scan.md). */
+#define TARNWICK_SCAN_LOCI_SUB_BLOCKS 10
 
 /* The fewest loci with usable sites a window of a scan by the full
  * likelihood of loci is fitted from. */

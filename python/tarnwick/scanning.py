@@ -150,7 +150,7 @@ def scan(path, *, window=None, step=None, window_sites=None, sub_blocks=None, ta
     Windows are window bases long (an int, or text such as '100kb') and
     start every step bases (default: the window; smaller overlaps them), or
     hold window_sites usable sites each; they never cross chromosomes.
-    sub_blocks (2 or more; default 20) splits each window for jackknife
+    sub_blocks (2 or more; default 20, 10 by loci) splits each window for jackknife
     intervals, z and p, sound for linked sites; 0 gives profile intervals
     and binomial p, for unlinked sites. taxa is three names (taxon 3 last, the
     first the reference); samples, region ('chr:start-end', 1-based) and

@@ -37,7 +37,7 @@ struct LociScanSettings {
     std::int64_t stretch = 500000;  // tau is constant over each stretch
     double meanRun = 2000.0;        // sites per gene tree
     std::int64_t locusLength = 500;
-    int subBlocks = TARNWICK_SCAN_SUB_BLOCKS;
+    int subBlocks = TARNWICK_SCAN_LOCI_SUB_BLOCKS;
     bool sites = true;  // also scan by the sites' totals
     std::uint64_t seed = 1;
     int threads = 3;

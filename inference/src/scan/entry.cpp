@@ -129,7 +129,7 @@ private:
 };
 
 WindowLayout layoutOf(const Interval &region, const std::string &window, const std::string &step,
-                      double windowSites, int subBlocks) {
+                      double windowSites, int subBlocks, int defaultSubBlocks) {
     WindowLayout layout;
     if (!region.chromosome.empty()) {
         layout.originChromosome = region.chromosome;
@@ -163,7 +163,7 @@ WindowLayout layoutOf(const Interval &region, const std::string &window, const s
     if (subBlocks == kDefaultSubBlocks) {
         // The default holds for linked sites; a window too short for it
         // takes one sub-block per unit, and one of a single unit none.
-        const std::int64_t n = std::min<std::int64_t>(TARNWICK_SCAN_SUB_BLOCKS, units);
+        const std::int64_t n = std::min<std::int64_t>(defaultSubBlocks, units);
         layout.subBlocks = n >= 2 ? static_cast<int>(n) : 0;
         return layout;
     }
@@ -331,8 +331,12 @@ void scanInput(const char *const *path, const char *const *taxa, const char *con
         setReadingFilters(options, minDepth, minGq, mask, readingFlags);
         const Interval interval = options.region.empty() ? Interval{} : parseRegion(options.region);
         ScanSettings settings;
-        settings.layout = layoutOf(interval, text(window), text(step), *windowSites,
-                                   subBlocks == nullptr ? kDefaultSubBlocks : *subBlocks);
+        const int fitted = likelihood == nullptr ? TARNWICK_LIKELIHOOD_SITES : *likelihood;
+        settings.layout =
+            layoutOf(interval, text(window), text(step), *windowSites,
+                     subBlocks == nullptr ? kDefaultSubBlocks : *subBlocks,
+                     fitted == TARNWICK_LIKELIHOOD_LOCI ? TARNWICK_SCAN_LOCI_SUB_BLOCKS
+                                                        : TARNWICK_SCAN_SUB_BLOCKS);
         if (*threads < 0 || *threads > kMostThreads) {
             throw badArgument(
                 "threads must be 0 (every processor this process may use) or from 1 "
@@ -340,7 +344,6 @@ void scanInput(const char *const *path, const char *const *taxa, const char *con
                 std::to_string(*threads));
         }
         settings.threads = *threads == 0 ? availableProcessors() : *threads;
-        const int fitted = likelihood == nullptr ? TARNWICK_LIKELIHOOD_SITES : *likelihood;
         const std::string lociLength = text(locusLength);
         if (fitted == TARNWICK_LIKELIHOOD_LOCI) {
             settings.model = {*mode, *fixedValue, TARNWICK_LIKELIHOOD_LOCI};

@@ -24,7 +24,8 @@
 #' @param step Distance between window starts (default: the window); smaller
 #'   than the window gives overlapping windows.
 #' @param window_sites Windows of this many usable sites instead.
-#' @param sub_blocks \code{NULL} (the library's default, 20), 0 (none:
+#' @param sub_blocks \code{NULL} (the library's default, 20; 10 with
+#'   \code{likelihood = "loci"}), 0 (none:
 #'   profile intervals and binomial p, for unlinked sites), or the number of
 #'   sub-blocks (2 or more) of each window for jackknife intervals, z and p.
 #' @param taxa \code{NULL}, or three names or one string \code{"A,B,C"}

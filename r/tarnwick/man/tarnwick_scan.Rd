@@ -43,7 +43,8 @@ than the window gives overlapping windows.}
 
 \item{window_sites}{Windows of this many usable sites instead.}
 
-\item{sub_blocks}{\code{NULL} (the library's default, 20), 0 (none:
+\item{sub_blocks}{\code{NULL} (the library's default, 20; 10 with
+\code{likelihood = "loci"}), 0 (none:
 profile intervals and binomial p, for unlinked sites), or the number of
 sub-blocks (2 or more) of each window for jackknife intervals, z and p.}
 
