@@ -353,7 +353,7 @@ TEST(ScanLoci, RowsAreTheFitsOfTheirLociTheSameForEveryNumberOfThreads) {
         const int bootstrap = 0;
         const double seed = 0.0;
         const double critical = 2.7764451051977987;  // t with 4 df at 0.975
-        const double level = std::erf(critical / std::sqrt(2.0));
+        const double level = 0.95;
         const int threads = 1;
         double result[TARNWICK_FIT_RESULT_SIZE];
         int status = TARNWICK_OK;
@@ -369,17 +369,13 @@ TEST(ScanLoci, RowsAreTheFitsOfTheirLociTheSameForEveryNumberOfThreads) {
             EXPECT_DOUBLE_EQ(r.fit.estimate[static_cast<size_t>(j)],
                              result[TARNWICK_FIT_ESTIMATE + j]);
             // On the log scale with the larger of the jackknife's and Wald's
-            // errors at t's quantile (m12's the fit's to trust), or NaN with
-            // the reason.
+            // errors at t's quantile, or NaN with the reason.
             if (std::isfinite(r.fit.lower[static_cast<size_t>(j)])) {
-                const bool m12 = j == TARNWICK_PARAM_M12;
                 const double value = result[TARNWICK_FIT_ESTIMATE + j];
                 const double se = std::max(result[TARNWICK_FIT_SE_JACKKNIFE + j],
                                            result[TARNWICK_FIT_SE_WALD + j]);
-                const double lower = m12 ? result[TARNWICK_FIT_TRUSTED_LOWER + j]
-                                         : value * std::exp(-critical * se / value);
-                const double upper = m12 ? result[TARNWICK_FIT_TRUSTED_UPPER + j]
-                                         : value * std::exp(critical * se / value);
+                const double lower = value * std::exp(-critical * se / value);
+                const double upper = value * std::exp(critical * se / value);
                 EXPECT_NEAR(r.fit.lower[static_cast<size_t>(j)], lower, 1e-12 * lower);
                 EXPECT_NEAR(r.fit.upper[static_cast<size_t>(j)], upper, 1e-12 * upper);
             } else if (j != TARNWICK_PARAM_THETA_ROOT) {

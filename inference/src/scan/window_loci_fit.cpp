@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/report.hpp"
-#include "math/normal.hpp"
 #include "math/student_t.hpp"
 
 namespace tarnwick_inference {
@@ -66,7 +65,7 @@ double windowError(const double *result, int j, bool jackknife) {
 }
 
 // The window's intervals, v exp(-/+ c s / v) on the log scale with s its
-// error (windowError) and c the critical value; m12's the fit's to trust.
+// error (windowError) and c the critical value.
 // NaN with the reason where there is none (an estimate at 0, no error), the
 // ends are not finite or meet, or an end reaches the bound of the
 // parameter's space (the data do not bound it).
@@ -86,17 +85,13 @@ void setIntervals(WindowFit &f, const double *result, bool oneTheta, bool jackkn
             (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
             continue;
         }
-        const bool m12 = p.index == TARNWICK_PARAM_M12;
         const double value = f.estimate[j];
         const double se = windowError(result, p.index, jackknife);
-        const double low = m12 ? result[TARNWICK_FIT_TRUSTED_LOWER + p.index]
-                               : value * std::exp(-critical * se / value);
-        const double high = m12 ? result[TARNWICK_FIT_TRUSTED_UPPER + p.index]
-                                : value * std::exp(critical * se / value);
+        const double low = value * std::exp(-critical * se / value);
+        const double high = value * std::exp(critical * se / value);
         const double bound = isTheta(p.index) ? kLargestTheta : kLargestTime;
         std::string why;
-        if (m12 ? result[TARNWICK_FIT_TRUSTED_METHOD + p.index] == TARNWICK_INTERVAL_NONE
-                : !(value > 0.0 && se > 0.0)) {
+        if (!(value > 0.0 && se > 0.0)) {
             why = value == 0.0 ? "at 0, where the log scale has no interval" : "no error";
         } else if (!std::isfinite(low) || !std::isfinite(high)) {
             why = "none with finite ends";
@@ -222,13 +217,12 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
         return f;
     }
     const bool jackknife = blocks >= 2;
-    // The fit's intervals at the normal quantile of `level`, made Student's t
-    // quantile with K - 1 df for the jackknife over K sub-blocks.
+    // The window's intervals at Student's t quantile with K - 1 df for the
+    // jackknife over K sub-blocks, at the normal's without.
     const double critical = jackknife ? studentCritical(kScanLevel, blocks - 1.0) : kScanCritical;
-    const double level = 1.0 - 2.0 * normalUpperTail(critical);
     double result[TARNWICK_FIT_RESULT_SIZE];
     std::string message;
-    const int status = callFitLoci(counts, jackknife ? block.data() : nullptr, model, level, 1,
+    const int status = callFitLoci(counts, jackknife ? block.data() : nullptr, model, kScanLevel, 1,
                                    kWindowOmits, result, message);
     if (status != TARNWICK_OK) {
         f.status = WindowStatus::NotIdentifiable;
