@@ -309,10 +309,29 @@ TEST(ExpNonPositive, IsWithinOneUlpOfExpFromZeroToMinus708AndFlatBelow) {
                   1.0 * std::numeric_limits<double>::epsilon() * expected)
             << "at " << x[i];
     }
-    // In place gives the same bits.
+    // In place, and every version at every length, give the same bits.
     std::vector<double> z = x;
     tarnwick_inference::expNonPositive(z.data(), z.data(), z.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         EXPECT_EQ(z[i], y[i]) << "at " << x[i];
+    }
+    using Version = void (*)(const double *, double *, std::size_t);
+    std::vector<Version> versions = {tarnwick_inference::expNonPositivePortable};
+#if defined(TARNWICK_AVX2_KERNELS)
+    if (__builtin_cpu_supports("avx2")) {
+        versions.push_back(tarnwick_inference::expNonPositiveAvx2);
+    }
+#endif
+    for (const Version version : versions) {
+        for (std::size_t n = 0; n <= 9; ++n) {
+            std::vector<double> w(x.end() - static_cast<std::ptrdiff_t>(n), x.end());
+            version(w.data(), w.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(w[i], y[x.size() - n + i]) << n << " arguments, at " << i;
+            }
+        }
+        std::vector<double> w(x.size());
+        version(x.data(), w.data(), x.size());
+        EXPECT_EQ(w, y);
     }
 }
