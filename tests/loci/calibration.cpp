@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "loci/linked_loci.hpp"
+#include "math/student_t.hpp"
 #include "scan/window_fit.hpp"
 #include "tarnwick_inference.h"
 
@@ -47,20 +48,25 @@ struct Row {
 
 // The ILS probability 2/3 exp(-2 tau / thetaInner) of a fit and its interval
 // by the scan's rule (ilsInterval: Wald on log(tau / thetaInner) with the
-// jackknife's relative errors where there are blocks, else Wald's, and
+// jackknife's relative errors and t's critical value on blocks - 1 degrees
+// of freedom where there are blocks, else Wald's and the normal's, and
 // their correlation); with one theta the fit writes the correlation under
 // thetaRoot.
 void ilsOf(const std::vector<double> &r, bool oneTheta, Row &row) {
     const double tau = r[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU];
     const double theta = r[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_THETA_INNER];
     row.estimate[4] = 2.0 / 3.0 * std::exp(-2.0 * tau / theta);
-    const int se = r[TARNWICK_FIT_BLOCKS] >= 2 ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
+    const double blocks = r[TARNWICK_FIT_BLOCKS];
+    const int se = blocks >= 2 ? TARNWICK_FIT_SE_JACKKNIFE : TARNWICK_FIT_SE_WALD;
     const int thetaIndex = oneTheta ? TARNWICK_PARAM_THETA_ROOT : TARNWICK_PARAM_THETA_INNER;
     const double rho =
         r[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU + thetaIndex];
     const tarnwick_inference::IlsInterval v = tarnwick_inference::ilsInterval(
         tau / theta, r[se + TARNWICK_PARAM_TAU] / tau, r[se + TARNWICK_PARAM_THETA_INNER] / theta,
-        rho, tarnwick_inference::kScanCritical);
+        rho,
+        blocks >= 2
+            ? tarnwick_inference::studentCritical(tarnwick_inference::kScanLevel, blocks - 1.0)
+            : tarnwick_inference::kScanCritical);
     row.lower[4] = v.lower;
     row.upper[4] = v.upper;
 }
