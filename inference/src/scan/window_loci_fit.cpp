@@ -59,9 +59,11 @@ int callFitLoci(const std::vector<double> &counts, const int *block, const ScanM
 // Wald's; NaN where either is not a number.
 double windowError(const double *result, int j, bool jackknife) {
     const double wald = result[TARNWICK_FIT_SE_WALD + j];
-    return jackknife ? std::fmax(result[TARNWICK_FIT_SE_JACKKNIFE + j], wald) +
-                           (std::isnan(result[TARNWICK_FIT_SE_JACKKNIFE + j]) ? kNaN : 0.0)
-                     : wald;
+    const double jack = result[TARNWICK_FIT_SE_JACKKNIFE + j];
+    if (!jackknife) {
+        return wald;
+    }
+    return std::isnan(jack) || std::isnan(wald) ? kNaN : std::fmax(jack, wald);
 }
 
 // The window's intervals, v exp(-/+ c s / v) on the log scale with s its
