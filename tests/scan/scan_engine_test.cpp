@@ -17,6 +17,7 @@
 
 #include "coalescent_simulator.hpp"
 #include "common/report.hpp"
+#include "fit/fit_values.hpp"
 #include "fit/fitting.hpp"
 #include "math/normal.hpp"
 #include "math/student_t.hpp"
@@ -1036,6 +1037,40 @@ TEST(ScanRows, AWindowsFitIsThePublicEntrysFitOfItsBlocks) {
     std::vector<double> result(TARNWICK_FIT_RESULT_SIZE);
     EXPECT_EQ(tarnwick_inference::callFit(blocks, {TARNWICK_FIT_FIXED_THETA, -1.0}, result.data()),
               TARNWICK_STATUS_BAD_ARGUMENT);
+}
+
+// A window's fit leaves out what its row does not read (m12's profile and
+// every interval to trust but tau's): its row is, to the byte, the row of the
+// fit that computes them all, for windows well determined, with a weak t12,
+// with tau near 0, or of one block, in every mode.
+TEST(ScanRows, AWindowsRowIsTheSameWithoutTheIntervalsItDoesNotRead) {
+    const std::vector<std::vector<double>> windows = {
+        {9000, 300, 120, 100, 20, 8800, 320, 110, 105, 22,
+         9100, 290, 130, 95,  18, 8900, 310, 118, 99,  25},
+        {9000, 300, 12, 10, 2, 8800, 320, 11, 15, 1, 9100, 290, 13, 9, 3, 8900, 310, 8, 12, 2},
+        {9000, 150, 140, 130, 20, 8800, 145, 150, 128, 22, 9100, 135, 130, 150, 18},
+        {9000, 300, 120, 100, 20}};
+    const tarnwick_inference::ScanTable table(tarnwick_inference::ScanFormat::Tsv, "");
+    for (const tarnwick_inference::ScanModel model :
+         {tarnwick_inference::ScanModel{TARNWICK_FIT_ONE_THETA, 0.0},
+          tarnwick_inference::ScanModel{TARNWICK_FIT_FIXED_THETA, 0.02},
+          tarnwick_inference::ScanModel{TARNWICK_FIT_FIX_T12, 0.005},
+          tarnwick_inference::ScanModel{TARNWICK_FIT_FIX_TAU, 0.01}}) {
+        for (size_t k = 0; k < windows.size(); ++k) {
+            SCOPED_TRACE("mode " + std::to_string(model.mode) + ", window " + std::to_string(k));
+            const int blocks = static_cast<int>(windows[k].size() / TARNWICK_CLASSES);
+            std::string rows[2];
+            for (const bool window : {false, true}) {
+                tarnwick_inference::FitValues fit;
+                ASSERT_EQ(tarnwick_inference::fitOfBlocks(windows[k], model, window, fit),
+                          TARNWICK_OK);
+                WindowRow row;
+                row.fit = tarnwick_inference::fitOf(fit, blocks);
+                rows[window ? 1 : 0] = table.row(row);
+            }
+            EXPECT_EQ(rows[1], rows[0]);
+        }
+    }
 }
 
 }  // namespace

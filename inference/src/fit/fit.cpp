@@ -360,16 +360,19 @@ ParameterFits errorsAndIntervals(const Estimate &e, const Uncertainty &wald,
 // linked blocks at zJackknife^2 times the parameter's variance inflation,
 // a weak one's at that times `inflation` (written to `inflated`, NaN where
 // not computed). A parameter whose profile interval is wide becomes weak.
+// With `trustedTauOnly` and two or more blocks m12 is not profiled and only
+// tau's inflated interval is computed.
 void profileIntervals(const Likelihood &data, const Estimate &e, double z, double zJackknife,
-                      std::size_t blocks, double inflation, ParameterFits &parameters,
-                      Interval (&inflated)[kReported]) {
+                      std::size_t blocks, double inflation, bool trustedTauOnly,
+                      ParameterFits &parameters, Interval (&inflated)[kReported]) {
     for (Interval &v : inflated) {
         v = kNoInterval;
     }
     const ParameterFit &m12 = parameters[TARNWICK_PARAM_M12];
     Submodel probe;
-    const bool m12Profile =
-        e.base.withMeanAge(m12.estimate, probe) && !m12.atBoundary && e.base.isFree(kThetaRoot);
+    const bool linkedTauOnly = trustedTauOnly && blocks >= 2;
+    const bool m12Profile = !linkedTauOnly && e.base.withMeanAge(m12.estimate, probe) &&
+                            !m12.atBoundary && e.base.isFree(kThetaRoot);
     for (int i = 0; i < kReported; ++i) {
         const bool profiled = i == TARNWICK_PARAM_M12 ? m12Profile : e.base.isFreeAxis(i);
         if (!profiled) {
@@ -401,7 +404,7 @@ void profileIntervals(const Likelihood &data, const Estimate &e, double z, doubl
         // The inflation is itself a jackknife estimate over B blocks: the
         // critical value is Student's t on B - 1 df, squared.
         const double own = p.weak ? inflation : ownInflation(blocks, p);
-        if (own > 1.0) {
+        if (own > 1.0 && (!linkedTauOnly || i == kTau)) {
             inflated[i] =
                 profileInterval(data, e, natural, zJackknife * zJackknife * own, logError, &maxima);
             if (e.base.tied && i == kThetaRoot) {
@@ -564,7 +567,8 @@ FitValues fit(const std::vector<Counts> &blocks, const Counts &total, const FitS
                                     zJackknife, tooUncertain);
     values.inflation = varianceInflation(blocks.size(), parameters);
     Interval inflated[kReported];
-    profileIntervals(data, e, z, zJackknife, blocks.size(), values.inflation, parameters, inflated);
+    profileIntervals(data, e, z, zJackknife, blocks.size(), values.inflation,
+                     settings.trustedTauOnly, parameters, inflated);
     const bool fixedTheta = e.base.tied && !e.base.isFree(kThetaRoot);
     if (fixedTheta) {
         shiftToMeanAge(x[kThetaRoot], inflated, parameters);
@@ -572,6 +576,14 @@ FitValues fit(const std::vector<Counts> &blocks, const Counts &total, const FitS
     trustedIntervals(blocks.size(), inflated, e.base.tied && !fixedTheta, parameters);
     if (fixedTheta) {
         shiftTrustedToMeanAge(x[kThetaRoot], parameters);
+    }
+    if (settings.trustedTauOnly && blocks.size() >= 2) {
+        for (int i = 0; i < kReported; ++i) {
+            if (i != kTau) {
+                parameters[static_cast<std::size_t>(i)].trustedMethod = TARNWICK_INTERVAL_NONE;
+                parameters[static_cast<std::size_t>(i)].trusted = {kNaN, kNaN};
+            }
+        }
     }
     setCorrelations(wald, parameters, values);
 

@@ -27,6 +27,12 @@ struct FitSettings {
     int omit = 0;
     const RateRequest *rates = nullptr;
     bool trace = false;
+    // For a reader that, with two or more blocks, takes the jackknife's
+    // intervals, the profile's only for tau and for telling weak parameters,
+    // and the interval to trust only for tau (the scan's windows): m12's
+    // profile interval and every trusted interval but tau's are left NaN,
+    // and none of these fills another field.
+    bool trustedTauOnly = false;
 };
 
 // The fit of blocks of counts, whose sum is `total`, as tarnwick_fit_rates

@@ -289,7 +289,8 @@ std::vector<double> fitBlocks(const WindowCounts &window) {
 
 WindowFit fitOfResult(const double *result, int blocks) { return fitOf(unpackFit(result), blocks); }
 
-int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, FitValues &fit) {
+int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, bool window,
+                FitValues &fit) {
     int status = TARNWICK_OK;
     Report report(&status, nullptr, nullptr);
     report.run([&] {
@@ -304,6 +305,9 @@ int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, FitVa
         // jackknife over the sub-blocks takes each replicate by one scoring
         // step from the window's estimate (its calibration in docs/scan.md).
         settings.omit = TARNWICK_FIT_OMIT_TAU_ZERO_TEST | TARNWICK_FIT_OMIT_REFITS;
+        // A window's row reads the profile only for tau and for weak
+        // parameters, and the interval to trust only for tau.
+        settings.trustedTauOnly = window;
         std::string caveat;
         fit = fitCounts(counts, total, settings, caveat);
     });
@@ -312,7 +316,7 @@ int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, FitVa
 
 int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result) {
     FitValues fit;
-    const int status = fitOfBlocks(blocks, model, fit);
+    const int status = fitOfBlocks(blocks, model, false, fit);
     if (status == TARNWICK_OK) {
         packFit(fit, result);
     }
@@ -324,7 +328,7 @@ WindowFit fitWindow(const WindowCounts &window, const ScanModel &model) {
     WindowFit f;
     if (window.sites >= kFewestSites) {
         FitValues fit;
-        const int status = fitOfBlocks(blocks, model, fit);
+        const int status = fitOfBlocks(blocks, model, true, fit);
         if (status == TARNWICK_OK) {
             f = fitOf(fit, static_cast<int>(blocks.size() / TARNWICK_CLASSES));
         } else if (status == TARNWICK_STATUS_NO_ESTIMATE) {

@@ -125,8 +125,12 @@ void setSymmetry(WindowFit &f, const std::vector<double> &blocks);
 
 // Fits blocks of counts (counts[5 * b + k]) in `model` at the scan's level
 // without the test of tau = 0, as fitCounts does: writes `fit` and returns
-// TARNWICK_OK, or returns the failure's status.
-int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, FitValues &fit);
+// TARNWICK_OK, or returns the failure's status. For a `window` (whose row
+// reads, with two or more blocks, the profile only for tau and the weak
+// parameters, and the interval to trust only for tau) m12's profile and the
+// other trusted intervals are left NaN (FitSettings::trustedTauOnly).
+int fitOfBlocks(const std::vector<double> &blocks, const ScanModel &model, bool window,
+                FitValues &fit);
 
 // fitOfBlocks, writing the fit in tarnwick_fit's result layout.
 int callFit(const std::vector<double> &blocks, const ScanModel &model, double *result);
