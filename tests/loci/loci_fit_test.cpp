@@ -227,4 +227,46 @@ TEST(LociFit, CountsAveragedOverSamplesAreRefusedWithTheReason) {
     EXPECT_NE(f.message.find("one sequence per species"), std::string::npos) << f.message;
 }
 
+// With one theta thetaRoot and thetaInner are one parameter: every field
+// of the one is the other's, its bootstrap included, and a fixed
+// parameter is neither weak nor at 0 and has no interval to trust.
+TEST(LociFit, OneThetaReportsThetaInnerAsThetaRootAndAFixedParameterAsFixed) {
+    const std::vector<double> counts = simulateLoci(kTruth, 40, 200, 17);
+    const int fields[] = {TARNWICK_FIT_ESTIMATE,
+                          TARNWICK_FIT_FREE,
+                          TARNWICK_FIT_WEAK,
+                          TARNWICK_FIT_AT_BOUNDARY,
+                          TARNWICK_FIT_SE_WALD,
+                          TARNWICK_FIT_SE_JACKKNIFE,
+                          TARNWICK_FIT_SE_BOOTSTRAP,
+                          TARNWICK_FIT_WALD_LOWER,
+                          TARNWICK_FIT_WALD_UPPER,
+                          TARNWICK_FIT_JACKKNIFE_LOWER,
+                          TARNWICK_FIT_JACKKNIFE_UPPER,
+                          TARNWICK_FIT_PROFILE_LOWER,
+                          TARNWICK_FIT_PROFILE_UPPER,
+                          TARNWICK_FIT_BOOTSTRAP_LOWER,
+                          TARNWICK_FIT_BOOTSTRAP_UPPER,
+                          TARNWICK_FIT_TRUSTED_METHOD,
+                          TARNWICK_FIT_TRUSTED_LOWER,
+                          TARNWICK_FIT_TRUSTED_UPPER};
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA, 0.0, 6);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    for (const int field : fields) {
+        const double root = f.result[static_cast<std::size_t>(field + TARNWICK_PARAM_THETA_ROOT)];
+        const double inner = f.result[static_cast<std::size_t>(field + TARNWICK_PARAM_THETA_INNER)];
+        EXPECT_TRUE(root == inner || (std::isnan(root) && std::isnan(inner)))
+            << "field " << field << ": " << root << " against " << inner;
+    }
+    EXPECT_FALSE(std::isnan(f.result[TARNWICK_FIT_TRUSTED_LOWER + TARNWICK_PARAM_THETA_INNER]));
+    const LociFit fixed = fitLoci(counts, TARNWICK_FIT_FIX_TAU, 0.004);
+    ASSERT_EQ(fixed.status, TARNWICK_OK) << fixed.message;
+    EXPECT_EQ(fixed.result[TARNWICK_FIT_FREE + TARNWICK_PARAM_TAU], 0.0);
+    EXPECT_EQ(fixed.result[TARNWICK_FIT_WEAK + TARNWICK_PARAM_TAU], 0.0);
+    EXPECT_EQ(fixed.result[TARNWICK_FIT_AT_BOUNDARY + TARNWICK_PARAM_TAU], 0.0);
+    EXPECT_EQ(fixed.result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU],
+              TARNWICK_INTERVAL_NONE);
+    EXPECT_EQ(fixed.result[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU], 0.004);
+}
+
 }  // namespace

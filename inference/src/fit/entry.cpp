@@ -292,8 +292,9 @@ extern "C" void tarnwick_fit_loci_omitting(const int *locusCount, const double *
             *threads == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
                           : *threads;
         std::string caveat;
-        fitLoci(data, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed), *level,
-                workers, result, caveat, *omit);
+        packFit(fitLoci(data, *mode, *fixedValue, *bootstrap, static_cast<std::uint64_t>(*seed),
+                        *level, workers, caveat, *omit),
+                result);
         report.set(TARNWICK_OK, caveat);
     });
 }

@@ -567,10 +567,14 @@ std::vector<int> defaultLocusBlocks(std::size_t loci) {
     return block;
 }
 
-void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, std::uint64_t seed,
-             double level, int threads, double *result, std::string &caveat, int omit) {
+FitValues fitLoci(const LociData &data, int mode, double fixedValue, int replicates,
+                  std::uint64_t seed, double level, int threads, std::string &caveat, int omit) {
     checkLociSettings(mode, replicates, static_cast<double>(seed), level);
-    std::fill(result, result + TARNWICK_FIT_RESULT_SIZE, kNaN);
+    FitValues fit;
+    // The parameter k (TARNWICK_PARAM_*) of the result.
+    const auto parameter = [&fit](int k) -> ParameterFit & {
+        return fit.parameters[static_cast<std::size_t>(k)];
+    };
     const LocusSet set(data.loci);
     const Objective f(set, threads);
     const Space s = modeSpace(mode, fixedValue);
@@ -715,16 +719,17 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         const int k = s.natural[a];
         const bool theta = Space::isTheta(k);
         const double value = x[static_cast<std::size_t>(k)];
-        result[TARNWICK_FIT_FREE + k] = 1.0;
+        ParameterFit &pk = parameter(k);
+        pk.free = true;
         if (s.tied && k == kThetaRoot) {
-            result[TARNWICK_FIT_FREE + kThetaInner] = 1.0;
+            parameter(kThetaInner).free = true;
         }
         const bool atZero = best.held[a];
-        result[TARNWICK_FIT_AT_BOUNDARY + k] = atZero ? 1.0 : 0.0;
+        pk.atBoundary = atZero;
         // Errors in the coordinate, then in the parameter's own units.
         const double seU = std::sqrt(cov[a][a]);
         const double seWald = theta ? value * seU : seU;
-        result[TARNWICK_FIT_SE_WALD + k] = atZero ? kNaN : seWald;
+        pk.seWald = atZero ? kNaN : seWald;
         double seJack = kNaN;
         if (blocks >= 2) {
             double mean = 0.0;
@@ -738,17 +743,14 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             }
             const double seJackU = std::sqrt((blocks - 1.0) / blocks * ss);
             seJack = atZero ? kNaN : (theta ? value * seJackU : seJackU);
-            result[TARNWICK_FIT_SE_JACKKNIFE + k] = seJack;
+            pk.seJackknife = seJack;
             if (std::isfinite(seJack) && value > 0.0) {
-                result[TARNWICK_FIT_JACKKNIFE_LOWER + k] =
-                    value * std::exp(-zJackknife * seJack / value);
-                result[TARNWICK_FIT_JACKKNIFE_UPPER + k] =
-                    value * std::exp(zJackknife * seJack / value);
+                pk.jackknife = {value * std::exp(-zJackknife * seJack / value),
+                                value * std::exp(zJackknife * seJack / value)};
             }
         }
         if (std::isfinite(seWald) && value > 0.0 && !atZero) {
-            result[TARNWICK_FIT_WALD_LOWER + k] = value * std::exp(-z * seWald / value);
-            result[TARNWICK_FIT_WALD_UPPER + k] = value * std::exp(z * seWald / value);
+            pk.wald = {value * std::exp(-z * seWald / value), value * std::exp(z * seWald / value)};
         }
         // Profile ends at the critical value, and with linked blocks at t's
         // critical value squared times the parameter's own variance
@@ -759,19 +761,17 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
         bool trusted = false;
         if ((omit & TARNWICK_FIT_OMIT_PROFILES) != 0) {
             // Without profiles: the jackknife's interval, else Wald's.
-            const int from = blocks >= 2 ? TARNWICK_FIT_JACKKNIFE_LOWER : TARNWICK_FIT_WALD_LOWER;
-            const int to = blocks >= 2 ? TARNWICK_FIT_JACKKNIFE_UPPER : TARNWICK_FIT_WALD_UPPER;
-            trusted = std::isfinite(result[from + k]) && std::isfinite(result[to + k]);
-            result[TARNWICK_FIT_TRUSTED_METHOD + k] =
+            const Interval &normal = blocks >= 2 ? pk.jackknife : pk.wald;
+            trusted = std::isfinite(normal.lower) && std::isfinite(normal.upper);
+            pk.trustedMethod =
                 trusted ? (blocks >= 2 ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD)
                         : TARNWICK_INTERVAL_NONE;
-            result[TARNWICK_FIT_TRUSTED_LOWER + k] = trusted ? result[from + k] : kNaN;
-            result[TARNWICK_FIT_TRUSTED_UPPER + k] = trusted ? result[to + k] : kNaN;
+            pk.trusted = trusted ? normal : kNoInterval;
         } else {
             const double lo = profileEnd(f, s, best, cov, j, -1.0, guess, critical / 2.0, weights);
             const double hi = profileEnd(f, s, best, cov, j, 1.0, guess, critical / 2.0, weights);
-            result[TARNWICK_FIT_PROFILE_LOWER + k] = std::isnan(lo) ? kNaN : naturalOf(s, j, lo);
-            result[TARNWICK_FIT_PROFILE_UPPER + k] = std::isnan(hi) ? kNaN : naturalOf(s, j, hi);
+            pk.profile = {std::isnan(lo) ? kNaN : naturalOf(s, j, lo),
+                          std::isnan(hi) ? kNaN : naturalOf(s, j, hi)};
             double inflation = 1.0;
             if (blocks >= 2 && std::isfinite(seJack) && std::isfinite(seWald) && seWald > 0.0) {
                 inflation = std::max(1.0, (seJack / seWald) * (seJack / seWald));
@@ -785,41 +785,41 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
                 thi = profileEnd(f, s, best, cov, j, 1.0, further, widened / 2.0, weights);
             }
             trusted = std::isfinite(tlo) && std::isfinite(thi);
-            result[TARNWICK_FIT_TRUSTED_METHOD + k] =
-                trusted ? (inflation > 1.0 ? TARNWICK_INTERVAL_PROFILE_INFLATED
-                                           : TARNWICK_INTERVAL_PROFILE)
-                        : TARNWICK_INTERVAL_NONE;
-            result[TARNWICK_FIT_TRUSTED_LOWER + k] = trusted ? naturalOf(s, j, tlo) : kNaN;
-            result[TARNWICK_FIT_TRUSTED_UPPER + k] = trusted ? naturalOf(s, j, thi) : kNaN;
+            pk.trustedMethod = trusted ? (inflation > 1.0 ? TARNWICK_INTERVAL_PROFILE_INFLATED
+                                                          : TARNWICK_INTERVAL_PROFILE)
+                                       : TARNWICK_INTERVAL_NONE;
+            pk.trusted = {trusted ? naturalOf(s, j, tlo) : kNaN,
+                          trusted ? naturalOf(s, j, thi) : kNaN};
         }
         const double relative = seWald / value;
-        result[TARNWICK_FIT_WEAK + k] = (!(relative <= 0.25) || !trusted) ? 1.0 : 0.0;
+        pk.weak = !(relative <= 0.25) || !trusted;
         if (s.tied && k == kThetaRoot) {
-            for (const int field :
-                 {TARNWICK_FIT_AT_BOUNDARY, TARNWICK_FIT_SE_WALD, TARNWICK_FIT_SE_JACKKNIFE,
-                  TARNWICK_FIT_WALD_LOWER, TARNWICK_FIT_WALD_UPPER, TARNWICK_FIT_JACKKNIFE_LOWER,
-                  TARNWICK_FIT_JACKKNIFE_UPPER, TARNWICK_FIT_PROFILE_LOWER,
-                  TARNWICK_FIT_PROFILE_UPPER, TARNWICK_FIT_TRUSTED_METHOD,
-                  TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER, TARNWICK_FIT_WEAK}) {
-                result[field + kThetaInner] = result[field + kThetaRoot];
-            }
+            // The one theta's fields are thetaInner's too, but for its
+            // bootstrap (below).
+            ParameterFit &inner = parameter(kThetaInner);
+            inner.atBoundary = pk.atBoundary;
+            inner.seWald = pk.seWald;
+            inner.seJackknife = pk.seJackknife;
+            inner.wald = pk.wald;
+            inner.jackknife = pk.jackknife;
+            inner.profile = pk.profile;
+            inner.trustedMethod = pk.trustedMethod;
+            inner.trusted = pk.trusted;
+            inner.weak = pk.weak;
         }
     }
+    // Every estimate; a fixed parameter is neither weak nor at 0 and has no
+    // interval to trust.
     for (int k = 0; k < kNaturals; ++k) {
-        result[TARNWICK_FIT_ESTIMATE + k] = x[static_cast<std::size_t>(k)];
-        if (!(result[TARNWICK_FIT_FREE + k] == 1.0)) {
-            result[TARNWICK_FIT_FREE + k] = 0.0;
-            result[TARNWICK_FIT_WEAK + k] = 0.0;
-            result[TARNWICK_FIT_AT_BOUNDARY + k] = 0.0;
-            result[TARNWICK_FIT_TRUSTED_METHOD + k] = TARNWICK_INTERVAL_NONE;
-        }
+        parameter(k).estimate = x[static_cast<std::size_t>(k)];
     }
     // m12 with its Wald error by the delta method.
     {
         const double m12 = meanCoalescenceAge(x);
-        result[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_M12] = m12;
-        result[TARNWICK_FIT_FREE + TARNWICK_PARAM_M12] = 1.0;
-        result[TARNWICK_FIT_AT_BOUNDARY + TARNWICK_PARAM_M12] = 0.0;
+        ParameterFit &pm = parameter(TARNWICK_PARAM_M12);
+        pm.estimate = m12;
+        pm.free = true;
+        pm.atBoundary = false;
         double grad[kNaturals];
         meanCoalescenceAgeGradient(x, grad);
         Vector du{};
@@ -854,19 +854,16 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
                 varJack += (v - mean) * (v - mean);
             }
             varJack *= (blocks - 1.0) / blocks;
-            result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_M12] = std::sqrt(varJack);
+            pm.seJackknife = std::sqrt(varJack);
         }
         const double se = std::sqrt(var);
-        result[TARNWICK_FIT_SE_WALD + TARNWICK_PARAM_M12] = se;
-        result[TARNWICK_FIT_WALD_LOWER + TARNWICK_PARAM_M12] = m12 * std::exp(-z * se / m12);
-        result[TARNWICK_FIT_WALD_UPPER + TARNWICK_PARAM_M12] = m12 * std::exp(z * se / m12);
+        pm.seWald = se;
+        pm.wald = {m12 * std::exp(-z * se / m12), m12 * std::exp(z * se / m12)};
         const double seT = blocks >= 2 ? std::max(se, std::sqrt(varJack)) : se;
-        result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_M12] =
-            blocks >= 2 ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD;
+        pm.trustedMethod = blocks >= 2 ? TARNWICK_INTERVAL_JACKKNIFE : TARNWICK_INTERVAL_WALD;
         const double zT = blocks >= 2 ? zJackknife : z;
-        result[TARNWICK_FIT_TRUSTED_LOWER + TARNWICK_PARAM_M12] = m12 * std::exp(-zT * seT / m12);
-        result[TARNWICK_FIT_TRUSTED_UPPER + TARNWICK_PARAM_M12] = m12 * std::exp(zT * seT / m12);
-        result[TARNWICK_FIT_WEAK + TARNWICK_PARAM_M12] = 0.0;
+        pm.trusted = {m12 * std::exp(-zT * seT / m12), m12 * std::exp(zT * seT / m12)};
+        pm.weak = false;
     }
     // Correlations over the free parameters.
     for (int i = 0; i < s.size; ++i) {
@@ -874,7 +871,8 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             const auto a = static_cast<std::size_t>(i);
             const auto b = static_cast<std::size_t>(j);
             const double r = cov[a][b] / std::sqrt(cov[a][a] * cov[b][b]);
-            result[TARNWICK_FIT_CORRELATION + 5 * s.natural[a] + s.natural[b]] = r;
+            fit.correlation[static_cast<std::size_t>(s.natural[a])]
+                           [static_cast<std::size_t>(s.natural[b])] = r;
         }
     }
     // The test of tau = 0: the maximum with tau held at 0.
@@ -889,9 +887,8 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             if (statistic < 1e-12 * std::fabs(best.logLikelihood) || best.held[0]) {
                 statistic = 0.0;
             }
-            result[TARNWICK_FIT_TAU0_STATISTIC] = statistic;
-            result[TARNWICK_FIT_TAU0_P] =
-                statistic > 0.0 ? 0.5 * chiSquare1UpperTail(statistic) : 1.0;
+            fit.tauZero.statistic = statistic;
+            fit.tauZero.p = statistic > 0.0 ? 0.5 * chiSquare1UpperTail(statistic) : 1.0;
         }
     }
     // The block bootstrap: blocks drawn with replacement, each replicate
@@ -936,17 +933,12 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
                 const std::size_t i2 = std::min(i + 1, d.size() - 1);
                 return d[i] + (pos - i) * (d[i2] - d[i]);
             };
-            result[TARNWICK_FIT_SE_BOOTSTRAP + k] =
-                d.size() > 1 ? std::sqrt(ss / (d.size() - 1)) : kNaN;
-            result[TARNWICK_FIT_BOOTSTRAP_LOWER + k] = quantileAt((1.0 - level) / 2.0);
-            result[TARNWICK_FIT_BOOTSTRAP_UPPER + k] = quantileAt((1.0 + level) / 2.0);
+            ParameterFit &pk = parameter(k);
+            pk.seBootstrap = d.size() > 1 ? std::sqrt(ss / (d.size() - 1)) : kNaN;
+            pk.bootstrap = {quantileAt((1.0 - level) / 2.0), quantileAt((1.0 + level) / 2.0)};
             if (s.tied && k == kThetaRoot) {
-                result[TARNWICK_FIT_SE_BOOTSTRAP + kThetaInner] =
-                    result[TARNWICK_FIT_SE_BOOTSTRAP + k];
-                result[TARNWICK_FIT_BOOTSTRAP_LOWER + kThetaInner] =
-                    result[TARNWICK_FIT_BOOTSTRAP_LOWER + k];
-                result[TARNWICK_FIT_BOOTSTRAP_UPPER + kThetaInner] =
-                    result[TARNWICK_FIT_BOOTSTRAP_UPPER + k];
+                parameter(kThetaInner).seBootstrap = pk.seBootstrap;
+                parameter(kThetaInner).bootstrap = pk.bootstrap;
             }
         }
     }
@@ -965,34 +957,32 @@ void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, 
             upper[i] = atMost[set.index()[i]];
         }
         const LociGoodnessOfFit g = lociGoodnessOfFit(lower, upper, data.block, blocks);
-        result[TARNWICK_FIT_LOCI_GOF_STATISTIC] = g.statistic;
-        result[TARNWICK_FIT_LOCI_GOF_DF] = g.df;
-        result[TARNWICK_FIT_GOF_P] = g.p;
-        result[TARNWICK_FIT_GOF_P_ADJUSTED] = g.adjustedP;
+        fit.loci.goodnessStatistic = g.statistic;
+        fit.loci.goodnessDf = g.df;
+        fit.goodnessP = g.p;
+        fit.goodnessAdjustedP = g.adjustedP;
     }
-    result[TARNWICK_FIT_REPLICATES] = replicates;
-    result[TARNWICK_FIT_LOGLIK] = best.logLikelihood;
-    result[TARNWICK_FIT_DF] = kNaN;
-    result[TARNWICK_FIT_SITES] = sites;
-    result[TARNWICK_FIT_BLOCKS] = blocks;
-    result[TARNWICK_FIT_LEVEL] = level;
-    result[TARNWICK_FIT_MODE] = mode;
-    result[TARNWICK_FIT_IDENTIFIABILITY] = 0.0;
-    result[TARNWICK_FIT_EVALUATIONS] = static_cast<double>(f.evaluations());
-    for (int k = 0; k < 5; ++k) {
-        result[TARNWICK_FIT_COUNTS + k] = total[static_cast<std::size_t>(k)];
-    }
-    result[TARNWICK_FIT_LIKELIHOOD] = TARNWICK_LIKELIHOOD_LOCI;
-    result[TARNWICK_FIT_LOCI] = static_cast<double>(data.loci.size());
-    result[TARNWICK_FIT_DISTINCT_LOCI] = static_cast<double>(set.distinct().size());
-    result[TARNWICK_FIT_ILS] = 2.0 / 3.0 * std::exp(-2.0 * x[kTau] / x[kThetaInner]);
+    fit.replicates = replicates;
+    fit.logLikelihood = best.logLikelihood;
+    fit.sites = sites;
+    fit.blocks = blocks;
+    fit.level = level;
+    fit.mode = mode;
+    fit.identifiabilityLost = false;
+    fit.evaluations = static_cast<double>(f.evaluations());
+    std::copy(total.begin(), total.end(), fit.counts.begin());
+    fit.loci.likelihood = TARNWICK_LIKELIHOOD_LOCI;
+    fit.loci.loci = static_cast<double>(data.loci.size());
+    fit.loci.distinctLoci = static_cast<double>(set.distinct().size());
+    fit.loci.ils = 2.0 / 3.0 * std::exp(-2.0 * x[kTau] / x[kThetaInner]);
     for (int k = 0; k < kNaturals; ++k) {
-        if (result[TARNWICK_FIT_FREE + k] == 1.0 && result[TARNWICK_FIT_AT_BOUNDARY + k] == 1.0) {
+        if (parameter(k).free && parameter(k).atBoundary) {
             caveat += (caveat.empty() ? "" : "; ") + std::string("the estimate of ") +
                       kParameterNames[k] + " is at the boundary " + kParameterNames[k] + " = " +
                       (Space::isTheta(k) ? numberText(kLeastTheta) : "0");
         }
     }
+    return fit;
 }
 
 }  // namespace tarnwick_inference

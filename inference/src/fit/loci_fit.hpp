@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit_values.hpp"
 #include "model/likelihood.hpp"
 #include "model/locus_likelihood.hpp"
 
@@ -29,14 +30,15 @@ inline constexpr int kLociJackknifeBlocks = 100;
 std::vector<int> defaultLocusBlocks(std::size_t loci);
 
 // Fits `mode` (a TARNWICK_FIT_* mode; TARNWICK_FIT_ALL_FREE is two free
-// thetas) and writes the fields of tarnwick_fit's result that apply, and
-// TARNWICK_FIT_LIKELIHOOD and the loci fields; `caveat` receives what the
+// thetas): the fields of a fit that apply, and the loci's (the likelihood
+// maximised, the loci, the ILS probability, their goodness of fit), as the
+// fit's typed result (fit/result_layout.hpp packs it); `caveat` receives what the
 // fit must say beside its numbers. `omit` holds TARNWICK_FIT_OMIT_* bits of
 // the parts left out (the test of tau = 0, the profile intervals: then the
 // interval to trust is the jackknife's with two or more blocks, else
 // Wald's).
-void fitLoci(const LociData &data, int mode, double fixedValue, int replicates, std::uint64_t seed,
-             double level, int threads, double *result, std::string &caveat, int omit = 0);
+FitValues fitLoci(const LociData &data, int mode, double fixedValue, int replicates,
+                  std::uint64_t seed, double level, int threads, std::string &caveat, int omit = 0);
 
 }  // namespace tarnwick_inference
 
