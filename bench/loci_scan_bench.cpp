@@ -119,6 +119,9 @@ void scanBy(benchmark::State &state, int likelihood) {
     const char *const empty = "";
     const char *const window = "100kb";
     const char *const output = "/dev/null";
+    // Segments of 1 kb: records named species.chromosome would otherwise be
+    // read as the loci of a multi-locus file, one a chromosome.
+    const char *const locusLength = likelihood == TARNWICK_LIKELIHOOD_LOCI ? "1kb" : "";
     const int keepFiltered = 0, subBlocks = -1, threads = kThreads, format = TARNWICK_SCAN_TSV;
     const int stream = 0, progress = 0, size = TARNWICK_MESSAGE_SIZE, mode = TARNWICK_FIT_ONE_THETA;
     const double windowSites = 0.0, fixedValue = 0.0;
@@ -129,7 +132,7 @@ void scanBy(benchmark::State &state, int likelihood) {
     for (auto _ : state) {
         tarnwick_scan_likelihood(&path, &empty, &empty, &empty, &empty, &keepFiltered, nullptr,
                                  nullptr, nullptr, nullptr, &window, &empty, &windowSites,
-                                 &subBlocks, &mode, &fixedValue, &likelihood, nullptr, nullptr,
+                                 &subBlocks, &mode, &fixedValue, &likelihood, &locusLength, nullptr,
                                  nullptr, &threads, &format, &empty, &stream, &progress, &output,
                                  &empty, genomeFit, &windows, &status, message, &size);
         if (status != TARNWICK_OK) {

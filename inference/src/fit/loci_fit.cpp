@@ -135,7 +135,7 @@ public:
         if (!insideRegion(p)) {
             return false;
         }
-        locusLogLikelihoods(rows_, x, rule_, logL, threads_);
+        locusLogLikelihoods(rows_, x, rule_, logL, threads_, &workspace_);
         ++evaluations_;
         return true;
     }
@@ -158,6 +158,7 @@ private:
     LocusRows rows_;
     int threads_;
     QuadratureRule rule_;
+    mutable LocusWorkspace workspace_;
     mutable long evaluations_ = 0;
 };
 

@@ -308,30 +308,46 @@ double logSumOfExponentials(const std::vector<double> &a, const CaseNodes &c, co
     return largest + std::log(sum);
 }
 
-// The powers (exp(f_i - F))^m, m = 0 .. last, each an array over the nodes,
-// by repeated multiplication from m = 0 (so that each depends on m alone).
+// The powers (exp(f_i - F))^m, m = 0 .. last, by repeated multiplication
+// from m = 0 (so that each depends on m alone), of which only those with a
+// slot (slots[m] >= 0) are kept, each an array over the nodes.
 struct PowerTable {
-    std::unique_ptr<double[]> powers;  // powers[m * n + i], filled by fill()
+    double *powers = nullptr;  // powers[slots[m] * n + i], filled by fill()
+    const std::vector<int> *slots = nullptr;
     std::size_t n = 0;
     int last = -1;
 
-    // Sizes the table for powers up to largestUsed of c; fill() computes it.
-    void size(const PowerClass &c, int largestUsed) {
+    // Sizes the table for the slotted powers of c in `memory`; fill()
+    // computes it.
+    void size(const PowerClass &c, const std::vector<int> &used, std::vector<double> &memory) {
         n = c.factor.size();
-        last = largestUsed;
-        powers.reset(new double[static_cast<std::size_t>(last + 1) * n]);
+        slots = &used;
+        last = static_cast<int>(used.size()) - 1;
+        int kept = 0;
+        for (const int slot : used) {
+            kept += slot >= 0 ? 1 : 0;
+        }
+        memory.resize(static_cast<std::size_t>(kept) * n);
+        powers = memory.data();
     }
-    // The powers of the nodes [begin, end).
-    void fill(const PowerClass &c, std::size_t begin, std::size_t end) {
+    // The powers of the nodes [begin, end), at most kChunk of them.
+    void fill(const PowerClass &c, std::size_t begin, std::size_t end) const {
         if (last < 0) {
             return;
         }
-        std::fill(powers.get() + begin, powers.get() + end, 1.0);
-        for (int m = 1; m <= last; ++m) {
-            const double *previous = powers.get() + static_cast<std::size_t>(m - 1) * n;
-            double *row = powers.get() + static_cast<std::size_t>(m) * n;
-            for (std::size_t i = begin; i < end; ++i) {
-                row[i] = previous[i] * c.factor[i];
+        double running[kChunk];
+        const std::size_t length = end - begin;
+        std::fill(running, running + length, 1.0);
+        for (int m = 0; m <= last; ++m) {
+            if (m > 0) {
+                for (std::size_t i = 0; i < length; ++i) {
+                    running[i] *= c.factor[begin + i];
+                }
+            }
+            const int slot = (*slots)[static_cast<std::size_t>(m)];
+            if (slot >= 0) {
+                std::copy(running, running + length,
+                          powers + static_cast<std::size_t>(slot) * n + begin);
             }
         }
     }
@@ -340,7 +356,8 @@ struct PowerTable {
         if (!(m >= 0.0 && m <= last) || m != std::floor(m)) {
             return nullptr;
         }
-        return powers.get() + static_cast<std::size_t>(m) * n;
+        const int slot = (*slots)[static_cast<std::size_t>(m)];
+        return slot < 0 ? nullptr : powers + static_cast<std::size_t>(slot) * n;
     }
 };
 
@@ -414,17 +431,28 @@ void fillRow(const CaseNodes &c, const PowerTable &first, const PowerTable &seco
     }
 }
 
-// The largest whole power up to kLargestPower among keys, of the first or
-// the second class (-1 for none).
-int largestPower(const std::vector<Powers> &keys, bool second) {
-    int largest = -1;
+// The slots of the whole powers up to kLargestPower among keys, of the
+// first or the second class: slots[m] the place of power m among those used,
+// -1 for one not used, up to the largest used.
+std::vector<int> powerSlots(const std::vector<Powers> &keys, bool second) {
+    std::vector<int> slots;
     for (const Powers &p : keys) {
         const double m = second ? p.second : p.first;
         if (m <= kLargestPower && m == std::floor(m)) {
-            largest = std::max(largest, static_cast<int>(m));
+            const auto k = static_cast<std::size_t>(m);
+            if (slots.size() <= k) {
+                slots.resize(k + 1, -1);
+            }
+            slots[k] = 0;
         }
     }
-    return largest;
+    int next = 0;
+    for (int &slot : slots) {
+        if (slot == 0) {
+            slot = next++;
+        }
+    }
+    return slots;
 }
 
 }  // namespace
@@ -543,6 +571,9 @@ LocusRows::LocusRows(const std::vector<Counts> &distinct) {
     };
     place(byRowI, false, rowsI, keysI);
     place(byRowII, true, rowsII, keysII);
+    slotsFirstI = powerSlots(keysI, false);
+    slotsSecondI = powerSlots(keysI, true);
+    slotsFirstII = powerSlots(keysII, false);
 }
 
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
@@ -551,7 +582,9 @@ void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &
 }
 
 void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const QuadratureRule &rule,
-                         std::vector<double> &logL, int threads) {
+                         std::vector<double> &logL, int threads, LocusWorkspace *workspace) {
+    LocusWorkspace local;
+    LocusWorkspace &memory = workspace != nullptr ? *workspace : local;
     const Nodes nodes = nodesAt(x, rule, threads);
     const std::size_t count = loci.termI.size();
     logL.assign(count, kMinusInfinity);
@@ -562,11 +595,11 @@ void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const Quadr
     PowerTable firstII;
     PowerTable none;
     if (hasI && nodes.caseI.finite) {
-        firstI.size(nodes.caseI.first, largestPower(loci.keysI, false));
-        secondI.size(nodes.caseI.second, largestPower(loci.keysI, true));
+        firstI.size(nodes.caseI.first, loci.slotsFirstI, memory.firstI);
+        secondI.size(nodes.caseI.second, loci.slotsSecondI, memory.secondI);
     }
     if (hasII && nodes.caseII.finite) {
-        firstII.size(nodes.caseII.first, largestPower(loci.keysII, false));
+        firstII.size(nodes.caseII.first, loci.slotsFirstII, memory.firstII);
     }
     // The tables, kChunk nodes a unit.
     const std::size_t chunksI = (nodes.caseI.size() + kChunk - 1) / kChunk;

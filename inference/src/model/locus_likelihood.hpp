@@ -62,7 +62,10 @@ private:
 // for each topology with m1 = its pair class (xxy, yxx or xyx), f1 = log
 // p_pair - log p_other, m2 = 0. Loci that share (n_xxx, n_rest, n_xyz) share
 // a row; a row's terms (m1, m2) are keys[begin, end), ascending; termI[i]
-// and termII[i] are the places of locus i's terms.
+// and termII[i] are the places of locus i's terms. slotsFirstI,
+// slotsSecondI and slotsFirstII map each whole power m up to
+// kLocusLargestPower of their class to its place among the powers some term
+// uses (-1 for one no term uses; the map ends at the largest used).
 struct LocusRows {
     struct Row {
         double same;
@@ -77,12 +80,24 @@ struct LocusRows {
     std::vector<std::pair<double, double>> keysII;
     std::vector<std::size_t> termI;
     std::vector<std::array<std::size_t, 3>> termII;
+    std::vector<int> slotsFirstI;
+    std::vector<int> slotsSecondI;
+    std::vector<int> slotsFirstII;
 
     explicit LocusRows(const std::vector<Counts> &distinct);
 };
 
 // Whole powers up to this are tabled per node (locusLogLikelihoods).
 inline constexpr double kLocusLargestPower = 64.0;
+
+// The memory locusLogLikelihoods keeps between calls (the powers' tables),
+// so that the evaluations of a fit do not allocate it afresh; one caller at
+// a time.
+struct LocusWorkspace {
+    std::vector<double> firstI;
+    std::vector<double> secondI;
+    std::vector<double> firstII;
+};
 
 // The caller's *locusCount loci of five counts (counts[5 * i + k]), checked to
 // be finite and >= 0; a failure names the locus and the class.
@@ -102,7 +117,7 @@ std::vector<Counts> readLoci(const int *locusCount, const double *counts);
 // exp(A_i - max A) at every node (a vectorised exponential,
 // math/exp_nonpositive.hpp); and per node the powers up to
 // kLocusLargestPower of exp(f - max f) of each power class, by repeated
-// multiplication. A term is then one sum of products over the nodes, taken
+// multiplication (only the powers some term uses kept). A term is then one sum of products over the nodes, taken
 // in logs only where the sum is below 2^-900 (where terms may have
 // underflowed) or a power is not whole or above kLocusLargestPower. Each
 // locus's value depends on its counts and x alone,
@@ -110,9 +125,11 @@ std::vector<Counts> readLoci(const int *locusCount, const double *counts);
 // many threads (the same bits).
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
                          const QuadratureRule &rule, std::vector<double> &logL, int threads = 1);
-// The same, logL[i] for the distinct loci `loci` was made from.
+// The same, logL[i] for the distinct loci `loci` was made from, the tables
+// kept in `workspace` where it is given (the same bits either way).
 void locusLogLikelihoods(const LocusRows &loci, const Parameters &x, const QuadratureRule &rule,
-                         std::vector<double> &logL, int threads = 1);
+                         std::vector<double> &logL, int threads = 1,
+                         LocusWorkspace *workspace = nullptr);
 
 // For each distinct locus, the ends of the probability integral transform
 // of its differences between taxa 1 and 2, d = nYXX + nXYX + nXYZ out of
