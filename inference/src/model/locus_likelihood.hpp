@@ -117,10 +117,10 @@ std::vector<Counts> readLoci(const int *locusCount, const double *counts);
 // exp(A_i - max A) at every node (a vectorised exponential,
 // math/exp_nonpositive.hpp); and per node the powers up to
 // kLocusLargestPower of exp(f - max f) of each power class, by repeated
-// multiplication (only the powers some term uses kept). A term is then one sum of products over the nodes, taken
-// in logs only where the sum is below 2^-900 (where terms may have
-// underflowed) or a power is not whole or above kLocusLargestPower. Each
-// locus's value depends on its counts and x alone,
+// multiplication (only the powers some term uses kept). A term is then one
+// sum of products over the nodes, taken in logs only where the sum is below
+// 2^-900 (where terms may have underflowed) or a power is not whole or above
+// kLocusLargestPower. Each locus's value depends on its counts and x alone,
 // not on the other loci; with threads > 1 the rows are shared among that
 // many threads (the same bits).
 void locusLogLikelihoods(const std::vector<Counts> &distinct, const Parameters &x,
