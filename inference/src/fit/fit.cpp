@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -382,15 +383,24 @@ void profileIntervals(const Likelihood &data, const Estimate &e, double z, doubl
         const int natural = i == TARNWICK_PARAM_M12 ? kMeanAge : i;
         const double logError = p.seWald / p.estimate;
         ProfileMaxima maxima;
-        const Interval interval = profileInterval(data, e, natural, z * z, logError, &maxima);
         // Weak: a profile interval that reaches 0, is wider than the estimate,
         // or is far wider than the Wald interval (the likelihood is then far
         // from its quadratic approximation, as where another parameter sits
         // at 0 and the Wald error is that of the face).
         const double waldWidth = p.wald.upper - p.wald.lower;
-        const double width = interval.upper - interval.lower;
-        const bool wide = !(interval.lower > 0.0) || !(width / p.estimate <= kWeakRelativeWidth) ||
-                          !(width <= kWeakProfileToWald * waldWidth);
+        const auto tooWide = [&](double width) {
+            return !(width / p.estimate <= kWeakRelativeWidth) ||
+                   !(width <= kWeakProfileToWald * waldWidth);
+        };
+        // Where only weakness is read from it (every parameter but tau with
+        // `linkedTauOnly`), an upper end that alone makes the interval too
+        // wide (its lower end lies at or below the estimate) settles it.
+        const std::function<bool(double)> settles = [&](double upper) {
+            return tooWide(upper - p.estimate);
+        };
+        const Interval interval = profileInterval(data, e, natural, z * z, logError, &maxima,
+                                                  linkedTauOnly && i != kTau ? &settles : nullptr);
+        const bool wide = !(interval.lower > 0.0) || tooWide(interval.upper - interval.lower);
         for (const int j : {i, e.base.tied && i == kThetaRoot ? kThetaInner : i}) {
             ParameterFit &q = parameters[static_cast<std::size_t>(j)];
             q.profile = interval;

@@ -434,7 +434,8 @@ double intervalEnd(Profile &profile, const ProfilePoint &top, double direction, 
 }  // namespace
 
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
-                         double logScale, ProfileMaxima *maxima) {
+                         double logScale, ProfileMaxima *maxima,
+                         const std::function<bool(double)> *settles) {
     const double half = 0.5 * critical;
     Profile profile(data, e, natural, half, maxima);
     const Parameters x = e.best.x;
@@ -460,8 +461,12 @@ Interval profileInterval(const Likelihood &data, const Estimate &e, int natural,
     // The profile at the estimate is the maximum itself.
     const ProfilePoint top{std::log(estimate), half, x, e.atZero};
     const double up = intervalEnd(profile, top, 1.0, step, largest, maxima);
-    const double down = intervalEnd(profile, top, -1.0, step, smallest, maxima);
     interval.upper = std::exp(up);
+    if (settles != nullptr && (*settles)(interval.upper)) {
+        interval.lower = std::numeric_limits<double>::quiet_NaN();
+        return interval;
+    }
+    const double down = intervalEnd(profile, top, -1.0, step, smallest, maxima);
     interval.lower = down == -kInfinity ? 0.0 : std::exp(down);
     return interval;
 }

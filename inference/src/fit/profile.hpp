@@ -4,6 +4,7 @@
 #define TARNWICK_INFERENCE_PROFILE_HPP
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "fit/estimate.hpp"
@@ -43,8 +44,12 @@ struct ProfileMaxima {
     std::vector<Entry> entries;
 };
 
+// The profile interval of `natural` at the chi-square critical value
+// `critical`, its upper end first: where `settles` is given and holds for
+// that end (a reader needs no lower end then) the lower end is NaN.
 Interval profileInterval(const Likelihood &data, const Estimate &e, int natural, double critical,
-                         double logScale, ProfileMaxima *maxima = nullptr);
+                         double logScale, ProfileMaxima *maxima = nullptr,
+                         const std::function<bool(double)> *settles = nullptr);
 
 }  // namespace tarnwick_inference
 
