@@ -52,6 +52,7 @@ constexpr OptionRule kOptions[] = {
     {"--block-size", true},
     {"--likelihood", true},
     {"--locus-length", true},
+    {"--loci-per-block", true},
     {"--two-thetas", false},
     // The scan.
     {"--window", true},
@@ -123,6 +124,7 @@ const std::vector<CommandRule> &commands() {
           "--estimate-invariant",
           "--likelihood",
           "--locus-length",
+          "--loci-per-block",
           "--two-thetas",
           "--threads"}},
         {"scan",

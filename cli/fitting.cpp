@@ -554,7 +554,7 @@ int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input
         if (c.has(option)) {
             throw badInput(std::string(option) +
                            " does not apply with --likelihood loci: its jackknife blocks are runs "
-                           "of consecutive loci");
+                           "of consecutive loci (--loci-per-block N)");
         }
     }
     if (s.rates.given) {
@@ -578,8 +578,19 @@ int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input
                        ": the count of xxx sites is unknown: the file lists variant sites only; "
                        "give --callable BED or a file of all sites");
     }
+    // --loci-per-block N: blocks of N consecutive loci, and for segments of
+    // the reference a new block at each chromosome (the input's own loci, a
+    // multi-locus file's records, are grouped in the file's order).
+    const bool segments = loci.mode == TARNWICK_BLOCKS_BASES;
+    long long perBlock = 0;
+    if (const auto n = c.value("--loci-per-block")) {
+        perBlock = parsePositiveCount("--loci-per-block", *n, INT_MAX);
+    }
     // Loci without a usable site carry no information.
     std::vector<double> counts;
+    std::vector<int> block;
+    long long inBlock = 0;
+    int lastChromosome = 0;
     for (int b = 0; b < a.blocks; ++b) {
         double n = 0.0;
         for (int k = 0; k < TARNWICK_CLASSES; ++k) {
@@ -588,6 +599,20 @@ int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input
         if (n > 0.0) {
             counts.insert(counts.end(), a.counts.begin() + TARNWICK_CLASSES * b,
                           a.counts.begin() + TARNWICK_CLASSES * (b + 1));
+            const int chromosome = segments && static_cast<size_t>(b) < a.chromosome.size()
+                                       ? a.chromosome[static_cast<size_t>(b)]
+                                       : 0;
+            const bool newChromosome = !block.empty() && chromosome != lastChromosome;
+            lastChromosome = chromosome;
+            if (block.empty()) {
+                block.push_back(0);
+            } else if (inBlock == perBlock || newChromosome) {
+                block.push_back(block.back() + 1);
+                inBlock = 0;
+            } else {
+                block.push_back(block.back());
+            }
+            ++inBlock;
         }
     }
     int threads = 0;
@@ -603,9 +628,9 @@ int fitLoci(const CommandLine &c, const FitSettings &s, const std::string &input
     int status = TARNWICK_OK;
     char message[TARNWICK_MESSAGE_SIZE] = "";
     const int messageSize = sizeof message;
-    tarnwick_fit_loci(&locusCount, counts.data(), nullptr, &s.mode, &s.fixedValue, &s.bootstrap,
-                      &s.seed, &s.level, &threads, record.result.data(), &status, message,
-                      &messageSize);
+    tarnwick_fit_loci(&locusCount, counts.data(), perBlock > 0 ? block.data() : nullptr, &s.mode,
+                      &s.fixedValue, &s.bootstrap, &s.seed, &s.level, &threads,
+                      record.result.data(), &status, message, &messageSize);
     if (status != TARNWICK_OK) {
         throw badInput(input + ": " + message);
     }
@@ -646,7 +671,7 @@ int runFit(const CommandLine &c) {
     }
     const bool loci = likelihood && *likelihood == "loci";
     if (!loci) {
-        for (const char *option : {"--locus-length", "--threads"}) {
+        for (const char *option : {"--locus-length", "--loci-per-block", "--threads"}) {
             if (c.has(option)) {
                 throw badInput(std::string(option) + " applies with --likelihood loci only");
             }

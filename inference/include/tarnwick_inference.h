@@ -894,8 +894,11 @@ enum { TARNWICK_LIKELIHOOD_SITES = 0, TARNWICK_LIKELIHOOD_LOCI = 1 };
  * TARNWICK_FIT_ALL_FREE fits tau, t12 and both thetas (the spread of
  * divergence over loci identifies them). block is NULL (or its first
  * element negative, for hosts that cannot pass NULL) for the default
- * jackknife blocks (100 runs of consecutive loci of nearly equal numbers,
- * one locus each below 100 loci) or block[i], the block (0 .. B - 1, every
+ * jackknife blocks (runs of consecutive loci of nearly equal numbers: 100
+ * loci each where that gives 20 to 100 blocks, else 20 blocks below 2,000
+ * loci and 100 above 10,000, one locus each below 20 loci; the loci are
+ * grouped in the order given, so a caller whose loci span chromosomes passes
+ * its own) or block[i], the block (0 .. B - 1, every
  * one used) of locus i. *bootstrap, *seed and *level as for tarnwick_fit;
  * *threads the threads evaluating loci (0: every processor). Writes
  * result[0 .. TARNWICK_FIT_RESULT_SIZE - 1] in tarnwick_fit's layout:

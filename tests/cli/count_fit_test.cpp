@@ -620,6 +620,25 @@ TEST(FitCommand, LikelihoodLociFitsTheLociOfAMultiLocusFile) {
     EXPECT_EQ(runHost({"fit", path, "--likelihood", "sites"}).out, sites.out);
 }
 
+TEST(FitCommand, LociPerBlockGroupsConsecutiveLociIntoJackknifeBlocks) {
+    const std::string path = multiLocusFasta(30, 100);
+    struct Case {
+        std::vector<std::string> extra;
+        double blocks;
+    };
+    // 30 loci: by default 20 runs of loci; 10 loci each, 3 blocks; 7 each,
+    // 5 blocks (the last of 2 loci).
+    const Case cases[] = {
+        {{}, 20.0}, {{"--loci-per-block", "10"}, 3.0}, {{"--loci-per-block", "7"}, 5.0}};
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"fit", path, "--likelihood", "loci", "--format", "json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(JsonReader::parse(run.out)["blocks"].number, c.blocks) << run.out;
+    }
+}
+
 TEST(FitCommand, LikelihoodLociRefusesWhatItCannotFitNamingTheOption) {
     const std::string path = multiLocusFasta(3, 50);
     struct Case {
@@ -633,6 +652,8 @@ TEST(FitCommand, LikelihoodLociRefusesWhatItCannotFitNamingTheOption) {
         {{"fit", path, "--two-thetas"}, "--two-thetas applies with --likelihood loci"},
         {{"fit", path, "--locus-length", "1kb"}, "--locus-length applies with --likelihood"},
         {{"fit", path, "--likelihood", "loci", "--loci"}, "--loci does not apply"},
+        {{"fit", path, "--loci-per-block", "3"}, "--loci-per-block applies with --likelihood"},
+        {{"fit", path, "--likelihood", "loci", "--loci-per-block", "0"}, "--loci-per-block"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.said);

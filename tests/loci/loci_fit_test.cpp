@@ -178,6 +178,28 @@ TEST(LociFit, LinkedNeighbouringLociWidenTheTrustedIntervalsByTheirJackknife) {
     }
 }
 
+TEST(LociFit, TheDefaultBlocksGatherRunsOfLinkedNeighbouringLoci) {
+    // 100 loci whose runs of 3 on average share one gene tree: the default
+    // blocks are 20 runs of 5 consecutive loci, so the jackknife sees the
+    // linkage and its errors exceed the information's, which blocks of one
+    // locus each would not.
+    tarnwick_test::Linkage link;
+    link.atLocus = 1.0 / 3.0;
+    const std::vector<double> counts = tarnwick_test::linkedLociCounts(kTruth, 100, 300, link, 7);
+    const LociFit f = fitLoci(counts, TARNWICK_FIT_ONE_THETA);
+    ASSERT_EQ(f.status, TARNWICK_OK) << f.message;
+    EXPECT_EQ(f.result[TARNWICK_FIT_BLOCKS], 20.0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(f.result[TARNWICK_FIT_SE_JACKKNIFE + k],
+                  1.15 * f.result[TARNWICK_FIT_SE_WALD + k])
+            << "parameter " << k;
+    }
+    // Fewer loci than 20: one block each.
+    const LociFit few = fitLoci(simulateLoci(kTruth, 12, 300, 8), TARNWICK_FIT_ONE_THETA);
+    ASSERT_EQ(few.status, TARNWICK_OK) << few.message;
+    EXPECT_EQ(few.result[TARNWICK_FIT_BLOCKS], 12.0);
+}
+
 TEST(LociFit, TheGoodnessOfFitHoldsItsLevelOnLociOfFewDifferences) {
     // 200 loci of 300 sites hold about a dozen 1-2 differences each: the
     // transform of so discrete a count is a wide step, and its mid-point

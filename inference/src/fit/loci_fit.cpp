@@ -560,7 +560,9 @@ void checkLociSettings(int mode, int replicates, double seed, double level) {
 }  // namespace
 
 std::vector<int> defaultLocusBlocks(std::size_t loci) {
-    const std::size_t blocks = std::min<std::size_t>(kLociJackknifeBlocks, loci);
+    const std::size_t wanted = std::clamp<std::size_t>(
+        loci / kLociPerDefaultBlock, kLociJackknifeBlocksFewest, kLociJackknifeBlocks);
+    const std::size_t blocks = std::min(wanted, loci);
     std::vector<int> block(loci, 0);
     for (std::size_t i = 0; i < loci; ++i) {
         block[i] = static_cast<int>(i * blocks / loci);

@@ -23,10 +23,15 @@ struct LociData {
     int blocks = 1;
 };
 
-// The default jackknife blocks of loci in genome order: kLociJackknifeBlocks
-// runs of consecutive loci of nearly equal numbers (one locus each where
-// there are fewer loci), so that neighbouring, linked loci fall together.
+// The default jackknife blocks of loci in genome order: runs of consecutive
+// loci of nearly equal numbers, kLociPerDefaultBlock loci each where that
+// gives kLociJackknifeBlocksFewest to kLociJackknifeBlocks blocks, else the
+// nearer of those two numbers of blocks (one locus each where there are
+// fewer loci than kLociJackknifeBlocksFewest), so that neighbouring, linked
+// loci fall together even in a short region.
 inline constexpr int kLociJackknifeBlocks = 100;
+inline constexpr int kLociJackknifeBlocksFewest = 20;
+inline constexpr std::size_t kLociPerDefaultBlock = 100;
 std::vector<int> defaultLocusBlocks(std::size_t loci);
 
 // Fits `mode` (a TARNWICK_FIT_* mode; TARNWICK_FIT_ALL_FREE is two free
