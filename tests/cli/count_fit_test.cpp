@@ -637,6 +637,14 @@ TEST(FitCommand, LociPerBlockGroupsConsecutiveLociIntoJackknifeBlocks) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(JsonReader::parse(run.out)["blocks"].number, c.blocks) << run.out;
     }
+    // Segments of the reference on two chromosomes: more loci per block than
+    // either holds still gives a block for each chromosome.
+    const HostRun two =
+        runHost({"fit", TARNWICK_SOURCE_DIR "/docs/examples/scan_example.maf.gz", "--likelihood",
+                 "loci", "--locus-length", "10kb", "--loci-per-block", "100000", "--format", "json",
+                 "--threads", "2"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(JsonReader::parse(two.out)["blocks"].number, 2.0) << two.out;
 }
 
 TEST(FitCommand, LikelihoodLociRefusesWhatItCannotFitNamingTheOption) {
