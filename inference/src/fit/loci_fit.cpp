@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -129,14 +130,29 @@ public:
     Objective(const LocusSet &set, int threads)
         : rows_(set.distinct()), threads_(threads), rule_(locusRule()) {}
 
-    // Per distinct locus at x; false outside the region.
+    // Per distinct locus at x; false outside the region. A point among the
+    // last kRemembered evaluated (the same bits of x) takes the values it
+    // had: the climb's last derivatives are the estimate's, and the
+    // jackknife's scores difference the points the information did.
     bool each(const Parameters &x, std::vector<double> &logL) const {
         const double p[4] = {x[0], x[1], x[2], x[3]};
         if (!insideRegion(p)) {
             return false;
         }
+        for (const Remembered &r : remembered_) {
+            if (std::memcmp(r.x.data(), x.data(), sizeof(Parameters)) == 0) {
+                logL = r.logL;
+                return true;
+            }
+        }
         locusLogLikelihoods(rows_, x, rule_, logL, threads_, &workspace_);
         ++evaluations_;
+        if (remembered_.size() < kRemembered) {
+            remembered_.push_back({x, logL});
+        } else {
+            remembered_[next_] = {x, logL};
+        }
+        next_ = (next_ + 1) % kRemembered;
         return true;
     }
     double total(const Parameters &x, const std::vector<double> &weights) const {
@@ -160,6 +176,14 @@ private:
     QuadratureRule rule_;
     mutable LocusWorkspace workspace_;
     mutable long evaluations_ = 0;
+    // Enough for every point of the derivatives in four coordinates.
+    static constexpr std::size_t kRemembered = 40;
+    struct Remembered {
+        Parameters x;
+        std::vector<double> logL;
+    };
+    mutable std::vector<Remembered> remembered_;
+    mutable std::size_t next_ = 0;
 };
 
 // The climb's state: a point, which coordinates it holds (at their lower
