@@ -3,8 +3,10 @@
 #include "fit/interval_reason.hpp"
 
 #include <cmath>
+#include <cstddef>
 
 #include "common/report.hpp"
+#include "fit/result_layout.hpp"
 #include "tarnwick_inference.h"
 
 namespace tarnwick_inference {
@@ -21,22 +23,21 @@ std::string withheldIntervalReason(const double *result, const int parameter, co
             std::to_string(method));
     }
     const bool wald = method == TARNWICK_INTERVAL_WALD;
-    const double lower =
-        result[(wald ? TARNWICK_FIT_WALD_LOWER : TARNWICK_FIT_JACKKNIFE_LOWER) + parameter];
-    if (!std::isnan(lower)) {
+    const FitValues fit = unpackFit(result);
+    const ParameterFit &p = fit.parameters[static_cast<std::size_t>(parameter)];
+    if (!std::isnan(wald ? p.wald.lower : p.jackknife.lower)) {
         return std::string();
     }
-    if (result[TARNWICK_FIT_FREE + parameter] != 1.0) {
+    if (!p.free) {
         return "the parameter is fixed";
     }
-    if (!wald && !(result[TARNWICK_FIT_BLOCKS] >= 2.0)) {
+    if (!wald && !(fit.blocks >= 2.0)) {
         return "the jackknife needs two or more blocks";
     }
-    if (result[TARNWICK_FIT_AT_BOUNDARY + parameter] == 1.0) {
+    if (p.atBoundary) {
         return "the estimate is at the boundary";
     }
-    const double error =
-        result[(wald ? TARNWICK_FIT_SE_WALD : TARNWICK_FIT_SE_JACKKNIFE) + parameter];
+    const double error = wald ? p.seWald : p.seJackknife;
     if (std::isnan(error)) {
         return wald ? "its Wald standard error is not available (the information is singular)"
                     : "its jackknife standard error is not available";

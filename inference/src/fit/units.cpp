@@ -6,6 +6,7 @@
 
 #include "common/report.hpp"
 #include "common/spelling.hpp"
+#include "fit/result_layout.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -13,18 +14,19 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The one-theta modes report one theta (thetaRoot = thetaInner).
-bool oneTheta(const double *result) {
-    const double mode = result[TARNWICK_FIT_MODE];
+bool oneTheta(const FitValues &fit) {
+    const double mode = fit.mode;
     return mode == TARNWICK_FIT_ONE_THETA || mode == TARNWICK_FIT_FIXED_THETA;
 }
 
 // Writes estimate, lower and upper end of the trusted interval of parameter
 // j, times factor, at field.
-void scaled(const double *result, int j, double factor, FitUnits &units, int field) {
+void scaled(const FitValues &fit, int j, double factor, FitUnits &units, int field) {
     const auto at = static_cast<size_t>(field);
-    units[at] = result[TARNWICK_FIT_ESTIMATE + j] * factor;
-    units[at + 1] = result[TARNWICK_FIT_TRUSTED_LOWER + j] * factor;
-    units[at + 2] = result[TARNWICK_FIT_TRUSTED_UPPER + j] * factor;
+    const ParameterFit &p = fit.parameters[static_cast<size_t>(j)];
+    units[at] = p.estimate * factor;
+    units[at + 1] = p.trusted.lower * factor;
+    units[at + 2] = p.trusted.upper * factor;
 }
 
 std::string shown(double value) {
@@ -71,16 +73,17 @@ FitUnits fitUnits(const double *result, double mutationRate, double generationTi
     const UnitFactors f = unitFactors(mutationRate, generationTime);
     const double time = f.time;
     const double size = f.size;
+    const FitValues fit = unpackFit(result);
     FitUnits units;
     units.fill(kNaN);
-    scaled(result, TARNWICK_PARAM_TAU, time, units, TARNWICK_UNITS_TAU);
-    scaled(result, TARNWICK_PARAM_T12, time, units, TARNWICK_UNITS_T12);
+    scaled(fit, TARNWICK_PARAM_TAU, time, units, TARNWICK_UNITS_TAU);
+    scaled(fit, TARNWICK_PARAM_T12, time, units, TARNWICK_UNITS_T12);
     // The age of the root split: its estimate is the sum, its interval none
     // (kRootAgeNoInterval).
     units[TARNWICK_UNITS_ROOT_AGE] = units[TARNWICK_UNITS_TAU] + units[TARNWICK_UNITS_T12];
-    scaled(result, TARNWICK_PARAM_THETA_ROOT, size, units, TARNWICK_UNITS_NE_ROOT);
-    if (!oneTheta(result)) {
-        scaled(result, TARNWICK_PARAM_THETA_INNER, size, units, TARNWICK_UNITS_NE_INNER);
+    scaled(fit, TARNWICK_PARAM_THETA_ROOT, size, units, TARNWICK_UNITS_NE_ROOT);
+    if (!oneTheta(fit)) {
+        scaled(fit, TARNWICK_PARAM_THETA_INNER, size, units, TARNWICK_UNITS_NE_INNER);
     }
     units[TARNWICK_UNITS_YEARS] = generationTime > 0.0 ? 1.0 : 0.0;
     return units;
@@ -97,7 +100,7 @@ std::string fitUnitsText(const double *result, const FitUnits &units, double mut
                        triple("t12 + tau", units, TARNWICK_UNITS_ROOT_AGE) +
                        " (no interval: " + kRootAgeNoInterval + ")" +
                        "\neffective population sizes (theta / (4 mutation rate)): ";
-    if (oneTheta(result)) {
+    if (oneTheta(unpackFit(result))) {
         text += triple("theta", units, TARNWICK_UNITS_NE_ROOT);
     } else {
         text += triple("thetaRoot", units, TARNWICK_UNITS_NE_ROOT) + ", " +

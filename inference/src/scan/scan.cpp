@@ -12,6 +12,7 @@
 #include "common/report.hpp"
 #include "common/spelling.hpp"
 #include "common/threads.hpp"
+#include "fit/result_layout.hpp"
 #include "readers/whole_sites.hpp"
 #include "scan/reference.hpp"
 #include "scan/window_fit.hpp"
@@ -308,8 +309,10 @@ ScanOutcome runScan(RunReader &reader, const ScanSettings &settings,
                          ? genomeLociFit(builder.genomeLoci(), settings.model, settings.threads)
                          : genomeFit(tiles, settings.model);
     if (!settings.stream) {
+        const double genomeTau =
+            unpackFit(outcome.genome.data()).parameters[TARNWICK_PARAM_TAU].estimate;
         for (WindowRow &row : held) {
-            setGenomeContrast(row, outcome.genome[TARNWICK_FIT_ESTIMATE + TARNWICK_PARAM_TAU]);
+            setGenomeContrast(row, genomeTau);
         }
         outcome.null = setEmpiricalNull(held);
         setFalseDiscovery(held);

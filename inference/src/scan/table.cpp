@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/report.hpp"
+#include "fit/result_layout.hpp"
 #include "math/student_t.hpp"
 #include "output/cells.hpp"
 
@@ -219,16 +220,17 @@ WindowRow genomeWindowRow(const FitResult &genome, const ClassCounts &counts, do
     row.window.chromosome = "genome";
     row.window.counts = counts;
     row.window.sites = sites;
-    row.fit = fitOfResult(genome.data(), static_cast<int>(genome[TARNWICK_FIT_BLOCKS]));
-    if (std::isnan(genome[TARNWICK_FIT_ESTIMATE])) {
+    const FitValues fit = unpackFit(genome.data());
+    row.fit = fitOf(fit, static_cast<int>(fit.blocks));
+    if (std::isnan(fit.parameters[TARNWICK_PARAM_TAU].estimate)) {
         row.fit = WindowFit();
     }
     // D's p over the tiles as a window's over its sub-blocks: from the
     // jackknife z on Student's t with one fewer degrees of freedom than tiles.
-    row.fit.d = genome[TARNWICK_FIT_SYMMETRY_D];
-    row.fit.dPBinomial = genome[TARNWICK_FIT_SYMMETRY_P];
-    row.fit.dZ = genome[TARNWICK_FIT_SYMMETRY_Z];
-    const double tiles = genome[TARNWICK_FIT_BLOCKS];
+    row.fit.d = fit.symmetry.d;
+    row.fit.dPBinomial = fit.symmetry.p;
+    row.fit.dZ = fit.symmetry.z;
+    const double tiles = fit.blocks;
     row.fit.dP = tiles >= 2.0 ? studentTwoSided(row.fit.dZ, tiles - 1.0) : row.fit.dPBinomial;
     row.fit.dLower = row.fit.dUpper = kNaN;
     return row;
