@@ -248,20 +248,7 @@ extern "C" void tarnwick_fit_loci_omitting(const int *locusCount, const double *
         }
         LociData data;
         data.loci = readLoci(locusCount, counts);
-        static const char *const names[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
-        for (std::size_t i = 0; i < data.loci.size(); ++i) {
-            for (int k = 0; k < 5; ++k) {
-                const double n = data.loci[i][static_cast<std::size_t>(k)];
-                if (n != std::floor(n)) {
-                    throw badData(
-                        std::string("the full likelihood needs one sequence per species at each "
-                                    "locus, but ") +
-                        names[k] + " of locus " + std::to_string(i + 1) + " is " + numberText(n) +
-                        ", not a whole number (counts averaged over several samples of a "
-                        "species); name one sample per species");
-                }
-            }
-        }
+        checkWholeLoci(data.loci);
         if (*threads < 0) {
             throw badArgument("threads must be 0 (every processor) or more, not " +
                               std::to_string(*threads));

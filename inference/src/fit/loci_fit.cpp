@@ -1012,4 +1012,21 @@ FitValues fitLoci(const LociData &data, int mode, double fixedValue, int replica
     return fit;
 }
 
+void checkWholeLoci(const std::vector<Counts> &loci) {
+    static const char *const names[5] = {"nXXX", "nXXY", "nYXX", "nXYX", "nXYZ"};
+    for (std::size_t i = 0; i < loci.size(); ++i) {
+        for (int k = 0; k < 5; ++k) {
+            const double n = loci[i][static_cast<std::size_t>(k)];
+            if (n != std::floor(n)) {
+                throw badData(std::string("the full likelihood needs one sequence per species at "
+                                          "each locus, but ") +
+                              names[k] + " of locus " + std::to_string(i + 1) + " is " +
+                              numberText(n) +
+                              ", not a whole number (counts averaged over several samples of a "
+                              "species); name one sample per species");
+            }
+        }
+    }
+}
+
 }  // namespace tarnwick_inference

@@ -34,6 +34,10 @@ inline constexpr int kLociJackknifeBlocksFewest = 20;
 inline constexpr std::size_t kLociPerDefaultBlock = 100;
 std::vector<int> defaultLocusBlocks(std::size_t loci);
 
+// Throws bad data naming the first count of `loci` that is not a whole
+// number: the full likelihood takes one sequence per species at a locus.
+void checkWholeLoci(const std::vector<Counts> &loci);
+
 // Fits `mode` (a TARNWICK_FIT_* mode; TARNWICK_FIT_ALL_FREE is two free
 // thetas): the fields of a fit that apply, and the loci's (the likelihood
 // maximised, the loci, the ILS probability, their goodness of fit), as the

@@ -1,11 +1,17 @@
 #include "scan/window_loci_fit.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "common/report.hpp"
+#include "fit/loci_fit.hpp"
+#include "fit/result_layout.hpp"
 #include "math/student_t.hpp"
+#include "model/locus_likelihood.hpp"
 
 namespace tarnwick_inference {
 namespace {
@@ -28,38 +34,49 @@ void note(std::string &notes, const std::string &why) {
     notes += (notes.empty() ? "" : "; ") + why;
 }
 
-bool flagged(const double *result, int field, int j) { return result[field + j] == 1.0; }
-
 bool isTheta(int j) { return j == TARNWICK_PARAM_THETA_ROOT || j == TARNWICK_PARAM_THETA_INNER; }
 
-// Calls tarnwick_fit_loci_omitting, leaving out the parts `omit` holds:
-// bad data is thrown with the fit's message; otherwise returns the status,
-// its message in `message`.
-int callFitLoci(const std::vector<double> &counts, const int *block, const ScanModel &model,
-                double level, int threads, int omit, double *result, std::string &message) {
-    const int loci = static_cast<int>(counts.size() / TARNWICK_CLASSES);
-    const int bootstrap = 0;
-    const double seed = 0.0;
-    int status = TARNWICK_OK;
-    char text[TARNWICK_MESSAGE_SIZE] = "";
-    const int textSize = sizeof text;
-    tarnwick_fit_loci_omitting(&loci, counts.data(), block, &model.mode, &model.fixedValue,
-                               &bootstrap, &seed, &level, &threads, &omit, result, &status, text,
-                               &textSize);
-    message = text;
-    if (status == TARNWICK_STATUS_BAD_DATA) {
-        throw badData(message);
+// The fit of loci of `counts` (TARNWICK_CLASSES a locus) in the blocks
+// `block` numbers from 0 (nullptr: the default blocks), leaving out the
+// parts `omit` holds: bad data is thrown with the fit's message; a fit that
+// fails otherwise returns no value, its status in `status` and its message
+// in `message`.
+std::optional<FitValues> lociFitOf(const std::vector<double> &counts, const int *block,
+                                   const ScanModel &model, double level, int threads, int omit,
+                                   int &status, std::string &message) {
+    const int count = static_cast<int>(counts.size() / TARNWICK_CLASSES);
+    LociData data;
+    data.loci = readLoci(&count, counts.data());
+    checkWholeLoci(data.loci);
+    if (block == nullptr) {
+        data.block = defaultLocusBlocks(data.loci.size());
+    } else {
+        data.block.assign(block, block + data.loci.size());
     }
-    return status;
+    data.blocks =
+        data.block.empty() ? 0 : *std::max_element(data.block.begin(), data.block.end()) + 1;
+    try {
+        std::string caveat;
+        status = TARNWICK_OK;
+        return fitLoci(data, model.mode, model.fixedValue, 0, 0, level, std::max(1, threads),
+                       caveat, omit);
+    } catch (const Failure &failure) {
+        if (failure.status() == TARNWICK_STATUS_BAD_DATA) {
+            throw;
+        }
+        status = failure.status();
+        message = failure.what();
+        return std::nullopt;
+    }
 }
 
 // The error of parameter j a window's intervals stand on: with sub-blocks
 // the larger of the jackknife's and Wald's (over twenty sub-blocks that few
 // gene trees span, the jackknife alone falls short: docs/scan.md), else
 // Wald's; NaN where either is not a number.
-double windowError(const double *result, int j, bool jackknife) {
-    const double wald = result[TARNWICK_FIT_SE_WALD + j];
-    const double jack = result[TARNWICK_FIT_SE_JACKKNIFE + j];
+double windowError(const FitValues &fit, int j, bool jackknife) {
+    const double wald = fit.parameters[static_cast<std::size_t>(j)].seWald;
+    const double jack = fit.parameters[static_cast<std::size_t>(j)].seJackknife;
     if (!jackknife) {
         return wald;
     }
@@ -71,7 +88,7 @@ double windowError(const double *result, int j, bool jackknife) {
 // NaN with the reason where there is none (an estimate at 0, no error), the
 // ends are not finite or meet, or an end reaches the bound of the
 // parameter's space (the data do not bound it).
-void setIntervals(WindowFit &f, const double *result, bool oneTheta, bool jackknife,
+void setIntervals(WindowFit &f, const FitValues &fit, bool oneTheta, bool jackknife,
                   double critical) {
     static const struct {
         int index;
@@ -83,12 +100,11 @@ void setIntervals(WindowFit &f, const double *result, bool oneTheta, bool jackkn
                       {TARNWICK_PARAM_M12, "m12"}};
     for (const auto &p : parameters) {
         const auto j = static_cast<std::size_t>(p.index);
-        if (!flagged(result, TARNWICK_FIT_FREE, p.index) ||
-            (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
+        if (!fit.parameters[j].free || (oneTheta && p.index == TARNWICK_PARAM_THETA_ROOT)) {
             continue;
         }
         const double value = f.estimate[j];
-        const double se = windowError(result, p.index, jackknife);
+        const double se = windowError(fit, p.index, jackknife);
         const double low = value * std::exp(-critical * se / value);
         const double high = value * std::exp(critical * se / value);
         const double bound = isTheta(p.index) ? kLargestTheta : kLargestTime;
@@ -121,22 +137,22 @@ void setIntervals(WindowFit &f, const double *result, bool oneTheta, bool jackkn
 // follow the bound); its interval by ilsInterval with a and b the relative
 // errors of tau and thetaInner (windowError; 0 for a fixed one) and rho their correlation
 // from the observed information, none where tau is at 0 (no log scale).
-void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneTheta,
+void setLociIls(WindowFit &f, const FitValues &fit, bool jackknife, bool oneTheta,
                 double critical) {
     const double tau = f.estimate[TARNWICK_PARAM_TAU];
     const double theta = f.estimate[TARNWICK_PARAM_THETA_INNER];
     if (std::isnan(tau) || std::isnan(theta)) {
         return;
     }
-    const bool tauFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_TAU);
-    const bool thetaFree = flagged(result, TARNWICK_FIT_FREE, TARNWICK_PARAM_THETA_INNER);
-    if (thetaFree && (flagged(result, TARNWICK_FIT_AT_BOUNDARY, TARNWICK_PARAM_THETA_INNER) ||
+    const bool tauFree = fit.parameters[TARNWICK_PARAM_TAU].free;
+    const bool thetaFree = fit.parameters[TARNWICK_PARAM_THETA_INNER].free;
+    if (thetaFree && (fit.parameters[TARNWICK_PARAM_THETA_INNER].atBoundary ||
                       theta <= kLeastTheta || theta >= kLargestTheta)) {
         note(f.notes, "ils: theta at its limit");
         return;
     }
     const double r = tau / theta;
-    f.ils = result[TARNWICK_FIT_ILS];
+    f.ils = fit.loci.ils;
     if (!(tau > 0.0)) {
         note(f.notes, "ils interval: tau at 0");
         return;
@@ -152,11 +168,11 @@ void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneThet
     const int thetaIndex = oneTheta ? TARNWICK_PARAM_THETA_ROOT : TARNWICK_PARAM_THETA_INNER;
     const double rho =
         tauFree && thetaFree
-            ? result[TARNWICK_FIT_CORRELATION + TARNWICK_PARAMS * TARNWICK_PARAM_TAU + thetaIndex]
+            ? fit.correlation[TARNWICK_PARAM_TAU][static_cast<std::size_t>(thetaIndex)]
             : 0.0;
     const IlsInterval v = ilsInterval(
-        r, tauFree ? windowError(result, TARNWICK_PARAM_TAU, jackknife) / tau : 0.0,
-        thetaFree ? windowError(result, TARNWICK_PARAM_THETA_INNER, jackknife) / theta : 0.0, rho,
+        r, tauFree ? windowError(fit, TARNWICK_PARAM_TAU, jackknife) / tau : 0.0,
+        thetaFree ? windowError(fit, TARNWICK_PARAM_THETA_INNER, jackknife) / theta : 0.0, rho,
         critical);
     f.ilsLower = v.lower;
     f.ilsUpper = v.upper;
@@ -165,9 +181,9 @@ void setLociIls(WindowFit &f, const double *result, bool jackknife, bool oneThet
     }
 }
 
-bool anyAtBoundary(const double *result) {
-    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
-        if (flagged(result, TARNWICK_FIT_FREE, j) && flagged(result, TARNWICK_FIT_AT_BOUNDARY, j)) {
+bool anyAtBoundary(const FitValues &fit) {
+    for (const ParameterFit &p : fit.parameters) {
+        if (p.free && p.atBoundary) {
             return true;
         }
     }
@@ -222,30 +238,31 @@ WindowFit fitWindowLoci(const WindowCounts &window, const ScanModel &model) {
     // The window's intervals at Student's t quantile with K - 1 df for the
     // jackknife over K sub-blocks, at the normal's without.
     const double critical = jackknife ? studentCritical(kScanLevel, blocks - 1.0) : kScanCritical;
-    double result[TARNWICK_FIT_RESULT_SIZE];
+    int status = TARNWICK_OK;
     std::string message;
-    const int status = callFitLoci(counts, jackknife ? block.data() : nullptr, model, kScanLevel, 1,
-                                   kWindowOmits, result, message);
-    if (status != TARNWICK_OK) {
+    const std::optional<FitValues> fit =
+        lociFitOf(counts, jackknife ? block.data() : nullptr, model, kScanLevel, 1, kWindowOmits,
+                  status, message);
+    if (!fit) {
         f.status = WindowStatus::NotIdentifiable;
         note(f.notes, "loci fit: " + message);
         return f;
     }
     const bool oneTheta = model.mode == TARNWICK_FIT_ONE_THETA;
     f.interval = IntervalMethod::Loci;
-    for (int j = 0; j < TARNWICK_PARAMS; ++j) {
-        f.estimate[static_cast<std::size_t>(j)] = result[TARNWICK_FIT_ESTIMATE + j];
-        f.weak[static_cast<std::size_t>(j)] = result[TARNWICK_FIT_WEAK + j];
+    for (std::size_t j = 0; j < fit->parameters.size(); ++j) {
+        f.estimate[j] = fit->parameters[j].estimate;
+        f.weak[j] = fit->parameters[j].weak;
     }
-    setIntervals(f, result, oneTheta, jackknife, critical);
-    setLociIls(f, result, jackknife, oneTheta, critical);
-    f.tauTrusted = result[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU];
-    f.tauSe = jackknife ? result[TARNWICK_FIT_SE_JACKKNIFE + TARNWICK_PARAM_TAU] : kNaN;
+    setIntervals(f, *fit, oneTheta, jackknife, critical);
+    setLociIls(f, *fit, jackknife, oneTheta, critical);
+    f.tauTrusted = fit->parameters[TARNWICK_PARAM_TAU].trustedMethod;
+    f.tauSe = jackknife ? fit->parameters[TARNWICK_PARAM_TAU].seJackknife : kNaN;
     f.tauDf = jackknife ? blocks - 1.0 : kInfinity;
     // Without sub-blocks tau's z is read off its interval (Wald's here).
     f.tauProfileLower = f.lower[TARNWICK_PARAM_TAU];
     f.tauProfileUpper = f.upper[TARNWICK_PARAM_TAU];
-    f.status = anyAtBoundary(result) ? WindowStatus::Boundary : WindowStatus::Fitted;
+    f.status = anyAtBoundary(*fit) ? WindowStatus::Boundary : WindowStatus::Fitted;
     return f;
 }
 
@@ -260,10 +277,12 @@ FitResult genomeLociFit(const std::vector<ClassCounts> &loci, const ScanModel &m
     for (const ClassCounts &c : loci) {
         counts.insert(counts.end(), c.begin(), c.end());
     }
+    int status = TARNWICK_OK;
     std::string message;
-    if (callFitLoci(counts, nullptr, model, kScanLevel, threads, TARNWICK_FIT_OMIT_PROFILES,
-                    genome.data(), message) != TARNWICK_OK) {
-        genome.fill(kNaN);
+    const std::optional<FitValues> fit = lociFitOf(counts, nullptr, model, kScanLevel, threads,
+                                                   TARNWICK_FIT_OMIT_PROFILES, status, message);
+    if (fit) {
+        packFit(*fit, genome.data());
     }
     return genome;
 }
