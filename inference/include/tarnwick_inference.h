@@ -666,6 +666,10 @@ enum {
     TARNWICK_RATES_ESTIMATE_BOTH = 3       /* refused: never identifiable from three taxa */
 };
 
+/* The names of the rate parameters estimated, by TARNWICK_RATES_ESTIMATE_*
+ * (none, gamma, invariant; both is refused, so it has no name). */
+#define TARNWICK_RATES_ESTIMATE_NAMES "none", "gamma", "invariant"
+
 /* tarnwick_fit with rates that vary among sites: a proportion *invariant (0
  * to 0.99) of sites never change, and the others follow a discrete gamma
  * distribution of rates with shape *gammaShape (0.01 to 1e6, or infinity for
@@ -969,6 +973,11 @@ enum {
 
 /* The confidence level of every interval of a scan. */
 #define TARNWICK_SCAN_LEVEL 0.95
+
+/* The statuses of a scan's window, as its status column writes them: fitted;
+ * at the boundary of the parameter space; too few usable sites to be fitted;
+ * not identifiable (tau and theta both go to 0). */
+#define TARNWICK_SCAN_STATUS_NAMES "fitted", "boundary", "too_few_sites", "not_identifiable"
 
 /* Scans a genome input in windows and writes one row per window to the
  * file *output ("-": the process's standard output). Strings are

@@ -210,9 +210,11 @@ constexpr RateColumn kColumns[] = {
 };
 
 const char *estimatedName(double estimated) {
-    return estimated == TARNWICK_RATES_ESTIMATE_GAMMA       ? "gamma"
-           : estimated == TARNWICK_RATES_ESTIMATE_INVARIANT ? "invariant"
-                                                            : "none";
+    static const char *const kNames[] = {TARNWICK_RATES_ESTIMATE_NAMES};
+    return estimated == TARNWICK_RATES_ESTIMATE_GAMMA ? kNames[TARNWICK_RATES_ESTIMATE_GAMMA]
+           : estimated == TARNWICK_RATES_ESTIMATE_INVARIANT
+               ? kNames[TARNWICK_RATES_ESTIMATE_INVARIANT]
+               : kNames[TARNWICK_RATES_ESTIMATE_NONE];
 }
 
 std::string rateTsvHeader() {

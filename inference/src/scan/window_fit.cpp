@@ -140,17 +140,8 @@ bool anyAtBoundary(const FitValues &fit) {
 }  // namespace
 
 const char *statusName(WindowStatus status) {
-    switch (status) {
-        case WindowStatus::Fitted:
-            return "fitted";
-        case WindowStatus::Boundary:
-            return "boundary";
-        case WindowStatus::TooFewSites:
-            return "too_few_sites";
-        case WindowStatus::NotIdentifiable:
-            return "not_identifiable";
-    }
-    return "";
+    static const char *const kNames[] = {TARNWICK_SCAN_STATUS_NAMES};
+    return kNames[static_cast<int>(status)];
 }
 
 const char *intervalName(IntervalMethod method) {

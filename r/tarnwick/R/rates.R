@@ -67,7 +67,7 @@ rate_field <- list(
   statistic = library_layout$FIT_RATES_STATISTIC, p = library_layout$FIT_RATES_P,
   weak = library_layout$FIT_RATES_WEAK
 )
-rate_estimated <- c("none", "gamma", "invariant")
+rate_estimated <- library_layout$RATES_ESTIMATE_NAMES
 
 # The rates of a fit, with the names of the command line's JSON "rates".
 rate_fields <- function(result) {

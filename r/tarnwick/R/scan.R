@@ -243,7 +243,7 @@ print.tarnwick_scan <- function(x, ...) {
   invisible(x)
 }
 
-scan_statuses <- c("fitted", "boundary", "too_few_sites", "not_identifiable")
+scan_statuses <- library_layout$SCAN_STATUS_NAMES
 
 # The height a panel shows: its estimates and the ends of their intervals
 # with a twentieth of their span on either side, within the values the field
