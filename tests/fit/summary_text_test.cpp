@@ -245,6 +245,11 @@ TEST(FitSummary, SaysWhatEachKindOfFitNeedsSaid) {
          nullptr,
          {"tau        ", "not available", "tau = 0: not available"},
          {"goodness of fit p", "rootings", "adjusted"}},
+        {"an interval to trust whose method is not filled is not available, not none",
+         [](Result &r) { r[TARNWICK_FIT_TRUSTED_METHOD + TARNWICK_PARAM_TAU] = kNaN; },
+         nullptr,
+         {"  not available\n"},
+         {}},
         {"a fixed parameter shows its value",
          [](Result &r) {
              r[TARNWICK_FIT_MODE] = TARNWICK_FIT_FIXED_THETA;

@@ -35,6 +35,7 @@ struct ParameterFit {
     Interval profile = kNoInterval;
     Interval bootstrap = kNoInterval;
     int trustedMethod = TARNWICK_INTERVAL_NONE;
+    bool trustedGiven = true;  // false where a result read back holds no method
     Interval trusted = kNoInterval;
 };
 

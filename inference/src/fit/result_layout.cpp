@@ -1,5 +1,6 @@
 #include "fit/result_layout.hpp"
 
+#include <cmath>
 #include <cstddef>
 
 #include "tarnwick_inference.h"
@@ -8,7 +9,7 @@ namespace tarnwick_inference {
 namespace {
 
 double flag(bool on) { return on ? 1.0 : 0.0; }
-bool isSet(double field) { return field != 0.0; }
+bool isSet(double field) { return field == 1.0; }
 // A whole-number field (a method, a rate parameter) as an int; `none` where
 // it is not a number.
 int wholeField(double field, int none) { return field == field ? static_cast<int>(field) : none; }
@@ -37,7 +38,7 @@ void packParameter(const ParameterFit &p, int j, double *result) {
     packInterval(p.profile, TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER, j, result);
     packInterval(p.bootstrap, TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER, j,
                  result);
-    result[TARNWICK_FIT_TRUSTED_METHOD + j] = p.trustedMethod;
+    result[TARNWICK_FIT_TRUSTED_METHOD + j] = p.trustedGiven ? p.trustedMethod : kNoValue;
     packInterval(p.trusted, TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER, j, result);
 }
 
@@ -55,6 +56,7 @@ ParameterFit unpackParameter(const double *result, int j) {
     p.profile = intervalAt(result, TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER, j);
     p.bootstrap = intervalAt(result, TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER, j);
     p.trustedMethod = wholeField(result[TARNWICK_FIT_TRUSTED_METHOD + j], TARNWICK_INTERVAL_NONE);
+    p.trustedGiven = !std::isnan(result[TARNWICK_FIT_TRUSTED_METHOD + j]);
     p.trusted = intervalAt(result, TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER, j);
     return p;
 }
@@ -97,6 +99,8 @@ RateValues unpackRates(const double *result) {
 }
 
 }  // namespace
+
+const int kModeField = TARNWICK_FIT_MODE;
 
 void packFit(const FitValues &fit, double *result) {
     for (int i = 0; i < TARNWICK_FIT_RESULT_SIZE; ++i) {

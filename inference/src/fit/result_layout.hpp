@@ -13,9 +13,13 @@ namespace tarnwick_inference {
 void packFit(const FitValues &fit, double *result);
 
 // The typed fit of result[0 .. TARNWICK_FIT_RESULT_SIZE - 1] as packFit
-// writes it: a flag is set where its field is not 0, and the rate model is
-// read where TARNWICK_FIT_RATES_ESTIMATED is a number.
+// writes it: a flag is set where its field is 1, a parameter's method of the
+// interval to trust is not given where its field is NaN, and the rate model
+// is read where TARNWICK_FIT_RATES_ESTIMATED is a number.
 FitValues unpackFit(const double *result);
+
+// The offset of the fitting mode in the layout, for messages that name it.
+extern const int kModeField;
 
 }  // namespace tarnwick_inference
 

@@ -172,16 +172,15 @@ constexpr const char *kRelabelled[3] = {"", "nXXX,nXYX,nYXX,nXXY,nXYZ", "nXXX,nY
 
 class Summary {
 public:
-    explicit Summary(const SummaryInput &in) : in_(in), r_(in.result), fit_(unpackFit(in.result)) {
-        const double mode = r_[TARNWICK_FIT_MODE];
+    explicit Summary(const SummaryInput &in) : in_(in), fit_(unpackFit(in.result)) {
+        const double mode = fit_.mode;
         // Four free parameters are a fit of loci only.
-        const int last = r_[TARNWICK_FIT_LIKELIHOOD] == TARNWICK_LIKELIHOOD_LOCI
-                             ? TARNWICK_FIT_ALL_FREE
-                             : TARNWICK_FIT_FIX_TAU;
+        const int last = fit_.loci.likelihood == TARNWICK_LIKELIHOOD_LOCI ? TARNWICK_FIT_ALL_FREE
+                                                                          : TARNWICK_FIT_FIX_TAU;
         if (!(mode >= TARNWICK_FIT_ONE_THETA && mode <= last) || mode != std::floor(mode)) {
             throw badArgument(
-                cat({"result holds no fit: its mode (result[", std::to_string(TARNWICK_FIT_MODE),
-                     "]) is ", numberText(mode), ", not a fitting mode from 0 to 5"}));
+                cat({"result holds no fit: its mode (result[", std::to_string(kModeField), "]) is ",
+                     numberText(mode), ", not a fitting mode from 0 to 5"}));
         }
         mode_ = static_cast<int>(mode);
         for (int t = 0; t < 3; ++t) {
@@ -209,9 +208,13 @@ public:
     }
 
 private:
-    double at(int field) const { return r_[field]; }
-    double at(int field, int index) const { return r_[field + index]; }
-    bool flag(int field, int index) const { return at(field, index) == 1.0; }
+    const ParameterFit &param(int index) const {
+        return fit_.parameters[static_cast<std::size_t>(index)];
+    }
+    // The method of the interval to trust, NaN where the result holds none.
+    double trustedMethod(int index) const {
+        return param(index).trustedGiven ? param(index).trustedMethod : kNaN;
+    }
 
     void line(std::initializer_list<std::string_view> parts) {
         out_ += cat(parts);
@@ -238,20 +241,20 @@ private:
         if (!in_.label.empty()) {
             line({"data set ", in_.label});
         }
-        const double blocks = at(TARNWICK_FIT_BLOCKS);
-        if (at(TARNWICK_FIT_LIKELIHOOD) == TARNWICK_LIKELIHOOD_LOCI) {
+        const double blocks = fit_.blocks;
+        if (fit_.loci.likelihood == TARNWICK_LIKELIHOOD_LOCI) {
             line({"tree ", tree(0), "; ", modeText(mode_), "; full likelihood of ",
-                  amount(at(TARNWICK_FIT_LOCI)), " loci (", amount(at(TARNWICK_FIT_SITES)),
-                  " sites) in ", amount(blocks), blocks == 1.0 ? " block" : " blocks"});
+                  amount(fit_.loci.loci), " loci (", amount(fit_.sites), " sites) in ",
+                  amount(blocks), blocks == 1.0 ? " block" : " blocks"});
             return;
         }
-        line({"tree ", tree(0), "; ", modeText(mode_), "; ", amount(at(TARNWICK_FIT_SITES)),
-              " sites in ", amount(blocks), blocks == 1.0 ? " block" : " blocks"});
+        line({"tree ", tree(0), "; ", modeText(mode_), "; ", amount(fit_.sites), " sites in ",
+              amount(blocks), blocks == 1.0 ? " block" : " blocks"});
     }
 
     // The cell of the interval to trust, and its method.
     std::string trusted(const Shown &p, bool lost, bool weak) const {
-        const double method = at(TARNWICK_FIT_TRUSTED_METHOD, p.index);
+        const double method = trustedMethod(p.index);
         if (std::isnan(method)) {
             return "not available";
         }
@@ -263,38 +266,37 @@ private:
         // well-determined one's its own (SE_jackknife / SE_Wald)^2; the
         // critical value is Student's t on B - 1 df.
         const double factor =
-            weak ? at(TARNWICK_FIT_INFLATION)
-                 : ownInflation(static_cast<std::size_t>(at(TARNWICK_FIT_BLOCKS)),
+            weak ? fit_.inflation
+                 : ownInflation(static_cast<std::size_t>(fit_.blocks),
                                 fit_.parameters[static_cast<std::size_t>(p.index)]);
         const bool inflated = method == TARNWICK_INTERVAL_PROFILE_INFLATED && std::isfinite(factor);
-        return cat({padded(cat({"[", readable(at(TARNWICK_FIT_TRUSTED_LOWER, p.index)), ", ",
-                                readable(at(TARNWICK_FIT_TRUSTED_UPPER, p.index)), "]"}),
-                           kIntervalWidth),
-                    methodText(method),
-                    inflated ? cat({" (x", readable(factor), ", t on ",
-                                    amount(at(TARNWICK_FIT_BLOCKS) - 1.0), " df)"})
-                             : "",
-                    weak ? ", weakly determined" : ""});
+        return cat(
+            {padded(cat({"[", readable(param(p.index).trusted.lower), ", ",
+                         readable(param(p.index).trusted.upper), "]"}),
+                    kIntervalWidth),
+             methodText(method),
+             inflated ? cat({" (x", readable(factor), ", t on ", amount(fit_.blocks - 1.0), " df)"})
+                      : "",
+             weak ? ", weakly determined" : ""});
     }
 
     void parameters() {
         line({padded("", kNameWidth), padded("estimate", kEstimateWidth),
-              padded(cat({readable(100.0 * at(TARNWICK_FIT_LEVEL)), "% interval"}), kIntervalWidth),
-              "from"});
+              padded(cat({readable(100.0 * fit_.level), "% interval"}), kIntervalWidth), "from"});
         std::vector<std::string> untrusted;
-        const bool lost = at(TARNWICK_FIT_IDENTIFIABILITY) == 1.0;
+        const bool lost = fit_.identifiabilityLost;
         for (const Shown &p : shownParameters(mode_)) {
-            const std::string estimate = readable(at(TARNWICK_FIT_ESTIMATE, p.index));
-            if (!flag(TARNWICK_FIT_FREE, p.index)) {
+            const std::string estimate = readable(param(p.index).estimate);
+            if (!param(p.index).free) {
                 line({padded(p.name, kNameWidth), estimate, " (fixed)"});
                 continue;
             }
-            const bool weak = flag(TARNWICK_FIT_WEAK, p.index);
-            const bool limit = flag(TARNWICK_FIT_AT_BOUNDARY, p.index);
+            const bool weak = param(p.index).weak;
+            const bool limit = param(p.index).atBoundary;
             line({padded(p.name, kNameWidth),
                   padded(cat({estimate, limit ? " (at the lower limit)" : ""}), kEstimateWidth),
                   trusted(p, lost, weak)});
-            if (!lost && at(TARNWICK_FIT_TRUSTED_METHOD, p.index) == TARNWICK_INTERVAL_NONE) {
+            if (!lost && trustedMethod(p.index) == TARNWICK_INTERVAL_NONE) {
                 untrusted.push_back(p.name);
             }
         }
@@ -313,16 +315,15 @@ private:
     }
 
     void bootstrap() {
-        if (!(at(TARNWICK_FIT_REPLICATES) > 0.0)) {
+        if (!(fit_.replicates > 0.0)) {
             return;
         }
-        std::string text =
-            cat({"block bootstrap, ", amount(at(TARNWICK_FIT_REPLICATES)), " replicates:"});
+        std::string text = cat({"block bootstrap, ", amount(fit_.replicates), " replicates:"});
         for (const Shown &p : shownParameters(mode_)) {
-            if (flag(TARNWICK_FIT_FREE, p.index)) {
-                text += cat({" ", p.name, " SE ", readable(at(TARNWICK_FIT_SE_BOOTSTRAP, p.index)),
-                             " [", readable(at(TARNWICK_FIT_BOOTSTRAP_LOWER, p.index)), ", ",
-                             readable(at(TARNWICK_FIT_BOOTSTRAP_UPPER, p.index)), "]"});
+            if (param(p.index).free) {
+                text += cat({" ", p.name, " SE ", readable(param(p.index).seBootstrap), " [",
+                             readable(param(p.index).bootstrap.lower), ", ",
+                             readable(param(p.index).bootstrap.upper), "]"});
             }
         }
         line({text});
@@ -339,20 +340,19 @@ private:
     // The p that judges the goodness of fit: the one adjusted for linked
     // sites where there are blocks, else the plain one.
     void likelihood() {
-        const double p = at(TARNWICK_FIT_GOF_P);
-        const double adjusted = at(TARNWICK_FIT_GOF_P_ADJUSTED);
-        if (at(TARNWICK_FIT_LIKELIHOOD) == TARNWICK_LIKELIHOOD_LOCI) {
+        const double p = fit_.goodnessP;
+        const double adjusted = fit_.goodnessAdjustedP;
+        if (fit_.loci.likelihood == TARNWICK_LIKELIHOOD_LOCI) {
             // No saturated model of loci: the likelihood and the probability
             // of incomplete lineage sorting at the estimate.
-            line({"log-likelihood ", hundredths(at(TARNWICK_FIT_LOGLIK)), " (",
-                  amount(at(TARNWICK_FIT_DISTINCT_LOCI)),
+            line({"log-likelihood ", hundredths(fit_.logLikelihood), " (",
+                  amount(fit_.loci.distinctLoci),
                   " distinct loci); incomplete lineage sorting 2/3 exp(-2 tau / thetaInner) ",
-                  readable(at(TARNWICK_FIT_ILS))});
+                  readable(fit_.loci.ils)});
             if (!std::isnan(p)) {
                 line({"spread of 1-2 differences over loci against the model: chi-square ",
-                      readable(at(TARNWICK_FIT_LOCI_GOF_STATISTIC)), " on ",
-                      amount(at(TARNWICK_FIT_LOCI_GOF_DF)), " df",
-                      withAdjusted(", goodness of fit p ", p, adjusted)});
+                      readable(fit_.loci.goodnessStatistic), " on ", amount(fit_.loci.goodnessDf),
+                      " df", withAdjusted(", goodness of fit p ", p, adjusted)});
                 const double judged = std::isnan(adjusted) ? p : adjusted;
                 if (judged < kAlpha) {
                     warnings_.push_back(
@@ -365,8 +365,8 @@ private:
             }
             return;
         }
-        line({"log-likelihood ", hundredths(at(TARNWICK_FIT_LOGLIK)), "; deviance ",
-              readable(at(TARNWICK_FIT_DEVIANCE)), " on ", amount(at(TARNWICK_FIT_DF)), " df",
+        line({"log-likelihood ", hundredths(fit_.logLikelihood), "; deviance ",
+              readable(fit_.deviance), " on ", amount(fit_.df), " df",
               withAdjusted(", goodness of fit p ", p, adjusted)});
         const double judged = std::isnan(adjusted) ? p : adjusted;
         if (judged < kAlpha) {
@@ -378,57 +378,57 @@ private:
     }
 
     void tauZero() {
-        if (!flag(TARNWICK_FIT_FREE, TARNWICK_PARAM_TAU)) {
+        if (!param(TARNWICK_PARAM_TAU).free) {
             return;
         }
-        const double statistic = at(TARNWICK_FIT_TAU0_STATISTIC);
+        const double statistic = fit_.tauZero.statistic;
         if (std::isnan(statistic)) {
             line({"tau = 0: not available"});
             return;
         }
         line({"tau = 0: likelihood ratio ", readable(statistic),
-              withAdjusted(", p ", at(TARNWICK_FIT_TAU0_P), kNaN),
-              " (half chi-square 0, half chi-square 1)",
-              withAdjusted("", kNaN, at(TARNWICK_FIT_TAU0_P_ADJUSTED))});
+              withAdjusted(", p ", fit_.tauZero.p, kNaN), " (half chi-square 0, half chi-square 1)",
+              withAdjusted("", kNaN, fit_.tauZero.adjustedP)});
     }
 
     void symmetry() {
-        if (std::isnan(at(TARNWICK_FIT_SYMMETRY_D))) {
+        if (std::isnan(fit_.symmetry.d)) {
             return;
         }
         // With blocks the test that allows for linked sites leads: the
         // jackknife's z on Student's t with B - 1 df. The binomial p counts
         // every site as independent, and rejects far too often where
         // neighbouring sites share genealogies.
-        const double z = at(TARNWICK_FIT_SYMMETRY_Z);
+        const double z = fit_.symmetry.z;
         const std::string pair =
             in_.named ? cat({taxa_[0], " and ", taxa_[1]}) : std::string("taxa 1 and 2");
-        const std::string d = readable(at(TARNWICK_FIT_SYMMETRY_D));
-        const std::string binomial = readable(at(TARNWICK_FIT_SYMMETRY_P));
+        const std::string d = readable(fit_.symmetry.d);
+        const std::string binomial = readable(fit_.symmetry.p);
         if (std::isnan(z)) {
             line({"symmetry of ", pair, ": D ", d, ", binomial p ", binomial});
             return;
         }
-        const double blocks = at(TARNWICK_FIT_BLOCKS);
+        const double blocks = fit_.blocks;
         line({"symmetry of ", pair, ": D ", d, ", jackknife z ", readable(z), ", p ",
               readable(studentTwoSided(z, blocks - 1.0)), " allowing for linked sites (t on ",
               amount(blocks - 1.0), " df); binomial p ", binomial, " assuming independent sites"});
     }
 
     void rooting() {
-        const double favoured = at(TARNWICK_FIT_TREE_FAVOURED);
-        if (std::isnan(at(TARNWICK_FIT_TREE_LOGLIK)) || !(favoured >= 0.0 && favoured <= 2.0)) {
+        const double favoured = fit_.rootings.favoured;
+        if (std::isnan(fit_.rootings.logLikelihood[0]) || !(favoured >= 0.0 && favoured <= 2.0)) {
             return;
         }
         const int best = static_cast<int>(favoured);
         // Linked sites: the block-jackknife p judges where there are blocks.
-        const double plain = at(TARNWICK_FIT_TREE_P);
-        const double adjusted = at(TARNWICK_FIT_TREE_P_ADJUSTED);
+        const double plain = fit_.rootings.p;
+        const double adjusted = fit_.rootings.adjustedP;
         const double p = std::isnan(adjusted) ? plain : adjusted;
         const bool tested = best != 0 && !std::isnan(plain);
-        line({"rootings, log-likelihood: ", tree(0), " ", hundredths(at(TARNWICK_FIT_TREE_LOGLIK)),
-              ", ", tree(1), " ", hundredths(at(TARNWICK_FIT_TREE_LOGLIK + 1)), ", ", tree(2), " ",
-              hundredths(at(TARNWICK_FIT_TREE_LOGLIK + 2)), "; the data favour ",
+        line({"rootings, log-likelihood: ", tree(0), " ",
+              hundredths(fit_.rootings.logLikelihood[0]), ", ", tree(1), " ",
+              hundredths(fit_.rootings.logLikelihood[1]), ", ", tree(2), " ",
+              hundredths(fit_.rootings.logLikelihood[2]), "; the data favour ",
               best == 0 ? "the one fitted" : tree(best),
               tested ? cat({withAdjusted(" (p ", plain, adjusted), ")"}) : ""});
         if (best == 0) {
@@ -449,7 +449,6 @@ private:
     }
 
     const SummaryInput &in_;
-    const double *r_;
     const FitValues fit_;
     int mode_ = 0;
     std::string taxa_[3];
