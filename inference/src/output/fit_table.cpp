@@ -1,8 +1,10 @@
 #include "output/fit_table.hpp"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "fit/result_layout.hpp"
 #include "fit/units.hpp"
 #include "output/cells.hpp"
 
@@ -43,32 +45,46 @@ const char *modeName(int mode) {
                : names[TARNWICK_FIT_ALL_FREE];
 }
 
-// A per-parameter field of the result, in the order of the TSV columns.
-struct Field {
+// A per-parameter flag of the fit, in the order of the TSV columns.
+struct Flag {
     const char *suffix;  // of the TSV column
-    int offset;          // TARNWICK_FIT_*
+    bool ParameterFit::*field;
 };
 
-constexpr Field kFlags[] = {{"_free", TARNWICK_FIT_FREE},
-                            {"_weak", TARNWICK_FIT_WEAK},
-                            {"_boundary", TARNWICK_FIT_AT_BOUNDARY}};
-constexpr Field kReals[] = {
-    {"_se_wald", TARNWICK_FIT_SE_WALD},
-    {"_se_jackknife", TARNWICK_FIT_SE_JACKKNIFE},
-    {"_se_bootstrap", TARNWICK_FIT_SE_BOOTSTRAP},
-    {"_wald_lower", TARNWICK_FIT_WALD_LOWER},
-    {"_wald_upper", TARNWICK_FIT_WALD_UPPER},
-    {"_jackknife_lower", TARNWICK_FIT_JACKKNIFE_LOWER},
-    {"_jackknife_upper", TARNWICK_FIT_JACKKNIFE_UPPER},
-    {"_profile_lower", TARNWICK_FIT_PROFILE_LOWER},
-    {"_profile_upper", TARNWICK_FIT_PROFILE_UPPER},
-    {"_bootstrap_lower", TARNWICK_FIT_BOOTSTRAP_LOWER},
-    {"_bootstrap_upper", TARNWICK_FIT_BOOTSTRAP_UPPER},
+constexpr Flag kFlags[] = {{"_free", &ParameterFit::free},
+                           {"_weak", &ParameterFit::weak},
+                           {"_boundary", &ParameterFit::atBoundary}};
+
+// A per-parameter number of the fit, in the order of the TSV columns.
+struct Field {
+    const char *suffix;  // of the TSV column
+    double (*value)(const ParameterFit &);
+};
+
+const Field kReals[] = {
+    {"_se_wald", [](const ParameterFit &p) { return p.seWald; }},
+    {"_se_jackknife", [](const ParameterFit &p) { return p.seJackknife; }},
+    {"_se_bootstrap", [](const ParameterFit &p) { return p.seBootstrap; }},
+    {"_wald_lower", [](const ParameterFit &p) { return p.wald.lower; }},
+    {"_wald_upper", [](const ParameterFit &p) { return p.wald.upper; }},
+    {"_jackknife_lower", [](const ParameterFit &p) { return p.jackknife.lower; }},
+    {"_jackknife_upper", [](const ParameterFit &p) { return p.jackknife.upper; }},
+    {"_profile_lower", [](const ParameterFit &p) { return p.profile.lower; }},
+    {"_profile_upper", [](const ParameterFit &p) { return p.profile.upper; }},
+    {"_bootstrap_lower", [](const ParameterFit &p) { return p.bootstrap.lower; }},
+    {"_bootstrap_upper", [](const ParameterFit &p) { return p.bootstrap.upper; }},
 };
 
 // The interval to trust of each parameter: TSV columns after the others.
-constexpr Field kTrustedEnds[] = {{"_trusted_lower", TARNWICK_FIT_TRUSTED_LOWER},
-                                  {"_trusted_upper", TARNWICK_FIT_TRUSTED_UPPER}};
+const Field kTrustedEnds[] = {
+    {"_trusted_lower", [](const ParameterFit &p) { return p.trusted.lower; }},
+    {"_trusted_upper", [](const ParameterFit &p) { return p.trusted.upper; }}};
+
+// The method of a parameter's interval to trust as its code, NaN where the
+// result holds none.
+double trustedMethod(const ParameterFit &p) {
+    return p.trustedGiven ? static_cast<double>(p.trustedMethod) : kNoValue;
+}
 
 // How the library formed the interval to trust, by TARNWICK_INTERVAL_*.
 constexpr const char *kIntervalMethods[] = {TARNWICK_INTERVAL_NAMES};
@@ -83,45 +99,47 @@ std::string codeName(double code, const char *const (&names)[N]) {
                : "NA";
 }
 
-// The scalar fields after the parameters: TSV column, result index, kind.
+// The scalar fields after the parameters: TSV column, value, kind.
 enum class Kind { kNumber, kRooting };
+
 struct Scalar {
     const char *column;
-    int index;
+    double (*value)(const FitValues &);
     Kind kind;
 };
 
-constexpr Scalar kScalars[] = {
-    {"loglik", TARNWICK_FIT_LOGLIK, Kind::kNumber},
-    {"deviance", TARNWICK_FIT_DEVIANCE, Kind::kNumber},
-    {"df", TARNWICK_FIT_DF, Kind::kNumber},
-    {"sites", TARNWICK_FIT_SITES, Kind::kNumber},
-    {"blocks", TARNWICK_FIT_BLOCKS, Kind::kNumber},
-    {"level", TARNWICK_FIT_LEVEL, Kind::kNumber},
-    {"tau0_statistic", TARNWICK_FIT_TAU0_STATISTIC, Kind::kNumber},
-    {"tau0_p", TARNWICK_FIT_TAU0_P, Kind::kNumber},
-    {"tau0_p_adjusted", TARNWICK_FIT_TAU0_P_ADJUSTED, Kind::kNumber},
-    {"symmetry_D", TARNWICK_FIT_SYMMETRY_D, Kind::kNumber},
-    {"symmetry_p", TARNWICK_FIT_SYMMETRY_P, Kind::kNumber},
-    {"symmetry_z", TARNWICK_FIT_SYMMETRY_Z, Kind::kNumber},
-    {"gof_p", TARNWICK_FIT_GOF_P, Kind::kNumber},
-    {"gof_p_adjusted", TARNWICK_FIT_GOF_P_ADJUSTED, Kind::kNumber},
-    {"inflation", TARNWICK_FIT_INFLATION, Kind::kNumber},
-    {"rooting_loglik_12", TARNWICK_FIT_TREE_LOGLIK, Kind::kNumber},
-    {"rooting_loglik_13", TARNWICK_FIT_TREE_LOGLIK + 1, Kind::kNumber},
-    {"rooting_loglik_23", TARNWICK_FIT_TREE_LOGLIK + 2, Kind::kNumber},
-    {"rooting_favoured", TARNWICK_FIT_TREE_FAVOURED, Kind::kRooting},
-    {"rooting_p", TARNWICK_FIT_TREE_P, Kind::kNumber},
-    {"rooting_p_adjusted", TARNWICK_FIT_TREE_P_ADJUSTED, Kind::kNumber},
-    {"iterations", TARNWICK_FIT_ITERATIONS, Kind::kNumber},
-    {"evaluations", TARNWICK_FIT_EVALUATIONS, Kind::kNumber},
-    {"replicates", TARNWICK_FIT_REPLICATES, Kind::kNumber},
+const Scalar kScalars[] = {
+    {"loglik", [](const FitValues &f) { return f.logLikelihood; }, Kind::kNumber},
+    {"deviance", [](const FitValues &f) { return f.deviance; }, Kind::kNumber},
+    {"df", [](const FitValues &f) { return f.df; }, Kind::kNumber},
+    {"sites", [](const FitValues &f) { return f.sites; }, Kind::kNumber},
+    {"blocks", [](const FitValues &f) { return f.blocks; }, Kind::kNumber},
+    {"level", [](const FitValues &f) { return f.level; }, Kind::kNumber},
+    {"tau0_statistic", [](const FitValues &f) { return f.tauZero.statistic; }, Kind::kNumber},
+    {"tau0_p", [](const FitValues &f) { return f.tauZero.p; }, Kind::kNumber},
+    {"tau0_p_adjusted", [](const FitValues &f) { return f.tauZero.adjustedP; }, Kind::kNumber},
+    {"symmetry_D", [](const FitValues &f) { return f.symmetry.d; }, Kind::kNumber},
+    {"symmetry_p", [](const FitValues &f) { return f.symmetry.p; }, Kind::kNumber},
+    {"symmetry_z", [](const FitValues &f) { return f.symmetry.z; }, Kind::kNumber},
+    {"gof_p", [](const FitValues &f) { return f.goodnessP; }, Kind::kNumber},
+    {"gof_p_adjusted", [](const FitValues &f) { return f.goodnessAdjustedP; }, Kind::kNumber},
+    {"inflation", [](const FitValues &f) { return f.inflation; }, Kind::kNumber},
+    {"rooting_loglik_12", [](const FitValues &f) { return f.rootings.logLikelihood[0]; },
+     Kind::kNumber},
+    {"rooting_loglik_13", [](const FitValues &f) { return f.rootings.logLikelihood[1]; },
+     Kind::kNumber},
+    {"rooting_loglik_23", [](const FitValues &f) { return f.rootings.logLikelihood[2]; },
+     Kind::kNumber},
+    {"rooting_favoured", [](const FitValues &f) { return f.rootings.favoured; }, Kind::kRooting},
+    {"rooting_p", [](const FitValues &f) { return f.rootings.p; }, Kind::kNumber},
+    {"rooting_p_adjusted", [](const FitValues &f) { return f.rootings.adjustedP; }, Kind::kNumber},
+    {"iterations", [](const FitValues &f) { return f.iterations; }, Kind::kNumber},
+    {"evaluations", [](const FitValues &f) { return f.evaluations; }, Kind::kNumber},
+    {"replicates", [](const FitValues &f) { return f.replicates; }, Kind::kNumber},
 };
 
-bool flag(double value) { return value == 1.0; }
-
 // The library's flag is set where the free set is not identifiable.
-bool identifiable(const FitRow &r) { return !flag(r.result[TARNWICK_FIT_IDENTIFIABILITY]); }
+bool identifiable(const FitValues &fit) { return !fit.identifiabilityLost; }
 
 // A TSV field holds no tab or line end.
 std::string tsvText(std::string text) {
@@ -133,42 +151,34 @@ std::string tsvText(std::string text) {
     return text;
 }
 
-std::string jsonPair(const FitRow &r, int lower, int upper, int index) {
-    return "[" + jsonNumber(r.result[static_cast<size_t>(lower + index)]) + ", " +
-           jsonNumber(r.result[static_cast<size_t>(upper + index)]) + "]";
+std::string jsonPair(const Interval &v) {
+    return "[" + jsonNumber(v.lower) + ", " + jsonNumber(v.upper) + "]";
 }
 
-std::string jsonParameter(const FitRow &r, const Parameter &p) {
-    const auto at = [&](int offset) { return r.result[static_cast<size_t>(offset + p.index)]; };
-    const auto boolean = [&](int offset) { return flag(at(offset)) ? "true" : "false"; };
-    std::string text = "{\"name\": \"" + std::string(p.name) +
-                       "\", \"estimate\": " + jsonNumber(at(TARNWICK_FIT_ESTIMATE));
-    text += std::string(", \"free\": ") + boolean(TARNWICK_FIT_FREE) +
-            ", \"weak\": " + boolean(TARNWICK_FIT_WEAK) +
-            ", \"boundary\": " + boolean(TARNWICK_FIT_AT_BOUNDARY);
-    text += ", \"se\": {\"wald\": " + jsonNumber(at(TARNWICK_FIT_SE_WALD)) +
-            ", \"jackknife\": " + jsonNumber(at(TARNWICK_FIT_SE_JACKKNIFE)) +
-            ", \"bootstrap\": " + jsonNumber(at(TARNWICK_FIT_SE_BOOTSTRAP)) + "}";
-    text += ", \"ci\": {\"wald\": " +
-            jsonPair(r, TARNWICK_FIT_WALD_LOWER, TARNWICK_FIT_WALD_UPPER, p.index) +
-            ", \"jackknife\": " +
-            jsonPair(r, TARNWICK_FIT_JACKKNIFE_LOWER, TARNWICK_FIT_JACKKNIFE_UPPER, p.index) +
-            ", \"profile\": " +
-            jsonPair(r, TARNWICK_FIT_PROFILE_LOWER, TARNWICK_FIT_PROFILE_UPPER, p.index) +
-            ", \"bootstrap\": " +
-            jsonPair(r, TARNWICK_FIT_BOOTSTRAP_LOWER, TARNWICK_FIT_BOOTSTRAP_UPPER, p.index) + "}";
-    const std::string method = codeName(at(TARNWICK_FIT_TRUSTED_METHOD), kIntervalMethods);
+std::string jsonParameter(const FitValues &fit, const Parameter &p) {
+    const ParameterFit &q = fit.parameters[static_cast<size_t>(p.index)];
+    const auto boolean = [](bool on) { return on ? "true" : "false"; };
+    std::string text =
+        "{\"name\": \"" + std::string(p.name) + "\", \"estimate\": " + jsonNumber(q.estimate);
+    text += std::string(", \"free\": ") + boolean(q.free) + ", \"weak\": " + boolean(q.weak) +
+            ", \"boundary\": " + boolean(q.atBoundary);
+    text += ", \"se\": {\"wald\": " + jsonNumber(q.seWald) +
+            ", \"jackknife\": " + jsonNumber(q.seJackknife) +
+            ", \"bootstrap\": " + jsonNumber(q.seBootstrap) + "}";
+    text += ", \"ci\": {\"wald\": " + jsonPair(q.wald) +
+            ", \"jackknife\": " + jsonPair(q.jackknife) + ", \"profile\": " + jsonPair(q.profile) +
+            ", \"bootstrap\": " + jsonPair(q.bootstrap) + "}";
+    const std::string method = codeName(trustedMethod(q), kIntervalMethods);
     text += ", \"trusted\": {\"method\": " + (method == "NA" ? "null" : jsonString(method)) +
-            ", \"interval\": " +
-            jsonPair(r, TARNWICK_FIT_TRUSTED_LOWER, TARNWICK_FIT_TRUSTED_UPPER, p.index) + "}";
+            ", \"interval\": " + jsonPair(q.trusted) + "}";
     return text + "}";
 }
 
 // The correlations among the free parameters, in the order they are listed.
-std::string jsonCorrelation(const FitRow &r) {
+std::string jsonCorrelation(const FitRow &r, const FitValues &fit) {
     std::vector<Parameter> free;
     for (const Parameter &p : parametersOf(r.mode)) {
-        if (flag(r.result[static_cast<size_t>(TARNWICK_FIT_FREE + p.index)])) {
+        if (fit.parameters[static_cast<size_t>(p.index)].free) {
             free.push_back(p);
         }
     }
@@ -178,9 +188,9 @@ std::string jsonCorrelation(const FitRow &r) {
         names += (i == 0 ? "\"" : ", \"") + std::string(free[i].name) + "\"";
         matrix += i == 0 ? "[" : ", [";
         for (size_t j = 0; j < free.size(); ++j) {
-            const size_t at = static_cast<size_t>(TARNWICK_FIT_CORRELATION +
-                                                  TARNWICK_PARAMS * free[i].index + free[j].index);
-            matrix += (j == 0 ? "" : ", ") + jsonNumber(r.result[at]);
+            const double rho = fit.correlation[static_cast<size_t>(free[i].index)]
+                                              [static_cast<size_t>(free[j].index)];
+            matrix += (j == 0 ? "" : ", ") + jsonNumber(rho);
         }
         matrix += "]";
     }
@@ -189,24 +199,24 @@ std::string jsonCorrelation(const FitRow &r) {
 
 struct RateColumn {
     const char *column;
-    int index;
+    double (*value)(const RateValues &);
 };
 
-constexpr RateColumn kColumns[] = {
-    {"gamma_shape", TARNWICK_FIT_GAMMA_SHAPE},
-    {"gamma_shape_se", TARNWICK_FIT_GAMMA_SE},
-    {"gamma_shape_lower", TARNWICK_FIT_GAMMA_LOWER},
-    {"gamma_shape_upper", TARNWICK_FIT_GAMMA_UPPER},
-    {"gamma_categories", TARNWICK_FIT_GAMMA_CATEGORIES},
-    {"gamma_median", TARNWICK_FIT_GAMMA_MEDIAN},
-    {"invariant", TARNWICK_FIT_INVARIANT},
-    {"invariant_se", TARNWICK_FIT_INVARIANT_SE},
-    {"invariant_lower", TARNWICK_FIT_INVARIANT_LOWER},
-    {"invariant_upper", TARNWICK_FIT_INVARIANT_UPPER},
-    {"rates_null_loglik", TARNWICK_FIT_RATES_NULL_LOGLIK},
-    {"rates_statistic", TARNWICK_FIT_RATES_STATISTIC},
-    {"rates_p", TARNWICK_FIT_RATES_P},
-    {"rates_weak", TARNWICK_FIT_RATES_WEAK},
+const RateColumn kColumns[] = {
+    {"gamma_shape", [](const RateValues &r) { return r.gammaShape; }},
+    {"gamma_shape_se", [](const RateValues &r) { return r.gammaError; }},
+    {"gamma_shape_lower", [](const RateValues &r) { return r.gammaInterval.lower; }},
+    {"gamma_shape_upper", [](const RateValues &r) { return r.gammaInterval.upper; }},
+    {"gamma_categories", [](const RateValues &r) { return r.categories; }},
+    {"gamma_median", [](const RateValues &r) { return r.median ? 1.0 : 0.0; }},
+    {"invariant", [](const RateValues &r) { return r.invariant; }},
+    {"invariant_se", [](const RateValues &r) { return r.invariantError; }},
+    {"invariant_lower", [](const RateValues &r) { return r.invariantInterval.lower; }},
+    {"invariant_upper", [](const RateValues &r) { return r.invariantInterval.upper; }},
+    {"rates_null_loglik", [](const RateValues &r) { return r.nullLogLikelihood; }},
+    {"rates_statistic", [](const RateValues &r) { return r.test.statistic; }},
+    {"rates_p", [](const RateValues &r) { return r.test.p; }},
+    {"rates_weak", [](const RateValues &r) { return r.weak ? 1.0 : 0.0; }},
 };
 
 const char *estimatedName(double estimated) {
@@ -225,33 +235,32 @@ std::string rateTsvHeader() {
     return header + "\trates_estimated";
 }
 
-std::string rateTsvFields(const double *r) {
+// Without a rate model every rate column is NA and the estimate none.
+std::string rateTsvFields(const std::optional<RateValues> &rates) {
     std::string row;
     for (const RateColumn &c : kColumns) {
-        const double v = r[static_cast<size_t>(c.index)];
-        row += "\t" + tsvNumber(v);
+        row += "\t" + tsvNumber(rates ? c.value(*rates) : kNoValue);
     }
-    return row + "\t" + estimatedName(r[TARNWICK_FIT_RATES_ESTIMATED]);
+    return row + "\t" + estimatedName(rates ? rates->estimated : TARNWICK_RATES_ESTIMATE_NONE);
 }
 
-std::string rateJson(const double *r) {
-    const auto real = [&](int index) { return jsonNumber(r[static_cast<size_t>(index)]); };
-    const double shape = r[TARNWICK_FIT_GAMMA_SHAPE];
-    std::string text =
-        ", \"rates\": {\"gamma_shape\": " + jsonNumber(shape) +
-        ", \"one_rate\": " + (std::isinf(shape) ? "true" : "false") +
-        ", \"gamma_categories\": " + jsonNumber(r[TARNWICK_FIT_GAMMA_CATEGORIES]) +
-        ", \"gamma_median\": " + (r[TARNWICK_FIT_GAMMA_MEDIAN] == 1.0 ? "true" : "false") +
-        ", \"invariant\": " + real(TARNWICK_FIT_INVARIANT) + ", \"estimated\": \"" +
-        estimatedName(r[TARNWICK_FIT_RATES_ESTIMATED]) + "\"";
-    text += ", \"gamma_shape_se\": " + real(TARNWICK_FIT_GAMMA_SE) + ", \"gamma_shape_ci\": [" +
-            real(TARNWICK_FIT_GAMMA_LOWER) + ", " + real(TARNWICK_FIT_GAMMA_UPPER) + "]";
-    text += ", \"invariant_se\": " + real(TARNWICK_FIT_INVARIANT_SE) + ", \"invariant_ci\": [" +
-            real(TARNWICK_FIT_INVARIANT_LOWER) + ", " + real(TARNWICK_FIT_INVARIANT_UPPER) + "]";
-    text += ", \"null_loglik\": " + real(TARNWICK_FIT_RATES_NULL_LOGLIK) +
-            ", \"statistic\": " + real(TARNWICK_FIT_RATES_STATISTIC) +
-            ", \"p\": " + real(TARNWICK_FIT_RATES_P) +
-            ", \"weak\": " + (r[TARNWICK_FIT_RATES_WEAK] == 1.0 ? "true" : "false") + "}";
+std::string rateJson(const std::optional<RateValues> &rates) {
+    const RateValues r = rates ? *rates : RateValues();
+    const double shape = r.gammaShape;
+    std::string text = ", \"rates\": {\"gamma_shape\": " + jsonNumber(shape) +
+                       ", \"one_rate\": " + (std::isinf(shape) ? "true" : "false") +
+                       ", \"gamma_categories\": " + jsonNumber(r.categories) +
+                       ", \"gamma_median\": " + (r.median ? "true" : "false") +
+                       ", \"invariant\": " + jsonNumber(r.invariant) + ", \"estimated\": \"" +
+                       estimatedName(r.estimated) + "\"";
+    text += ", \"gamma_shape_se\": " + jsonNumber(r.gammaError) + ", \"gamma_shape_ci\": [" +
+            jsonNumber(r.gammaInterval.lower) + ", " + jsonNumber(r.gammaInterval.upper) + "]";
+    text += ", \"invariant_se\": " + jsonNumber(r.invariantError) + ", \"invariant_ci\": [" +
+            jsonNumber(r.invariantInterval.lower) + ", " + jsonNumber(r.invariantInterval.upper) +
+            "]";
+    text += ", \"null_loglik\": " + jsonNumber(r.nullLogLikelihood) +
+            ", \"statistic\": " + jsonNumber(r.test.statistic) +
+            ", \"p\": " + jsonNumber(r.test.p) + ", \"weak\": " + (r.weak ? "true" : "false") + "}";
     return text;
 }
 
@@ -324,7 +333,7 @@ std::string fitTsvHeader(int mode, bool rates, const UnitsChoice &units) {
     header += "\tmode";
     for (const Parameter &p : parametersOf(mode)) {
         header += std::string("\t") + p.name;
-        for (const Field &f : kFlags) {
+        for (const Flag &f : kFlags) {
             header += std::string("\t") + p.name + f.suffix;
         }
         for (const Field &f : kReals) {
@@ -354,38 +363,36 @@ std::string fitTsvRow(const FitRow &r) {
         row += "\t" + tsvNumber(r.counts[k]);
     }
     row += std::string("\t") + modeName(r.mode);
+    const FitValues fit = unpackFit(r.result);
     for (const Parameter &p : parametersOf(r.mode)) {
-        row += "\t" + tsvNumber(r.result[static_cast<size_t>(TARNWICK_FIT_ESTIMATE + p.index)]);
-        for (const Field &f : kFlags) {
-            row += failed                                                    ? "\tNA"
-                   : flag(r.result[static_cast<size_t>(f.offset + p.index)]) ? "\t1"
-                                                                             : "\t0";
+        const ParameterFit &q = fit.parameters[static_cast<size_t>(p.index)];
+        row += "\t" + tsvNumber(q.estimate);
+        for (const Flag &f : kFlags) {
+            row += failed ? "\tNA" : q.*f.field ? "\t1" : "\t0";
         }
         for (const Field &f : kReals) {
-            row += "\t" + tsvNumber(r.result[static_cast<size_t>(f.offset + p.index)]);
+            row += "\t" + tsvNumber(f.value(q));
         }
-        row += "\t" + codeName(r.result[static_cast<size_t>(TARNWICK_FIT_TRUSTED_METHOD + p.index)],
-                               kIntervalMethods);
+        row += "\t" + codeName(trustedMethod(q), kIntervalMethods);
         for (const Field &f : kTrustedEnds) {
-            row += "\t" + tsvNumber(r.result[static_cast<size_t>(f.offset + p.index)]);
+            row += "\t" + tsvNumber(f.value(q));
         }
     }
     for (const Scalar &s : kScalars) {
-        const double v = r.result[static_cast<size_t>(s.index)];
+        const double v = s.value(fit);
         row += "\t" + (s.kind == Kind::kRooting ? codeName(v, kRootings) : tsvNumber(v));
     }
     if (r.rates) {
-        row += rateTsvFields(r.result);
+        row += rateTsvFields(fit.rates);
     }
     if (r.units.given()) {
         row += unitsTsvFields(r);
     }
-    row += failed ? "\tNA" : identifiable(r) ? "\t1" : "\t0";
+    row += failed ? "\tNA" : identifiable(fit) ? "\t1" : "\t0";
     return row + "\t" + tsvText(r.warning) + "\t" + tsvText(r.error) + "\n";
 }
 
 std::string fitJson(const FitRow &r, bool withDataset) {
-    const auto scalar = [&](int index) { return jsonNumber(r.result[static_cast<size_t>(index)]); };
     std::string text = "{";
     if (withDataset) {
         text += "\"dataset\": " + (r.datasetIsNumber ? r.dataset : jsonString(r.dataset)) + ", ";
@@ -398,42 +405,42 @@ std::string fitJson(const FitRow &r, bool withDataset) {
         text += (k == 0 ? "\"" : ", \"") + std::string(kClassNames[k]) +
                 "\": " + jsonNumber(r.counts[k]);
     }
+    const FitValues fit = unpackFit(r.result);
+    const auto scalar = [](double value) { return jsonNumber(value); };
     text += "}, \"mode\": \"" + std::string(modeName(r.mode)) + "\", \"parameters\": [";
     const std::vector<Parameter> parameters = parametersOf(r.mode);
     for (size_t i = 0; i < parameters.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + jsonParameter(r, parameters[i]);
+        text += (i == 0 ? "" : ", ") + jsonParameter(fit, parameters[i]);
     }
-    text += "], \"correlation\": " + jsonCorrelation(r);
-    text += ", \"loglik\": " + scalar(TARNWICK_FIT_LOGLIK) +
-            ", \"deviance\": " + scalar(TARNWICK_FIT_DEVIANCE) +
-            ", \"df\": " + scalar(TARNWICK_FIT_DF) + ", \"sites\": " + scalar(TARNWICK_FIT_SITES) +
-            ", \"blocks\": " + scalar(TARNWICK_FIT_BLOCKS) +
-            ", \"level\": " + scalar(TARNWICK_FIT_LEVEL);
-    text += ", \"tau0\": {\"statistic\": " + scalar(TARNWICK_FIT_TAU0_STATISTIC) +
-            ", \"p\": " + scalar(TARNWICK_FIT_TAU0_P) +
-            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_TAU0_P_ADJUSTED) + "}";
-    text += ", \"symmetry\": {\"D\": " + scalar(TARNWICK_FIT_SYMMETRY_D) +
-            ", \"p\": " + scalar(TARNWICK_FIT_SYMMETRY_P) +
-            ", \"z\": " + scalar(TARNWICK_FIT_SYMMETRY_Z) + "}";
-    text += ", \"gof\": {\"p\": " + scalar(TARNWICK_FIT_GOF_P) +
-            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_GOF_P_ADJUSTED) + "}";
-    text += ", \"inflation\": " + scalar(TARNWICK_FIT_INFLATION);
-    const std::string favoured = codeName(r.result[TARNWICK_FIT_TREE_FAVOURED], kRootings);
-    text += ", \"rooting\": {\"loglik\": [" + scalar(TARNWICK_FIT_TREE_LOGLIK) + ", " +
-            scalar(TARNWICK_FIT_TREE_LOGLIK + 1) + ", " + scalar(TARNWICK_FIT_TREE_LOGLIK + 2) +
+    text += "], \"correlation\": " + jsonCorrelation(r, fit);
+    text += ", \"loglik\": " + scalar(fit.logLikelihood) +
+            ", \"deviance\": " + scalar(fit.deviance) + ", \"df\": " + scalar(fit.df) +
+            ", \"sites\": " + scalar(fit.sites) + ", \"blocks\": " + scalar(fit.blocks) +
+            ", \"level\": " + scalar(fit.level);
+    text += ", \"tau0\": {\"statistic\": " + scalar(fit.tauZero.statistic) +
+            ", \"p\": " + scalar(fit.tauZero.p) +
+            ", \"p_adjusted\": " + scalar(fit.tauZero.adjustedP) + "}";
+    text += ", \"symmetry\": {\"D\": " + scalar(fit.symmetry.d) +
+            ", \"p\": " + scalar(fit.symmetry.p) + ", \"z\": " + scalar(fit.symmetry.z) + "}";
+    text += ", \"gof\": {\"p\": " + scalar(fit.goodnessP) +
+            ", \"p_adjusted\": " + scalar(fit.goodnessAdjustedP) + "}";
+    text += ", \"inflation\": " + scalar(fit.inflation);
+    const std::string favoured = codeName(fit.rootings.favoured, kRootings);
+    text += ", \"rooting\": {\"loglik\": [" + scalar(fit.rootings.logLikelihood[0]) + ", " +
+            scalar(fit.rootings.logLikelihood[1]) + ", " + scalar(fit.rootings.logLikelihood[2]) +
             "], \"favoured\": " + (favoured == "NA" ? "null" : jsonString(favoured)) +
-            ", \"p\": " + scalar(TARNWICK_FIT_TREE_P) +
-            ", \"p_adjusted\": " + scalar(TARNWICK_FIT_TREE_P_ADJUSTED) + "}";
-    text += ", \"iterations\": " + scalar(TARNWICK_FIT_ITERATIONS) +
-            ", \"evaluations\": " + scalar(TARNWICK_FIT_EVALUATIONS) +
-            ", \"replicates\": " + scalar(TARNWICK_FIT_REPLICATES);
+            ", \"p\": " + scalar(fit.rootings.p) +
+            ", \"p_adjusted\": " + scalar(fit.rootings.adjustedP) + "}";
+    text += ", \"iterations\": " + scalar(fit.iterations) +
+            ", \"evaluations\": " + scalar(fit.evaluations) +
+            ", \"replicates\": " + scalar(fit.replicates);
     if (r.rates) {
-        text += rateJson(r.result);
+        text += rateJson(fit.rates);
     }
     if (r.units.given()) {
         text += unitsJson(r);
     }
-    text += std::string(", \"identifiable\": ") + (identifiable(r) ? "true" : "false");
+    text += std::string(", \"identifiable\": ") + (identifiable(fit) ? "true" : "false");
     return text + ", \"warning\": " + jsonString(r.warning) + "}";
 }
 
