@@ -46,13 +46,12 @@ std::string header(int mode, int rates) {
 
 std::string row(int format, const double *result, const Counts &counts, int mode,
                 const char *dataset, int isNumber, const char *warning, const char *error,
-                int size = 65536, int *status = nullptr) {
+                int size = 65536, int *status = nullptr, int rates = 0) {
     std::vector<char> text(65536, 'x');
     int length = 0;
     int own = -1;
     char message[256];
     const int messageSize = sizeof message;
-    const int rates = 0;
     tarnwick_fit_table_row(&format, result, counts.data(), &mode, &rates, nullptr, nullptr,
                            dataset == nullptr ? nullptr : &dataset, &isNumber, &warning, &error,
                            text.data(), &size, &length, status ? status : &own, message,
@@ -110,6 +109,28 @@ TEST(FitTable, AnUnfittedDataSetKeepsItsNameAndErrorInJson) {
     EXPECT_EQ(cells(tsv).size(), cells(header(TARNWICK_FIT_ONE_THETA, 0)).size());
     EXPECT_EQ(cells(tsv).front(), "a b");
     EXPECT_EQ(cells(tsv).back(), "no site");
+}
+
+TEST(FitTable, AnUnfittedDataSetInATableWithRatesHasNoRateValues) {
+    std::vector<double> result(TARNWICK_FIT_RESULT_SIZE, std::nan(""));
+    const Counts counts{0, 0, 0, 0, 0};
+    const std::string tsv = row(TARNWICK_TABLE_TSV, result.data(), counts, TARNWICK_FIT_ONE_THETA,
+                                "a", 0, "", "no site", 65536, nullptr, 1);
+    const std::vector<std::string> names = cells(header(TARNWICK_FIT_ONE_THETA, 1));
+    const std::vector<std::string> values = cells(tsv);
+    ASSERT_EQ(values.size(), names.size());
+    int rateColumns = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].rfind("gamma_", 0) == 0 || names[i].rfind("invariant", 0) == 0 ||
+            (names[i].rfind("rates_", 0) == 0 && names[i] != "rates_estimated")) {
+            ++rateColumns;
+            EXPECT_EQ(values[i], "NA") << names[i];
+        }
+        if (names[i] == "rates_estimated") {
+            EXPECT_EQ(values[i], "none");
+        }
+    }
+    EXPECT_EQ(rateColumns, 14);
 }
 
 TEST(FitTable, ARowLongerThanTheBufferIsTooSmallAndSaysItsLength) {
