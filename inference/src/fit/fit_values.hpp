@@ -126,6 +126,16 @@ struct FitValues {
     }
 };
 
+// Whether any free parameter of the fit stands at its bound.
+inline bool anyAtBoundary(const FitValues &fit) {
+    for (const ParameterFit &p : fit.parameters) {
+        if (p.free && p.atBoundary) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace tarnwick_inference
 
 #endif

@@ -128,15 +128,6 @@ void setIls(WindowFit &f, const FitValues &fit, bool jackknife, double critical)
     }
 }
 
-bool anyAtBoundary(const FitValues &fit) {
-    for (const ParameterFit &p : fit.parameters) {
-        if (p.free && p.atBoundary) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 const char *statusName(WindowStatus status) {

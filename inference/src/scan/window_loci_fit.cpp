@@ -181,15 +181,6 @@ void setLociIls(WindowFit &f, const FitValues &fit, bool jackknife, bool oneThet
     }
 }
 
-bool anyAtBoundary(const FitValues &fit) {
-    for (const ParameterFit &p : fit.parameters) {
-        if (p.free && p.atBoundary) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void checkLociModel(const ScanModel &model) {
