@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -13,6 +14,28 @@
 #include "tarnwick_inference.h"
 
 namespace tarnwick_bench {
+
+// The five site-pattern probabilities of a species tree (tau, t12,
+// thetaRoot, thetaInner), cumulated, from the library's validated call of
+// the module.
+inline std::array<double, 5> cumulatedProbabilities(const double species[4]) {
+    const int n = 1;
+    const int trace = 0;
+    double p[5];
+    int status = 0;
+    int where[2];
+    char message[TARNWICK_MESSAGE_SIZE];
+    const int size = sizeof message;
+    tarnwick_probabilities(&n, &species[0], &species[1], &species[2], &species[3], &trace, p,
+                           &status, where, message, &size);
+    std::array<double, 5> cumulated{};
+    double sum = 0.0;
+    for (int k = 0; k < 5; ++k) {
+        sum += p[k];
+        cumulated[static_cast<std::size_t>(k)] = sum;
+    }
+    return cumulated;
+}
 
 // `blocks` blocks of sites / blocks sites each, five counts a block, each
 // site's class drawn from p[0..4] by one fixed generator (mt19937_64, seed

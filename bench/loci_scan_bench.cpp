@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_counts.hpp"
 #include "generated_files.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
@@ -36,26 +37,6 @@ std::uint64_t columns() {
     return tarnwick_bench::sizeFromEnvironment("TARNWICK_BENCH_LOCI_SCAN_COLUMNS", kDefaultColumns);
 }
 
-// The five site-pattern probabilities of kSpecies, cumulated.
-std::array<double, 5> cumulatedProbabilities() {
-    const int n = 1;
-    const int trace = 0;
-    double p[5];
-    int status = 0;
-    int where[2];
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int size = sizeof message;
-    tarnwick_probabilities(&n, &kSpecies[0], &kSpecies[1], &kSpecies[2], &kSpecies[3], &trace, p,
-                           &status, where, message, &size);
-    std::array<double, 5> cumulated{};
-    double sum = 0.0;
-    for (int k = 0; k < 5; ++k) {
-        sum += p[k];
-        cumulated[static_cast<size_t>(k)] = sum;
-    }
-    return cumulated;
-}
-
 // The FASTA file, written once and removed at exit: each chromosome's
 // columns drawn from the site-pattern probabilities, the bases of each
 // pattern at random.
@@ -68,7 +49,7 @@ public:
         static const char *const kNames[3] = {"human", "chimp", "gorilla"};
         static const char kBases[4] = {'A', 'C', 'G', 'T'};
         static const int kPattern[5][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 1, 2}};
-        const std::array<double, 5> cumulated = cumulatedProbabilities();
+        const std::array<double, 5> cumulated = tarnwick_bench::cumulatedProbabilities(kSpecies);
         const std::uint64_t perChromosome = columns() / kChromosomes;
         for (int c = 0; c < kChromosomes; ++c) {
             std::vector<char> rows[3];

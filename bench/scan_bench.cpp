@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_counts.hpp"
 #include "generated_files.hpp"
 #include "ratio.hpp"
 #include "tarnwick_inference.h"
@@ -42,27 +43,6 @@ constexpr std::uint64_t kNsPerThousand = 1;
 
 std::uint64_t columns() {
     return tarnwick_bench::sizeFromEnvironment("TARNWICK_BENCH_SCAN_COLUMNS", kDefaultColumns);
-}
-
-// The five site-pattern probabilities of kSpecies, cumulated, from the
-// library's validated call of the module.
-std::array<double, 5> cumulatedProbabilities() {
-    const int n = 1;
-    const int trace = 0;
-    double p[5];
-    int status = 0;
-    int where[2];
-    char message[TARNWICK_MESSAGE_SIZE];
-    const int size = sizeof message;
-    tarnwick_probabilities(&n, &kSpecies[0], &kSpecies[1], &kSpecies[2], &kSpecies[3], &trace, p,
-                           &status, where, message, &size);
-    std::array<double, 5> cumulated{};
-    double sum = 0.0;
-    for (int k = 0; k < 5; ++k) {
-        sum += p[k];
-        cumulated[static_cast<size_t>(k)] = sum;
-    }
-    return cumulated;
 }
 
 // One column of the three species drawn from the five site-pattern
@@ -107,7 +87,7 @@ public:
         std::FILE *out = fdopen(fd, "wb");
         std::fprintf(out, "##maf version=1 scoring=none\n\n");
         static const char *const kNames[3] = {"human", "chimp", "gorilla"};
-        const std::array<double, 5> cumulated = cumulatedProbabilities();
+        const std::array<double, 5> cumulated = tarnwick_bench::cumulatedProbabilities(kSpecies);
         const std::uint64_t perChromosome = columns() / kChromosomes;
         Bits bits;
         std::vector<char> rows[3];
@@ -162,7 +142,7 @@ public:
         const int fd = mkstemp(path_.data());
         std::FILE *out = fdopen(fd, "wb");
         static const char *const kNames[3] = {"human", "chimp", "gorilla"};
-        const std::array<double, 5> cumulated = cumulatedProbabilities();
+        const std::array<double, 5> cumulated = tarnwick_bench::cumulatedProbabilities(kSpecies);
         const std::uint64_t perChromosome = columns() / kChromosomes;
         std::vector<char> line;
         for (int c = 0; c < kChromosomes; ++c) {
